@@ -1,0 +1,24 @@
+#pragma once
+
+#include "database/record.h"
+
+namespace db {
+
+class Connection;
+
+// Seeds the 19 categories and 68 analyses of a new database.
+void seed_bilan_catalogue(Connection& conn);
+
+// Every category by sort_order, each with "items": its active analyses.
+struct BilanCategory {
+    Record category;
+    Records items;
+};
+std::vector<BilanCategory> get_bilan_categories();
+void toggle_bilan_item(qint64 item_id, bool active);
+// Adds an analysis to "Autres" (created with sort_order 999 when missing);
+// a name of blanks only does nothing.
+void add_bilan_custom_item(const QString& name);
+void delete_bilan_custom_item(qint64 item_id);
+
+} // namespace db

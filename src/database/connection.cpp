@@ -1,0 +1,252 @@
+#include "database/connection.h"
+
+#include "database/error.h"
+#include "database/paths.h"
+#include "database/text_fold.h"
+
+#include <sqlite3.h>
+
+#include <exception>
+
+namespace db {
+
+namespace {
+constexpr int kBusyTimeoutMs = 5000;
+
+QString message_of(sqlite3* db, int rc) {
+    if (db)
+        return QString::fromUtf8(sqlite3_errmsg(db));
+    return QString::fromUtf8(sqlite3_errstr(rc));
+}
+} // namespace
+
+void check(sqlite3* db, int rc) {
+    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw Error(message_of(db, rc));
+}
+
+// --- Statement -------------------------------------------------------------
+
+Statement::Statement(sqlite3* db, std::string_view sql) : m_db(db) {
+    check(m_db, sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr));
+    if (!m_stmt)
+        throw Error("empty statement");
+}
+
+Statement::~Statement() { sqlite3_finalize(m_stmt); }
+
+Statement::Statement(Statement&& other) noexcept
+    : m_db(other.m_db), m_stmt(other.m_stmt), m_names(std::move(other.m_names)) {
+    other.m_stmt = nullptr;
+}
+
+Statement& Statement::bind(const Params& params) {
+    reset();
+    sqlite3_clear_bindings(m_stmt);
+    for (std::size_t i = 0; i < params.size(); ++i)
+        bind_at(static_cast<int>(i) + 1, params[i]);
+    return *this;
+}
+
+Statement& Statement::bind_at(int index, const Value& value) {
+    int rc = SQLITE_OK;
+    switch (value.type()) {
+    case Value::Type::Null:
+        rc = sqlite3_bind_null(m_stmt, index);
+        break;
+    case Value::Type::Integer:
+        rc = sqlite3_bind_int64(m_stmt, index, value.to_int());
+        break;
+    case Value::Type::Real:
+        rc = sqlite3_bind_double(m_stmt, index, value.to_double());
+        break;
+    case Value::Type::Text: {
+        const QByteArray utf8 = value.to_text().toUtf8();
+        rc = sqlite3_bind_text64(m_stmt, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
+                                 SQLITE_TRANSIENT, SQLITE_UTF8);
+        break;
+    }
+    }
+    check(m_db, rc);
+    return *this;
+}
+
+bool Statement::step() {
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    throw Error(message_of(m_db, rc));
+}
+
+void Statement::run() {
+    while (step()) {
+    }
+}
+
+void Statement::reset() { sqlite3_reset(m_stmt); }
+
+int Statement::column_count() const { return sqlite3_column_count(m_stmt); }
+
+Value Statement::column(int index) const {
+    switch (sqlite3_column_type(m_stmt, index)) {
+    case SQLITE_INTEGER:
+        return Value(static_cast<long long>(sqlite3_column_int64(m_stmt, index)));
+    case SQLITE_FLOAT:
+        return Value(sqlite3_column_double(m_stmt, index));
+    case SQLITE_NULL:
+        return {};
+    default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, index));
+        return Value(QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, index)));
+    }
+    }
+}
+
+Record Statement::row() const {
+    const int n = column_count();
+    if (m_names.size() != n) {
+        m_names.clear();
+        for (int i = 0; i < n; ++i)
+            m_names << QString::fromUtf8(sqlite3_column_name(m_stmt, i));
+    }
+    Record r;
+    for (int i = 0; i < n; ++i)
+        r.set(m_names[i], column(i));
+    return r;
+}
+
+// --- Connection ------------------------------------------------------------
+
+Connection::Connection(Access access) : m_path(get_db_path()), m_uncaught(std::uncaught_exceptions()) {
+    open(access);
+}
+
+Connection::Connection(const QString& path, Access access)
+    : m_path(path), m_uncaught(std::uncaught_exceptions()) {
+    open(access);
+}
+
+void Connection::open(Access access) {
+    const QByteArray path = m_path.toUtf8();
+    const int rc = sqlite3_open_v2(path.constData(), &m_db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = message_of(m_db, rc);
+        close();
+        throw Error(msg);
+    }
+    try {
+        // A misspelt "column" must be an error, not a string literal.
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+        register_fold_function(m_db);
+        exec("PRAGMA foreign_keys = ON");
+        // The write-ahead journal needs every user of the file on one host:
+        // on a shared folder the rollback journal is the safe choice.
+        const bool shared = network_db_in_use() && m_path == network_db_path();
+        exec(shared ? "PRAGMA journal_mode = DELETE" : "PRAGMA journal_mode = WAL");
+        exec(access == Access::Write ? "BEGIN IMMEDIATE" : "BEGIN");
+        m_in_transaction = true;
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Connection::close() noexcept {
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+Connection::~Connection() noexcept(false) {
+    if (!m_db)
+        return;
+    if (m_in_transaction) {
+        if (std::uncaught_exceptions() > m_uncaught) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        } else {
+            const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) {
+                const QString msg = message_of(m_db, rc);
+                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+                close();
+                throw Error(msg);
+            }
+        }
+    }
+    close();
+}
+
+void Connection::commit() {
+    if (!m_in_transaction)
+        return;
+    m_in_transaction = false;
+    const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = message_of(m_db, rc);
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw Error(msg);
+    }
+}
+
+Statement Connection::prepare(std::string_view sql) { return Statement(m_db, sql); }
+
+void Connection::exec(std::string_view sql) {
+    char* err = nullptr;
+    const std::string text(sql);
+    const int rc = sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        const QString msg = err ? QString::fromUtf8(err) : message_of(m_db, rc);
+        sqlite3_free(err);
+        throw Error(msg);
+    }
+}
+
+int Connection::execute(std::string_view sql, const Params& params) {
+    Statement st = prepare(sql);
+    st.bind(params).run();
+    return sqlite3_changes(m_db);
+}
+
+Records Connection::query(std::string_view sql, const Params& params) {
+    Statement st = prepare(sql);
+    st.bind(params);
+    Records out;
+    while (st.step())
+        out.push_back(st.row());
+    return out;
+}
+
+std::optional<Record> Connection::query_one(std::string_view sql, const Params& params) {
+    Statement st = prepare(sql);
+    st.bind(params);
+    if (st.step())
+        return st.row();
+    return std::nullopt;
+}
+
+Value Connection::scalar(std::string_view sql, const Params& params) {
+    Statement st = prepare(sql);
+    st.bind(params);
+    if (st.step())
+        return st.column(0);
+    return {};
+}
+
+qint64 Connection::last_insert_id() const { return sqlite3_last_insert_rowid(m_db); }
+
+QStringList Connection::table_columns(const QString& table) {
+    QStringList out;
+    Statement st = prepare("SELECT name FROM pragma_table_info(?1)");
+    st.bind({table});
+    while (st.step())
+        out << st.column(0).to_text();
+    return out;
+}
+
+} // namespace db

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "database/record.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace db {
+
+// A prepared statement owned for its lifetime (finalized on destruction).
+class Statement {
+public:
+    Statement(sqlite3* db, std::string_view sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&&) = delete;
+
+    // Binds parameters 1..n, resetting the statement first.
+    Statement& bind(const Params& params);
+    Statement& bind_at(int index, const Value& value);
+    // Advances; true while a row is available. Raises db::Error on failure.
+    bool step();
+    // Runs to completion (for statements that return no row).
+    void run();
+    void reset();
+
+    int column_count() const;
+    Value column(int index) const;
+    // The current row with the statement's column names, in their order.
+    Record row() const;
+
+private:
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+    mutable QStringList m_names;
+};
+
+enum class Access {
+    Read,  // deferred transaction: a consistent snapshot, no write lock
+    Write, // BEGIN IMMEDIATE: takes the write lock up front, waiting for it
+};
+
+// One use of the database: a fresh connection to the file in use, one
+// transaction, committed when the scope ends normally, rolled back when it
+// ends by an exception; the connection closes either way. Uses may nest,
+// each on its own connection.
+class Connection {
+public:
+    explicit Connection(Access access = Access::Write);
+    // A use of a named file (backups, tests); same pragmas and transaction.
+    Connection(const QString& path, Access access);
+    ~Connection() noexcept(false);
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    Statement prepare(std::string_view sql);
+    // Runs one or more statements without parameters.
+    void exec(std::string_view sql);
+    // Runs a statement; returns the number of rows it changed.
+    int execute(std::string_view sql, const Params& params = {});
+    Records query(std::string_view sql, const Params& params = {});
+    std::optional<Record> query_one(std::string_view sql, const Params& params = {});
+    // First column of the first row, NULL when there is no row.
+    Value scalar(std::string_view sql, const Params& params = {});
+
+    qint64 last_insert_id() const;
+    // Columns of a table in their stored order (empty when it is missing).
+    QStringList table_columns(const QString& table);
+    QString path() const { return m_path; }
+    sqlite3* handle() const { return m_db; }
+
+    // Commits now and starts nothing more: the end of the scope then only
+    // closes. Raises db::Error when the commit fails.
+    void commit();
+
+private:
+    void open(Access access);
+    void close() noexcept;
+
+    sqlite3* m_db = nullptr;
+    QString m_path;
+    bool m_in_transaction = false;
+    int m_uncaught = 0;
+};
+
+inline Connection get_connection(Access access = Access::Write) { return Connection(access); }
+
+// Raises db::Error with the connection's last message when rc is an error.
+void check(sqlite3* db, int rc);
+
+} // namespace db

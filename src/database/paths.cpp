@@ -1,0 +1,53 @@
+#include "database/paths.h"
+
+#include "database/error.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace db {
+namespace {
+QString g_home_root;
+QString g_network_path;
+
+bool folder_exists(const QString& file_path) {
+    return QFileInfo(QFileInfo(file_path).absolutePath()).isDir();
+}
+
+bool has_folder_part(const QString& path) {
+    return path.contains(u'/') || path.contains(u'\\');
+}
+} // namespace
+
+void set_home_root(const QString& root) { g_home_root = root; }
+
+QString home_root() { return g_home_root.isEmpty() ? QDir::homePath() : g_home_root; }
+
+QString data_dir() { return QDir(home_root()).filePath(QStringLiteral("DrCalvenor")); }
+
+QString local_db_path() { return QDir(data_dir()).filePath(QStringLiteral("calvenor.db")); }
+
+bool network_db_in_use() { return !g_network_path.isEmpty() && folder_exists(g_network_path); }
+
+QString get_db_path() {
+    if (network_db_in_use())
+        return g_network_path;
+    const QString dir = data_dir();
+    if (!QFileInfo(dir).isDir() && !QDir().mkpath(dir))
+        throw Error(QStringLiteral("unable to create the data folder %1").arg(QDir::toNativeSeparators(dir)));
+    return local_db_path();
+}
+
+void set_network_db_path(const QString& path) {
+    // A bare file name would resolve against the working folder, which
+    // always exists: that is not a shared folder.
+    if (path.isEmpty() || !has_folder_part(path) || !folder_exists(path))
+        return;
+    g_network_path = path;
+}
+
+QString network_db_path() { return g_network_path; }
+
+void reset_network_db_path_for_tests() { g_network_path.clear(); }
+
+} // namespace db

@@ -1,0 +1,503 @@
+#include "database/schema.h"
+
+#include "database/bilan.h"
+#include "database/connection.h"
+#include "database/error.h"
+#include "database/medications.h"
+#include "database/seeds.h"
+
+namespace db {
+namespace {
+
+// Tables are created in this order; the upgrade steps sit between them
+// where older versions of the file gained their columns.
+constexpr std::string_view kCreateCore = R"SQL(
+CREATE TABLE IF NOT EXISTS users (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    username TEXT UNIQUE NOT NULL,
+    password_hash TEXT NOT NULL,
+    salt TEXT NOT NULL,
+    first_name TEXT NOT NULL,
+    last_name TEXT NOT NULL,
+    title TEXT DEFAULT 'Dr',
+    specialty TEXT DEFAULT '',
+    rpps_number TEXT DEFAULT '',
+    adeli_number TEXT DEFAULT '',
+    email TEXT DEFAULT '',
+    phone TEXT DEFAULT '',
+    role TEXT DEFAULT 'practitioner',
+    is_active INTEGER DEFAULT 1,
+    created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+    last_login TIMESTAMP,
+    settings_json TEXT DEFAULT '{}'
+);
+CREATE TABLE IF NOT EXISTS patients (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    first_name TEXT NOT NULL,
+    last_name TEXT NOT NULL,
+    birth_name TEXT DEFAULT '',
+    gender TEXT DEFAULT '',
+    birth_date TEXT DEFAULT '',
+    birth_place TEXT DEFAULT '',
+    ssn TEXT DEFAULT '',
+    blood_group TEXT DEFAULT '',
+    rhesus TEXT DEFAULT '',
+    address TEXT DEFAULT '',
+    postal_code TEXT DEFAULT '',
+    city TEXT DEFAULT '',
+    wilaya TEXT DEFAULT '',
+    country TEXT DEFAULT 'Algerie',
+    phone TEXT DEFAULT '',
+    mobile TEXT DEFAULT '',
+    email TEXT DEFAULT '',
+    emergency_contact TEXT DEFAULT '',
+    emergency_phone TEXT DEFAULT '',
+    referring_doctor TEXT DEFAULT '',
+    occupation TEXT DEFAULT '',
+    photo_path TEXT DEFAULT '',
+    allergies TEXT DEFAULT '',
+    medical_history TEXT DEFAULT '',
+    family_history TEXT DEFAULT '',
+    notes TEXT DEFAULT '',
+    parent_id INTEGER,
+    is_minor INTEGER DEFAULT 0,
+    insurance_name TEXT DEFAULT '',
+    insurance_number TEXT DEFAULT '',
+    mutual_name TEXT DEFAULT '',
+    mutual_number TEXT DEFAULT '',
+    ald_status INTEGER DEFAULT 0,
+    ald_details TEXT DEFAULT '',
+    is_archived INTEGER DEFAULT 0,
+    consent_given INTEGER DEFAULT 0,
+    consent_date TEXT DEFAULT '',
+    created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+    updated_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+    created_by INTEGER,
+    FOREIGN KEY (parent_id) REFERENCES patients(id),
+    FOREIGN KEY (created_by) REFERENCES users(id)
+);
+CREATE TABLE IF NOT EXISTS appointments (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    patient_id INTEGER NOT NULL,
+    practitioner_id INTEGER,
+    appointment_date TEXT NOT NULL,
+    start_time TEXT NOT NULL,
+    end_time TEXT NOT NULL,
+    duration INTEGER DEFAULT 15,
+    appointment_type TEXT DEFAULT 'consultation',
+    reason TEXT DEFAULT '',
+    status TEXT DEFAULT 'scheduled',
+    color TEXT DEFAULT '#006233',
+    notes TEXT DEFAULT '',
+    is_teleconsultation INTEGER DEFAULT 0,
+    reminder_sent INTEGER DEFAULT 0,
+    created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+    updated_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+    FOREIGN KEY (patient_id) REFERENCES patients(id),
+    FOREIGN KEY (practitioner_id) REFERENCES users(id)
+);
+CREATE TABLE IF NOT EXISTS consultations (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    patient_id INTEGER NOT NULL,
+    practitioner_id INTEGER,
+    appointment_id INTEGER,
+    consultation_date TEXT NOT NULL,
+    reason TEXT DEFAULT '',
+    symptoms TEXT DEFAULT '',
+    clinical_exam TEXT DEFAULT '',
+    diagnosis TEXT DEFAULT '',
+    diagnosis_code TEXT DEFAULT '',
+    treatment TEXT DEFAULT '',
+    notes TEXT DEFAULT '',
+    follow_up TEXT DEFAULT '',
+    weight REAL,
+    height REAL,
+    bmi REAL,
+    systolic_bp INTEGER,
+    diastolic_bp INTEGER,
+    heart_rate INTEGER,
+    temperature REAL,
+    spo2 INTEGER,
+    blood_glucose REAL,
+    respiratory_rate INTEGER,
+    consultation_type TEXT DEFAULT 'standard',
+    ccam_code TEXT DEFAULT '',
+    created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+    updated_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+    FOREIGN KEY (patient_id) REFERENCES patients(id),
+    FOREIGN KEY (practitioner_id) REFERENCES users(id),
+    FOREIGN KEY (appointment_id) REFERENCES appointments(id)
+);
+CREATE TABLE IF NOT EXISTS prescriptions (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    patient_id INTEGER NOT NULL,
+    practitioner_id INTEGER,
+    consultation_id INTEGER,
+    prescription_date TEXT NOT NULL,
+    prescription_type TEXT DEFAULT 'standard',
+    is_ald INTEGER DEFAULT 0,
+    is_renewable INTEGER DEFAULT 0,
+    renewal_count INTEGER DEFAULT 0,
+    max_renewals INTEGER DEFAULT 0,
+    notes TEXT DEFAULT '',
+    status TEXT DEFAULT 'active',
+    created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+    FOREIGN KEY (patient_id) REFERENCES patients(id),
+    FOREIGN KEY (practitioner_id) REFERENCES users(id),
+    FOREIGN KEY (consultation_id) REFERENCES consultations(id)
+);
+CREATE TABLE IF NOT EXISTS prescription_items (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    prescription_id INTEGER NOT NULL,
+    medication_name TEXT NOT NULL,
+    dosage TEXT DEFAULT '',
+    form TEXT DEFAULT '',
+    route TEXT DEFAULT 'oral',
+    frequency TEXT DEFAULT '',
+    duration TEXT DEFAULT '',
+    quantity TEXT DEFAULT '',
+    instructions TEXT DEFAULT '',
+    is_generic INTEGER DEFAULT 0,
+    is_narcotic INTEGER DEFAULT 0,
+    sort_order INTEGER DEFAULT 0,
+    FOREIGN KEY (prescription_id) REFERENCES prescriptions(id) ON DELETE CASCADE
+);
+CREATE TABLE IF NOT EXISTS medications (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL,
+    generic_name TEXT DEFAULT '',
+    category TEXT DEFAULT '',
+    form TEXT DEFAULT '',
+    dosages TEXT DEFAULT '',
+    conditionnement TEXT DEFAULT '',
+    contraindications TEXT DEFAULT '',
+    interactions TEXT DEFAULT '',
+    side_effects TEXT DEFAULT '',
+    pregnancy_risk TEXT DEFAULT '',
+    is_generic INTEGER DEFAULT 0,
+    is_narcotic INTEGER DEFAULT 0,
+    atc_code TEXT DEFAULT ''
+);
+)SQL";
+
+constexpr std::string_view kCreateRecords = R"SQL(
+CREATE TABLE IF NOT EXISTS documents (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    patient_id INTEGER NOT NULL,
+    practitioner_id INTEGER,
+    consultation_id INTEGER,
+    document_type TEXT NOT NULL,
+    title TEXT NOT NULL,
+    content TEXT DEFAULT '',
+    file_path TEXT DEFAULT '',
+    template_used TEXT DEFAULT '',
+    is_signed INTEGER DEFAULT 0,
+    signed_date TEXT DEFAULT '',
+    sent_date TEXT DEFAULT '',
+    sent_to TEXT DEFAULT '',
+    created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+    FOREIGN KEY (patient_id) REFERENCES patients(id),
+    FOREIGN KEY (practitioner_id) REFERENCES users(id),
+    FOREIGN KEY (consultation_id) REFERENCES consultations(id)
+);
+CREATE TABLE IF NOT EXISTS invoices (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    invoice_number TEXT UNIQUE,
+    patient_id INTEGER NOT NULL,
+    practitioner_id INTEGER,
+    consultation_id INTEGER,
+    invoice_date TEXT NOT NULL,
+    act_code TEXT DEFAULT '',
+    act_description TEXT DEFAULT '',
+    base_amount REAL DEFAULT 0,
+    surcharge REAL DEFAULT 0,
+    total_amount REAL DEFAULT 0,
+    patient_share REAL DEFAULT 0,
+    insurance_share REAL DEFAULT 0,
+    mutual_share REAL DEFAULT 0,
+    payment_method TEXT DEFAULT '',
+    payment_status TEXT DEFAULT 'pending',
+    payment_date TEXT DEFAULT '',
+    fse_status TEXT DEFAULT 'none',
+    third_party TEXT DEFAULT 'none',
+    notes TEXT DEFAULT '',
+    created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+    FOREIGN KEY (patient_id) REFERENCES patients(id),
+    FOREIGN KEY (practitioner_id) REFERENCES users(id),
+    FOREIGN KEY (consultation_id) REFERENCES consultations(id)
+);
+CREATE TABLE IF NOT EXISTS vaccinations (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    patient_id INTEGER NOT NULL,
+    vaccine_name TEXT NOT NULL,
+    vaccine_brand TEXT DEFAULT '',
+    lot_number TEXT DEFAULT '',
+    injection_date TEXT NOT NULL,
+    injection_site TEXT DEFAULT '',
+    dose_number INTEGER DEFAULT 1,
+    next_dose_date TEXT DEFAULT '',
+    practitioner_id INTEGER,
+    notes TEXT DEFAULT '',
+    created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+    FOREIGN KEY (patient_id) REFERENCES patients(id),
+    FOREIGN KEY (practitioner_id) REFERENCES users(id)
+);
+CREATE TABLE IF NOT EXISTS vitals (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    patient_id INTEGER NOT NULL,
+    consultation_id INTEGER,
+    measurement_date TEXT NOT NULL,
+    weight REAL,
+    height REAL,
+    bmi REAL,
+    systolic_bp INTEGER,
+    diastolic_bp INTEGER,
+    heart_rate INTEGER,
+    temperature REAL,
+    spo2 INTEGER,
+    blood_glucose REAL,
+    respiratory_rate INTEGER,
+    waist_circumference REAL,
+    notes TEXT DEFAULT '',
+    created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+    FOREIGN KEY (patient_id) REFERENCES patients(id),
+    FOREIGN KEY (consultation_id) REFERENCES consultations(id)
+);
+CREATE TABLE IF NOT EXISTS lab_results (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    patient_id INTEGER NOT NULL,
+    consultation_id INTEGER,
+    exam_type TEXT NOT NULL,
+    exam_name TEXT NOT NULL,
+    result_date TEXT DEFAULT '',
+    result_value TEXT DEFAULT '',
+    reference_range TEXT DEFAULT '',
+    unit TEXT DEFAULT '',
+    is_abnormal INTEGER DEFAULT 0,
+    file_path TEXT DEFAULT '',
+    notes TEXT DEFAULT '',
+    created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+    FOREIGN KEY (patient_id) REFERENCES patients(id),
+    FOREIGN KEY (consultation_id) REFERENCES consultations(id)
+);
+CREATE TABLE IF NOT EXISTS audit_log (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    user_id INTEGER,
+    action TEXT NOT NULL,
+    entity_type TEXT,
+    entity_id INTEGER,
+    details TEXT DEFAULT '',
+    ip_address TEXT DEFAULT '',
+    timestamp TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+    FOREIGN KEY (user_id) REFERENCES users(id)
+);
+CREATE TABLE IF NOT EXISTS document_templates (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL,
+    category TEXT DEFAULT '',
+    content TEXT DEFAULT '',
+    variables TEXT DEFAULT '[]',
+    created_by INTEGER,
+    created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+    FOREIGN KEY (created_by) REFERENCES users(id)
+);
+CREATE TABLE IF NOT EXISTS cabinet_settings (
+    key TEXT PRIMARY KEY,
+    value TEXT DEFAULT '',
+    updated_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP
+);
+CREATE TABLE IF NOT EXISTS appointment_types (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL,
+    duration INTEGER DEFAULT 15,
+    color TEXT DEFAULT '#006233',
+    is_active INTEGER DEFAULT 1
+);
+CREATE TABLE IF NOT EXISTS medical_acts (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL,
+    code TEXT DEFAULT '',
+    description TEXT DEFAULT '',
+    default_price REAL DEFAULT 0,
+    category TEXT DEFAULT '',
+    is_active INTEGER DEFAULT 1,
+    created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP
+);
+CREATE TABLE IF NOT EXISTS consultation_acts (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    consultation_id INTEGER NOT NULL,
+    act_id INTEGER NOT NULL,
+    price REAL DEFAULT 0,
+    notes TEXT DEFAULT '',
+    FOREIGN KEY (consultation_id) REFERENCES consultations(id) ON DELETE CASCADE,
+    FOREIGN KEY (act_id) REFERENCES medical_acts(id)
+);
+)SQL";
+
+constexpr std::string_view kCreateCatalogues = R"SQL(
+CREATE TABLE IF NOT EXISTS flash_prescriptions (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL,
+    description TEXT DEFAULT '',
+    is_active INTEGER DEFAULT 1,
+    created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP
+);
+CREATE TABLE IF NOT EXISTS flash_prescription_items (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    flash_id INTEGER NOT NULL,
+    medication_name TEXT NOT NULL,
+    dosage TEXT DEFAULT '',
+    form TEXT DEFAULT '',
+    route TEXT DEFAULT 'oral',
+    frequency TEXT DEFAULT '',
+    duration TEXT DEFAULT '',
+    quantity TEXT DEFAULT '',
+    instructions TEXT DEFAULT '',
+    sort_order INTEGER DEFAULT 0,
+    FOREIGN KEY (flash_id) REFERENCES flash_prescriptions(id) ON DELETE CASCADE
+);
+CREATE TABLE IF NOT EXISTS conventions (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    entity_name TEXT NOT NULL,
+    entity_type TEXT DEFAULT 'Mutuelle',
+    discount_type TEXT DEFAULT 'percentage',
+    discount_percent REAL DEFAULT 0,
+    notes TEXT DEFAULT '',
+    is_active INTEGER DEFAULT 1,
+    created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP
+);
+CREATE TABLE IF NOT EXISTS convention_act_prices (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    convention_id INTEGER NOT NULL,
+    act_id INTEGER NOT NULL,
+    custom_price REAL DEFAULT 0,
+    FOREIGN KEY (convention_id) REFERENCES conventions(id) ON DELETE CASCADE,
+    FOREIGN KEY (act_id) REFERENCES medical_acts(id)
+);
+)SQL";
+
+constexpr std::string_view kCreateAttachments = R"SQL(
+CREATE TABLE IF NOT EXISTS attachments (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    patient_id INTEGER NOT NULL,
+    consultation_id INTEGER,
+    file_name TEXT NOT NULL,
+    file_path TEXT NOT NULL,
+    file_type TEXT DEFAULT '',
+    description TEXT DEFAULT '',
+    label TEXT DEFAULT '',
+    created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+    FOREIGN KEY (patient_id) REFERENCES patients(id),
+    FOREIGN KEY (consultation_id) REFERENCES consultations(id)
+)
+)SQL";
+
+constexpr std::string_view kCreateWhatsappTemplates = R"SQL(
+CREATE TABLE IF NOT EXISTS whatsapp_alert_templates (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL,
+    message TEXT NOT NULL DEFAULT '',
+    is_active INTEGER DEFAULT 1,
+    created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP
+)
+)SQL";
+
+constexpr std::string_view kCreateBilan = R"SQL(
+CREATE TABLE IF NOT EXISTS bilan_categories (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    category_name TEXT NOT NULL,
+    sort_order INTEGER DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS bilan_items (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    category_id INTEGER NOT NULL,
+    item_name TEXT NOT NULL,
+    sort_order INTEGER DEFAULT 0,
+    is_active INTEGER DEFAULT 1,
+    FOREIGN KEY (category_id) REFERENCES bilan_categories(id) ON DELETE CASCADE
+);
+)SQL";
+
+constexpr std::string_view kCreateStandaloneActs = R"SQL(
+CREATE TABLE IF NOT EXISTS standalone_acts (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    patient_id INTEGER NOT NULL,
+    act_id INTEGER NOT NULL,
+    price REAL DEFAULT 0,
+    act_date TEXT NOT NULL,
+    performed_by TEXT DEFAULT 'Secretaire',
+    notes TEXT DEFAULT '',
+    created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+    FOREIGN KEY (patient_id) REFERENCES patients(id),
+    FOREIGN KEY (act_id) REFERENCES medical_acts(id)
+)
+)SQL";
+
+constexpr std::string_view kCreateIndexes = R"SQL(
+CREATE INDEX IF NOT EXISTS idx_patients_name ON patients(last_name, first_name);
+CREATE INDEX IF NOT EXISTS idx_patients_ssn ON patients(ssn);
+CREATE INDEX IF NOT EXISTS idx_appointments_date ON appointments(appointment_date);
+CREATE INDEX IF NOT EXISTS idx_consultations_date ON consultations(consultation_date);
+CREATE INDEX IF NOT EXISTS idx_invoices_date ON invoices(invoice_date);
+)SQL";
+
+// Adds a column that older files lack. The probe reads the column; only
+// when it fails is the column added, and a failed addition is ignored so
+// that one odd file never blocks the start.
+void upgrade_column(Connection& conn, const char* table, const char* column, const char* definition) {
+    try {
+        conn.prepare(QStringLiteral("SELECT \"%1\" FROM \"%2\" LIMIT 1").arg(column, table).toStdString());
+        return;
+    } catch (const Error&) {
+    }
+    try {
+        conn.exec(QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN \"%2\" %3").arg(table, column, definition)
+                      .toStdString());
+    } catch (const Error&) {
+    }
+}
+
+bool table_is_empty(Connection& conn, const char* table) {
+    return !conn.query_one(QStringLiteral("SELECT 1 FROM \"%1\" LIMIT 1").arg(table).toStdString());
+}
+
+} // namespace
+
+void init_database() {
+    Connection conn(Access::Write);
+    conn.exec(kCreateCore);
+
+    const QStringList medication_columns = conn.table_columns(QStringLiteral("medications"));
+    if (!medication_columns.contains(QStringLiteral("is_narcotic")))
+        upgrade_column(conn, "medications", "is_narcotic", "INTEGER DEFAULT 0");
+    if (!medication_columns.contains(QStringLiteral("conditionnement")))
+        upgrade_column(conn, "medications", "conditionnement", "TEXT DEFAULT ''");
+
+    conn.exec(kCreateRecords);
+    upgrade_column(conn, "patients", "wilaya", "TEXT DEFAULT ''");
+    conn.exec(kCreateCatalogues);
+    upgrade_column(conn, "patients", "convention_id", "INTEGER DEFAULT NULL");
+    upgrade_column(conn, "conventions", "discount_type", "TEXT DEFAULT 'percentage'");
+    upgrade_column(conn, "conventions", "discount_percent", "REAL DEFAULT 0");
+    conn.exec(kCreateAttachments);
+    upgrade_column(conn, "attachments", "label", "TEXT DEFAULT ''");
+
+    conn.exec(kCreateWhatsappTemplates);
+    if (table_is_empty(conn, "whatsapp_alert_templates"))
+        seed_whatsapp_templates(conn);
+    conn.exec(kCreateBilan);
+    if (table_is_empty(conn, "bilan_categories"))
+        seed_bilan_catalogue(conn);
+    conn.exec(kCreateStandaloneActs);
+    conn.exec(kCreateIndexes);
+
+    if (table_is_empty(conn, "appointment_types"))
+        seed_appointment_types(conn);
+    if (table_is_empty(conn, "medications"))
+        seed_medications(conn);
+    if (table_is_empty(conn, "medical_acts"))
+        seed_medical_acts(conn);
+    seed_settings(conn);
+}
+
+} // namespace db

@@ -1,0 +1,30 @@
+#include "database/settings.h"
+
+#include "database/connection.h"
+#include "utils/clock.h"
+
+namespace db {
+
+QString get_setting(const QString& key, const QString& fallback) {
+    Connection conn(Access::Read);
+    if (const auto row = conn.query_one("SELECT value FROM cabinet_settings WHERE key = ?1", {key}))
+        return (*row)[u"value"].to_text();
+    return fallback;
+}
+
+void set_setting(const QString& key, const QString& value) {
+    Connection conn(Access::Write);
+    conn.execute("INSERT OR REPLACE INTO cabinet_settings (key, value, updated_at) VALUES (?1, ?2, ?3)",
+                 {key, value, utils::now_iso()});
+}
+
+QMap<QString, QString> get_all_settings() {
+    Connection conn(Access::Read);
+    QMap<QString, QString> out;
+    Statement st = conn.prepare("SELECT key, value FROM cabinet_settings");
+    while (st.step())
+        out.insert(st.column(0).to_text(), st.column(1).to_text());
+    return out;
+}
+
+} // namespace db

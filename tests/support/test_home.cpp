@@ -1,0 +1,25 @@
+#include "support/test_home.h"
+
+#include "database/database.h"
+#include "utils/clock.h"
+
+void TestHome::SetUp() {
+    ASSERT_TRUE(m_home.isValid());
+    db::set_home_root(m_home.path());
+    db::reset_network_db_path_for_tests();
+    // No seed file unless a test provides one: the built-in list is seeded.
+    db::set_medication_seed_dirs({m_home.path()});
+    utils::set_clock({});
+}
+
+void TestHome::TearDown() {
+    db::set_home_root(QString());
+    db::reset_network_db_path_for_tests();
+    db::set_medication_seed_dirs({});
+    utils::set_clock({});
+}
+
+void TestHome::prepare_database() {
+    db::init_database();
+    db::create_default_user();
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// A fresh home folder for each test: the data folder and database live in
+// it, the network path is cleared and the clock is the system's.
+class TestHome : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString home() const { return m_home.path(); }
+    // Prepares the database in the temporary home (init + first account).
+    void prepare_database();
+
+private:
+    QTemporaryDir m_home;
+};
