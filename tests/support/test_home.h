@@ -3,6 +3,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "support/qt_print.h"
+
 #include <gtest/gtest.h>
 
 // A fresh home folder for each test: the data folder and database live in
