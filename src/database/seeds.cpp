@@ -130,11 +130,12 @@ void seed_appointment_types(Connection& conn) {
         const char* color;
     };
     static constexpr Type types[] = {
-        {"Consultation", 15, "#006233"}, {"Suivi", 15, "#50C878"},      {"Urgence", 10, "#FF4444"},
-        {"Bilan", 30, "#FF8C00"},        {"Vaccination", 10, "#9B59B6"}, {"Certificat", 10, "#795548"},
+        {"Consultation", 15, "#006233"},   {"Suivi", 15, "#50C878"},       {"Urgence", 10, "#FF4444"},
+        {"Bilan", 30, "#FF8C00"},          {"Vaccination", 10, "#9B59B6"}, {"Certificat", 10, "#795548"},
         {"Acte technique", 30, "#607D8B"},
     };
-    Statement insert = conn.prepare("INSERT INTO appointment_types (name, duration, color) VALUES (?1, ?2, ?3)");
+    Statement insert =
+        conn.prepare("INSERT INTO appointment_types (name, duration, color) VALUES (?1, ?2, ?3)");
     for (const auto& t : types)
         insert.bind({t.name, t.duration, t.color}).run();
 }
@@ -147,14 +148,14 @@ void seed_medical_acts(Connection& conn) {
         const char* category;
     };
     static constexpr Act acts[] = {
-        {"Consultation", "C", 1500, "Consultation"},      {"Visite a domicile", "V", 2000, "Consultation"},
-        {"Radiographie", "RAD", 3000, "Imagerie"},         {"Echographie", "ECH", 4000, "Imagerie"},
-        {"ECG", "ECG", 2000, "Exploration"},               {"Glycemie capillaire", "GLY", 500, "Biologie"},
-        {"Injection IM/SC", "INJ", 500, "Acte"},           {"Suture", "SUT", 3000, "Acte"},
-        {"Pansement", "PAN", 1000, "Acte"},                {"Certificat medical", "CERT", 1000, "Administratif"},
+        {"Consultation", "C", 1500, "Consultation"}, {"Visite a domicile", "V", 2000, "Consultation"},
+        {"Radiographie", "RAD", 3000, "Imagerie"},   {"Echographie", "ECH", 4000, "Imagerie"},
+        {"ECG", "ECG", 2000, "Exploration"},         {"Glycemie capillaire", "GLY", 500, "Biologie"},
+        {"Injection IM/SC", "INJ", 500, "Acte"},     {"Suture", "SUT", 3000, "Acte"},
+        {"Pansement", "PAN", 1000, "Acte"},          {"Certificat medical", "CERT", 1000, "Administratif"},
     };
-    Statement insert = conn.prepare(
-        "INSERT INTO medical_acts (name, code, description, default_price, category) VALUES (?1, ?2, '', ?3, ?4)");
+    Statement insert = conn.prepare("INSERT INTO medical_acts (name, code, description, default_price, "
+                                    "category) VALUES (?1, ?2, '', ?3, ?4)");
     for (const auto& a : acts)
         insert.bind({a.name, a.code, a.price, a.category}).run();
 }
@@ -171,6 +172,13 @@ void seed_whatsapp_templates(Connection& conn) {
     Statement insert = conn.prepare("INSERT INTO whatsapp_alert_templates (name, message) VALUES (?1, ?2)");
     for (const auto& [name, message] : templates)
         insert.bind({name, message}).run();
+}
+
+Records get_appointment_types() {
+    constexpr std::string_view sql = "SELECT id, name, duration, color, is_active FROM appointment_types "
+                                     "WHERE is_active = 1 ORDER BY name";
+    Connection conn(Access::Read);
+    return conn.query(sql);
 }
 
 } // namespace db

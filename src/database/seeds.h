@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/record.h"
+
 #include <QString>
 
 #include <utility>
@@ -22,5 +24,9 @@ void seed_settings(Connection& conn);
 void seed_appointment_types(Connection& conn);
 void seed_medical_acts(Connection& conn);
 void seed_whatsapp_templates(Connection& conn);
+
+// The active appointment types (id, name, duration, color, is_active) by
+// name in byte order, the order the agenda offers them in.
+Records get_appointment_types();
 
 } // namespace db

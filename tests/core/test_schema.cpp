@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -16,70 +17,387 @@ class SchemaTest : public TestHome {};
 
 QStringList table_names(db::Connection& conn) {
     QStringList out;
-    for (const auto& r : conn.query("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
-                                    "ORDER BY rowid"))
+    for (const auto& r :
+         conn.query("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+                    "ORDER BY rowid"))
         out << r.text(u"name");
     return out;
 }
 
+// Every table in creation order with its columns in stored order, written
+// "name TYPE[ NOT NULL][ DEFAULT x][ PRIMARY KEY]", and its references
+// "column>table[ CASCADE]".
+struct TableShape {
+    const char* name;
+    QStringList columns;
+    const char* references;
+};
+
+const std::vector<TableShape>& expected_tables() {
+    static const std::vector<TableShape> tables = {
+        {"users",
+         {"id INTEGER PRIMARY KEY", "username TEXT NOT NULL", "password_hash TEXT NOT NULL",
+          "salt TEXT NOT NULL", "first_name TEXT NOT NULL", "last_name TEXT NOT NULL",
+          "title TEXT DEFAULT 'Dr'", "specialty TEXT DEFAULT ''", "rpps_number TEXT DEFAULT ''",
+          "adeli_number TEXT DEFAULT ''", "email TEXT DEFAULT ''", "phone TEXT DEFAULT ''",
+          "role TEXT DEFAULT 'practitioner'", "is_active INTEGER DEFAULT 1",
+          "created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP", "last_login TIMESTAMP",
+          "settings_json TEXT DEFAULT '{}'"},
+         ""},
+        {"patients",
+         {"id INTEGER PRIMARY KEY",
+          "first_name TEXT NOT NULL",
+          "last_name TEXT NOT NULL",
+          "birth_name TEXT DEFAULT ''",
+          "gender TEXT DEFAULT ''",
+          "birth_date TEXT DEFAULT ''",
+          "birth_place TEXT DEFAULT ''",
+          "ssn TEXT DEFAULT ''",
+          "blood_group TEXT DEFAULT ''",
+          "rhesus TEXT DEFAULT ''",
+          "address TEXT DEFAULT ''",
+          "postal_code TEXT DEFAULT ''",
+          "city TEXT DEFAULT ''",
+          "wilaya TEXT DEFAULT ''",
+          "country TEXT DEFAULT 'Algerie'",
+          "phone TEXT DEFAULT ''",
+          "mobile TEXT DEFAULT ''",
+          "email TEXT DEFAULT ''",
+          "emergency_contact TEXT DEFAULT ''",
+          "emergency_phone TEXT DEFAULT ''",
+          "referring_doctor TEXT DEFAULT ''",
+          "occupation TEXT DEFAULT ''",
+          "photo_path TEXT DEFAULT ''",
+          "allergies TEXT DEFAULT ''",
+          "medical_history TEXT DEFAULT ''",
+          "family_history TEXT DEFAULT ''",
+          "notes TEXT DEFAULT ''",
+          "parent_id INTEGER",
+          "is_minor INTEGER DEFAULT 0",
+          "insurance_name TEXT DEFAULT ''",
+          "insurance_number TEXT DEFAULT ''",
+          "mutual_name TEXT DEFAULT ''",
+          "mutual_number TEXT DEFAULT ''",
+          "ald_status INTEGER DEFAULT 0",
+          "ald_details TEXT DEFAULT ''",
+          "is_archived INTEGER DEFAULT 0",
+          "consent_given INTEGER DEFAULT 0",
+          "consent_date TEXT DEFAULT ''",
+          "created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP",
+          "updated_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP",
+          "created_by INTEGER",
+          "convention_id INTEGER DEFAULT NULL"},
+         "parent_id>patients, created_by>users"},
+        {"appointments",
+         {"id INTEGER PRIMARY KEY", "patient_id INTEGER NOT NULL", "practitioner_id INTEGER",
+          "appointment_date TEXT NOT NULL", "start_time TEXT NOT NULL", "end_time TEXT NOT NULL",
+          "duration INTEGER DEFAULT 15", "appointment_type TEXT DEFAULT 'consultation'",
+          "reason TEXT DEFAULT ''", "status TEXT DEFAULT 'scheduled'", "color TEXT DEFAULT '#006233'",
+          "notes TEXT DEFAULT ''", "is_teleconsultation INTEGER DEFAULT 0", "reminder_sent INTEGER DEFAULT 0",
+          "created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP", "updated_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP"},
+         "patient_id>patients, practitioner_id>users"},
+        {"consultations",
+         {"id INTEGER PRIMARY KEY",
+          "patient_id INTEGER NOT NULL",
+          "practitioner_id INTEGER",
+          "appointment_id INTEGER",
+          "consultation_date TEXT NOT NULL",
+          "reason TEXT DEFAULT ''",
+          "symptoms TEXT DEFAULT ''",
+          "clinical_exam TEXT DEFAULT ''",
+          "diagnosis TEXT DEFAULT ''",
+          "diagnosis_code TEXT DEFAULT ''",
+          "treatment TEXT DEFAULT ''",
+          "notes TEXT DEFAULT ''",
+          "follow_up TEXT DEFAULT ''",
+          "weight REAL",
+          "height REAL",
+          "bmi REAL",
+          "systolic_bp INTEGER",
+          "diastolic_bp INTEGER",
+          "heart_rate INTEGER",
+          "temperature REAL",
+          "spo2 INTEGER",
+          "blood_glucose REAL",
+          "respiratory_rate INTEGER",
+          "consultation_type TEXT DEFAULT 'standard'",
+          "ccam_code TEXT DEFAULT ''",
+          "created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP",
+          "updated_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP"},
+         "patient_id>patients, practitioner_id>users, appointment_id>appointments"},
+        {"prescriptions",
+         {"id INTEGER PRIMARY KEY", "patient_id INTEGER NOT NULL", "practitioner_id INTEGER",
+          "consultation_id INTEGER", "prescription_date TEXT NOT NULL",
+          "prescription_type TEXT DEFAULT 'standard'", "is_ald INTEGER DEFAULT 0",
+          "is_renewable INTEGER DEFAULT 0", "renewal_count INTEGER DEFAULT 0",
+          "max_renewals INTEGER DEFAULT 0", "notes TEXT DEFAULT ''", "status TEXT DEFAULT 'active'",
+          "created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP"},
+         "patient_id>patients, practitioner_id>users, consultation_id>consultations"},
+        {"prescription_items",
+         {"id INTEGER PRIMARY KEY", "prescription_id INTEGER NOT NULL", "medication_name TEXT NOT NULL",
+          "dosage TEXT DEFAULT ''", "form TEXT DEFAULT ''", "route TEXT DEFAULT 'oral'",
+          "frequency TEXT DEFAULT ''", "duration TEXT DEFAULT ''", "quantity TEXT DEFAULT ''",
+          "instructions TEXT DEFAULT ''", "is_generic INTEGER DEFAULT 0", "is_narcotic INTEGER DEFAULT 0",
+          "sort_order INTEGER DEFAULT 0"},
+         "prescription_id>prescriptions CASCADE"},
+        {"medications",
+         {"id INTEGER PRIMARY KEY", "name TEXT NOT NULL", "generic_name TEXT DEFAULT ''",
+          "category TEXT DEFAULT ''", "form TEXT DEFAULT ''", "dosages TEXT DEFAULT ''",
+          "conditionnement TEXT DEFAULT ''", "contraindications TEXT DEFAULT ''",
+          "interactions TEXT DEFAULT ''", "side_effects TEXT DEFAULT ''", "pregnancy_risk TEXT DEFAULT ''",
+          "is_generic INTEGER DEFAULT 0", "is_narcotic INTEGER DEFAULT 0", "atc_code TEXT DEFAULT ''"},
+         ""},
+        {"documents",
+         {"id INTEGER PRIMARY KEY", "patient_id INTEGER NOT NULL", "practitioner_id INTEGER",
+          "consultation_id INTEGER", "document_type TEXT NOT NULL", "title TEXT NOT NULL",
+          "content TEXT DEFAULT ''", "file_path TEXT DEFAULT ''", "template_used TEXT DEFAULT ''",
+          "is_signed INTEGER DEFAULT 0", "signed_date TEXT DEFAULT ''", "sent_date TEXT DEFAULT ''",
+          "sent_to TEXT DEFAULT ''", "created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP"},
+         "patient_id>patients, practitioner_id>users, consultation_id>consultations"},
+        {"invoices",
+         {"id INTEGER PRIMARY KEY",
+          "invoice_number TEXT",
+          "patient_id INTEGER NOT NULL",
+          "practitioner_id INTEGER",
+          "consultation_id INTEGER",
+          "invoice_date TEXT NOT NULL",
+          "act_code TEXT DEFAULT ''",
+          "act_description TEXT DEFAULT ''",
+          "base_amount REAL DEFAULT 0",
+          "surcharge REAL DEFAULT 0",
+          "total_amount REAL DEFAULT 0",
+          "patient_share REAL DEFAULT 0",
+          "insurance_share REAL DEFAULT 0",
+          "mutual_share REAL DEFAULT 0",
+          "payment_method TEXT DEFAULT ''",
+          "payment_status TEXT DEFAULT 'pending'",
+          "payment_date TEXT DEFAULT ''",
+          "fse_status TEXT DEFAULT 'none'",
+          "third_party TEXT DEFAULT 'none'",
+          "notes TEXT DEFAULT ''",
+          "created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP"},
+         "patient_id>patients, practitioner_id>users, consultation_id>consultations"},
+        {"vaccinations",
+         {"id INTEGER PRIMARY KEY", "patient_id INTEGER NOT NULL", "vaccine_name TEXT NOT NULL",
+          "vaccine_brand TEXT DEFAULT ''", "lot_number TEXT DEFAULT ''", "injection_date TEXT NOT NULL",
+          "injection_site TEXT DEFAULT ''", "dose_number INTEGER DEFAULT 1", "next_dose_date TEXT DEFAULT ''",
+          "practitioner_id INTEGER", "notes TEXT DEFAULT ''",
+          "created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP"},
+         "patient_id>patients, practitioner_id>users"},
+        {"vitals",
+         {"id INTEGER PRIMARY KEY", "patient_id INTEGER NOT NULL", "consultation_id INTEGER",
+          "measurement_date TEXT NOT NULL", "weight REAL", "height REAL", "bmi REAL", "systolic_bp INTEGER",
+          "diastolic_bp INTEGER", "heart_rate INTEGER", "temperature REAL", "spo2 INTEGER",
+          "blood_glucose REAL", "respiratory_rate INTEGER", "waist_circumference REAL",
+          "notes TEXT DEFAULT ''", "created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP"},
+         "patient_id>patients, consultation_id>consultations"},
+        {"lab_results",
+         {"id INTEGER PRIMARY KEY", "patient_id INTEGER NOT NULL", "consultation_id INTEGER",
+          "exam_type TEXT NOT NULL", "exam_name TEXT NOT NULL", "result_date TEXT DEFAULT ''",
+          "result_value TEXT DEFAULT ''", "reference_range TEXT DEFAULT ''", "unit TEXT DEFAULT ''",
+          "is_abnormal INTEGER DEFAULT 0", "file_path TEXT DEFAULT ''", "notes TEXT DEFAULT ''",
+          "created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP"},
+         "patient_id>patients, consultation_id>consultations"},
+        {"audit_log",
+         {"id INTEGER PRIMARY KEY", "user_id INTEGER", "action TEXT NOT NULL", "entity_type TEXT",
+          "entity_id INTEGER", "details TEXT DEFAULT ''", "ip_address TEXT DEFAULT ''",
+          "timestamp TIMESTAMP DEFAULT CURRENT_TIMESTAMP"},
+         "user_id>users"},
+        {"document_templates",
+         {"id INTEGER PRIMARY KEY", "name TEXT NOT NULL", "category TEXT DEFAULT ''",
+          "content TEXT DEFAULT ''", "variables TEXT DEFAULT '[]'", "created_by INTEGER",
+          "created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP"},
+         "created_by>users"},
+        {"cabinet_settings",
+         {"key TEXT PRIMARY KEY", "value TEXT DEFAULT ''", "updated_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP"},
+         ""},
+        {"appointment_types",
+         {"id INTEGER PRIMARY KEY", "name TEXT NOT NULL", "duration INTEGER DEFAULT 15",
+          "color TEXT DEFAULT '#006233'", "is_active INTEGER DEFAULT 1"},
+         ""},
+        {"medical_acts",
+         {"id INTEGER PRIMARY KEY", "name TEXT NOT NULL", "code TEXT DEFAULT ''",
+          "description TEXT DEFAULT ''", "default_price REAL DEFAULT 0", "category TEXT DEFAULT ''",
+          "is_active INTEGER DEFAULT 1", "created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP"},
+         ""},
+        {"consultation_acts",
+         {"id INTEGER PRIMARY KEY", "consultation_id INTEGER NOT NULL", "act_id INTEGER NOT NULL",
+          "price REAL DEFAULT 0", "notes TEXT DEFAULT ''"},
+         "consultation_id>consultations CASCADE, act_id>medical_acts"},
+        {"flash_prescriptions",
+         {"id INTEGER PRIMARY KEY", "name TEXT NOT NULL", "description TEXT DEFAULT ''",
+          "is_active INTEGER DEFAULT 1", "created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP"},
+         ""},
+        {"flash_prescription_items",
+         {"id INTEGER PRIMARY KEY", "flash_id INTEGER NOT NULL", "medication_name TEXT NOT NULL",
+          "dosage TEXT DEFAULT ''", "form TEXT DEFAULT ''", "route TEXT DEFAULT 'oral'",
+          "frequency TEXT DEFAULT ''", "duration TEXT DEFAULT ''", "quantity TEXT DEFAULT ''",
+          "instructions TEXT DEFAULT ''", "sort_order INTEGER DEFAULT 0"},
+         "flash_id>flash_prescriptions CASCADE"},
+        {"conventions",
+         {"id INTEGER PRIMARY KEY", "entity_name TEXT NOT NULL", "entity_type TEXT DEFAULT 'Mutuelle'",
+          "discount_type TEXT DEFAULT 'percentage'", "discount_percent REAL DEFAULT 0",
+          "notes TEXT DEFAULT ''", "is_active INTEGER DEFAULT 1",
+          "created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP"},
+         ""},
+        {"convention_act_prices",
+         {"id INTEGER PRIMARY KEY", "convention_id INTEGER NOT NULL", "act_id INTEGER NOT NULL",
+          "custom_price REAL DEFAULT 0"},
+         "convention_id>conventions CASCADE, act_id>medical_acts"},
+        {"attachments",
+         {"id INTEGER PRIMARY KEY", "patient_id INTEGER NOT NULL", "consultation_id INTEGER",
+          "file_name TEXT NOT NULL", "file_path TEXT NOT NULL", "file_type TEXT DEFAULT ''",
+          "description TEXT DEFAULT ''", "label TEXT DEFAULT ''",
+          "created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP"},
+         "patient_id>patients, consultation_id>consultations"},
+        {"whatsapp_alert_templates",
+         {"id INTEGER PRIMARY KEY", "name TEXT NOT NULL", "message TEXT NOT NULL DEFAULT ''",
+          "is_active INTEGER DEFAULT 1", "created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP"},
+         ""},
+        {"bilan_categories",
+         {"id INTEGER PRIMARY KEY", "category_name TEXT NOT NULL", "sort_order INTEGER DEFAULT 0"},
+         ""},
+        {"bilan_items",
+         {"id INTEGER PRIMARY KEY", "category_id INTEGER NOT NULL", "item_name TEXT NOT NULL",
+          "sort_order INTEGER DEFAULT 0", "is_active INTEGER DEFAULT 1"},
+         "category_id>bilan_categories CASCADE"},
+        {"standalone_acts",
+         {"id INTEGER PRIMARY KEY", "patient_id INTEGER NOT NULL", "act_id INTEGER NOT NULL",
+          "price REAL DEFAULT 0", "act_date TEXT NOT NULL", "performed_by TEXT DEFAULT 'Secretaire'",
+          "notes TEXT DEFAULT ''", "created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP"},
+         "patient_id>patients, act_id>medical_acts"},
+
+    };
+    return tables;
+}
+
+QStringList column_shapes(db::Connection& conn, const QString& table) {
+    QStringList out;
+    for (const auto& c : conn.query("SELECT * FROM pragma_table_info(?1) ORDER BY cid", {table})) {
+        QString shape = c.text(u"name") + ' ' + c.text(u"type");
+        if (c.integer(u"notnull"))
+            shape += " NOT NULL";
+        if (!c[u"dflt_value"].is_null())
+            shape += " DEFAULT " + c.text(u"dflt_value");
+        if (c.integer(u"pk"))
+            shape += " PRIMARY KEY";
+        out << shape;
+    }
+    return out;
+}
+
+QString reference_shapes(db::Connection& conn, const QString& table) {
+    QStringList out;
+    for (const auto& r : conn.query("SELECT * FROM pragma_foreign_key_list(?1) ORDER BY id DESC", {table}))
+        out << r.text(u"from") + '>' + r.text(u"table") +
+                   (r.text(u"on_delete") == "CASCADE" ? QString(" CASCADE") : QString());
+    return out.join(", ");
+}
+
 TEST_F(SchemaTest, FirstStartCreatesFolderFileTablesAndIndexes) {
+    ASSERT_FALSE(QFileInfo::exists(QDir(home()).filePath("DrCalvenor")));
     prepare_database();
     const QString path = QDir(home()).filePath("DrCalvenor/calvenor.db");
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_EQ(db::get_db_path(), path);
 
     db::Connection conn(db::Access::Read);
-    const QStringList expected = {
-        "users", "patients", "appointments", "consultations", "prescriptions", "prescription_items", "medications",
-        "documents", "invoices", "vaccinations", "vitals", "lab_results", "audit_log", "document_templates",
-        "cabinet_settings", "appointment_types", "medical_acts", "consultation_acts", "flash_prescriptions",
-        "flash_prescription_items", "conventions", "convention_act_prices", "attachments",
-        "whatsapp_alert_templates", "bilan_categories", "bilan_items", "standalone_acts"};
-    EXPECT_EQ(table_names(conn), expected);
-    EXPECT_EQ(conn.scalar("PRAGMA journal_mode").to_text(), "wal");
-
-    const QStringList indexes = [&] {
+    QStringList expected_names;
+    for (const auto& t : expected_tables())
+        expected_names << t.name;
+    ASSERT_EQ(expected_names.size(), db::kTableCount);
+    EXPECT_EQ(table_names(conn), expected_names);
+    for (const auto& t : expected_tables()) {
+        EXPECT_EQ(column_shapes(conn, t.name), t.columns) << t.name;
+        EXPECT_EQ(reference_shapes(conn, t.name), t.references) << t.name;
+        // Identifiers of deleted rows are never handed out again.
+        const QString sql = conn.scalar("SELECT sql FROM sqlite_master WHERE name = ?1", {t.name}).to_text();
+        EXPECT_EQ(sql.contains("AUTOINCREMENT"), QString(t.name) != "cabinet_settings") << t.name;
+    }
+    const auto unique_columns = [&](const QString& table) {
         QStringList out;
-        for (const auto& r : conn.query("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%' "
-                                        "ORDER BY name"))
-            out << r.text(u"name");
+        for (const auto& i : conn.query(
+                 "SELECT name FROM pragma_index_list(?1) WHERE \"unique\" = 1 AND origin = 'u'", {table}))
+            for (const auto& c : conn.query("SELECT name FROM pragma_index_info(?1)", {i[u"name"]}))
+                out << c.text(u"name");
         return out;
-    }();
-    EXPECT_EQ(indexes, (QStringList{"idx_appointments_date", "idx_consultations_date", "idx_invoices_date",
-                                    "idx_patients_name", "idx_patients_ssn"}));
+    };
+    EXPECT_EQ(unique_columns("users"), QStringList{"username"});
+    EXPECT_EQ(unique_columns("invoices"), QStringList{"invoice_number"});
+    EXPECT_EQ(conn.scalar("PRAGMA journal_mode").to_text(), "wal");
+    EXPECT_EQ(conn.scalar("PRAGMA foreign_keys").to_int(), 1);
 
-    const QStringList patient_columns = conn.table_columns("patients");
-    ASSERT_EQ(patient_columns.size(), 42);
-    EXPECT_EQ(patient_columns.first(), "id");
-    EXPECT_EQ(patient_columns[13], "wilaya");
-    EXPECT_EQ(patient_columns.last(), "convention_id");
-    EXPECT_EQ(conn.table_columns("users"),
-              (QStringList{"id", "username", "password_hash", "salt", "first_name", "last_name", "title", "specialty",
-                           "rpps_number", "adeli_number", "email", "phone", "role", "is_active", "created_at",
-                           "last_login", "settings_json"}));
-    EXPECT_EQ(conn.table_columns("invoices").size(), 21);
-    EXPECT_EQ(conn.table_columns("conventions"),
-              (QStringList{"id", "entity_name", "entity_type", "discount_type", "discount_percent", "notes",
-                           "is_active", "created_at"}));
+    QStringList indexes;
+    for (const auto& r :
+         conn.query("SELECT name, tbl_name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                    "ORDER BY name"))
+        indexes << r.text(u"sql");
+    EXPECT_EQ(indexes, (QStringList{"CREATE INDEX idx_appointments_date ON appointments(appointment_date)",
+                                    "CREATE INDEX idx_consultations_date ON consultations(consultation_date)",
+                                    "CREATE INDEX idx_invoices_date ON invoices(invoice_date)",
+                                    "CREATE INDEX idx_patients_name ON patients(last_name, first_name)",
+                                    "CREATE INDEX idx_patients_ssn ON patients(ssn)"}));
+}
+
+// Rows of a table in id order, each written "v1|v2|..." with reals kept
+// as reals ("1500.0"), so a seed typed with the wrong storage class shows.
+QStringList rows_of(db::Connection& conn, std::string_view sql) {
+    QStringList out;
+    for (const auto& r : conn.query(sql)) {
+        QStringList fields;
+        for (const auto& [k, v] : r)
+            fields << v.to_text();
+        out << fields.join('|');
+    }
+    return out;
 }
 
 TEST_F(SchemaTest, SeedsCatalogues) {
     prepare_database();
     db::Connection conn(db::Access::Read);
-    EXPECT_EQ(conn.scalar("SELECT COUNT(*) FROM appointment_types").to_int(), 7);
-    EXPECT_EQ(conn.scalar("SELECT COUNT(*) FROM medical_acts").to_int(), 10);
-    EXPECT_EQ(conn.scalar("SELECT COUNT(*) FROM whatsapp_alert_templates").to_int(), 3);
+    EXPECT_EQ(rows_of(conn, "SELECT name, duration, color, is_active FROM appointment_types ORDER BY id"),
+              (QStringList{"Consultation|15|#006233|1", "Suivi|15|#50C878|1", "Urgence|10|#FF4444|1",
+                           "Bilan|30|#FF8C00|1", "Vaccination|10|#9B59B6|1", "Certificat|10|#795548|1",
+                           "Acte technique|30|#607D8B|1"}));
+    EXPECT_EQ(
+        rows_of(conn, "SELECT name, code, description, default_price, category, is_active FROM medical_acts "
+                      "ORDER BY id"),
+        (QStringList{"Consultation|C||1500.0|Consultation|1", "Visite a domicile|V||2000.0|Consultation|1",
+                     "Radiographie|RAD||3000.0|Imagerie|1", "Echographie|ECH||4000.0|Imagerie|1",
+                     "ECG|ECG||2000.0|Exploration|1", "Glycemie capillaire|GLY||500.0|Biologie|1",
+                     "Injection IM/SC|INJ||500.0|Acte|1", "Suture|SUT||3000.0|Acte|1",
+                     "Pansement|PAN||1000.0|Acte|1", "Certificat medical|CERT||1000.0|Administratif|1"}));
+    EXPECT_EQ(rows_of(conn, "SELECT name, message, is_active FROM whatsapp_alert_templates ORDER BY id"),
+              (QStringList{
+                  "Rappel RDV|Bonjour [PATIENT_PRENOM], rappel pour votre RDV du [DATE_RDV] a [HEURE_RDV]. "
+                  "Dr [NOM_MEDECIN], cabinet [CABINET].|1",
+                  "Renouvellement ordonnance|Bonjour [PATIENT_PRENOM], votre ordonnance arrive a echeance. "
+                  "Prenez RDV pour le renouvellement. Dr [NOM_MEDECIN].|1",
+                  "Resultat disponible|Bonjour [PATIENT_PRENOM], vos resultats sont disponibles au cabinet. "
+                  "Dr [NOM_MEDECIN].|1"}));
     EXPECT_EQ(conn.scalar("SELECT COUNT(*) FROM bilan_categories").to_int(), 19);
     EXPECT_EQ(conn.scalar("SELECT COUNT(*) FROM bilan_items").to_int(), 68);
     EXPECT_EQ(conn.scalar("SELECT COUNT(*) FROM medications").to_int(), 19);
-    // Prices are reals: the storage class survives.
-    const auto consultation = conn.query_one("SELECT * FROM medical_acts WHERE code = 'C'");
-    ASSERT_TRUE(consultation);
-    EXPECT_TRUE((*consultation)[u"default_price"].is_real());
-    EXPECT_EQ((*consultation)[u"default_price"].to_text(), "1500.0");
-    const auto first_type = conn.query_one("SELECT name, duration, color FROM appointment_types ORDER BY id LIMIT 1");
-    EXPECT_EQ(first_type->text(u"name"), "Consultation");
-    EXPECT_EQ(first_type->text(u"color"), "#006233");
+    // Seeded rows carry the database's own UTC stamp.
+    EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$")
+                    .match(conn.scalar("SELECT created_at FROM medical_acts LIMIT 1").to_text())
+                    .hasMatch());
+}
+
+TEST_F(SchemaTest, EmptiedCataloguesAreSeededAgainAtTheNextStart) {
+    prepare_database();
+    {
+        db::Connection conn(db::Access::Write);
+        conn.exec("DELETE FROM whatsapp_alert_templates; DELETE FROM appointment_types");
+        conn.exec("UPDATE medical_acts SET is_active = 0 WHERE code = 'C'");
+    }
+    db::init_database();
+    db::Connection conn(db::Access::Read);
+    EXPECT_EQ(conn.scalar("SELECT COUNT(*) FROM whatsapp_alert_templates").to_int(), 3);
+    EXPECT_EQ(conn.scalar("SELECT COUNT(*) FROM appointment_types").to_int(), 7);
+    // A table that still has rows is left alone, even when all are inactive.
+    EXPECT_EQ(conn.scalar("SELECT COUNT(*) FROM medical_acts").to_int(), 10);
+    EXPECT_EQ(conn.scalar("SELECT is_active FROM medical_acts WHERE code = 'C'").to_int(), 0);
 }
 
 TEST_F(SchemaTest, SecondStartChangesNothing) {
@@ -151,7 +469,8 @@ TEST_F(SchemaTest, OlderFileGainsMissingColumnsWithDefaults) {
     const auto medication = conn.query_one("SELECT * FROM medications");
     EXPECT_EQ(medication->integer(u"is_narcotic", -1), 0);
     EXPECT_EQ(medication->text(u"conditionnement"), "");
-    EXPECT_EQ(conn.scalar("SELECT COUNT(*) FROM medications").to_int(), 1) << "a filled catalogue is not seeded";
+    EXPECT_EQ(conn.scalar("SELECT COUNT(*) FROM medications").to_int(), 1)
+        << "a filled catalogue is not seeded";
 
     const auto convention = conn.query_one("SELECT * FROM conventions");
     EXPECT_EQ(convention->text(u"discount_type"), "percentage");
@@ -169,7 +488,8 @@ TEST_F(SchemaTest, CascadesAndPlainReferences) {
     EXPECT_EQ(conn.scalar("SELECT COUNT(*) FROM prescription_items").to_int(), 0);
 
     conn.exec("INSERT INTO consultations (patient_id, consultation_date) VALUES (1, '2026-01-01')");
-    conn.exec("INSERT INTO vitals (patient_id, consultation_id, measurement_date) VALUES (1, 1, '2026-01-01')");
+    conn.exec(
+        "INSERT INTO vitals (patient_id, consultation_id, measurement_date) VALUES (1, 1, '2026-01-01')");
     EXPECT_THROW(conn.exec("DELETE FROM consultations WHERE id = 1"), db::Error);
     EXPECT_THROW(conn.exec("DELETE FROM patients WHERE id = 1"), db::Error);
     EXPECT_EQ(conn.scalar("SELECT COUNT(*) FROM consultations").to_int(), 1);
