@@ -14,20 +14,33 @@ bool folder_exists(const QString& file_path) {
     return QFileInfo(QFileInfo(file_path).absolutePath()).isDir();
 }
 
+// A bare file name ("calvenor.db", or "share\\calvenor.db" where the
+// backslash is no separator) has "." as its folder: it would resolve against
+// the working folder, which always exists, and that is not a shared folder.
 bool has_folder_part(const QString& path) {
-    return path.contains(u'/') || path.contains(u'\\');
+    return QFileInfo(path).path() != QLatin1String(".");
 }
 } // namespace
 
-void set_home_root(const QString& root) { g_home_root = root; }
+void set_home_root(const QString& root) {
+    g_home_root = root;
+}
 
-QString home_root() { return g_home_root.isEmpty() ? QDir::homePath() : g_home_root; }
+QString home_root() {
+    return g_home_root.isEmpty() ? QDir::homePath() : g_home_root;
+}
 
-QString data_dir() { return QDir(home_root()).filePath(QStringLiteral("DrCalvenor")); }
+QString data_dir() {
+    return QDir(home_root()).filePath(QStringLiteral("DrCalvenor"));
+}
 
-QString local_db_path() { return QDir(data_dir()).filePath(QStringLiteral("calvenor.db")); }
+QString local_db_path() {
+    return QDir(data_dir()).filePath(QStringLiteral("calvenor.db"));
+}
 
-bool network_db_in_use() { return !g_network_path.isEmpty() && folder_exists(g_network_path); }
+bool network_db_in_use() {
+    return !g_network_path.isEmpty() && folder_exists(g_network_path);
+}
 
 QString get_db_path() {
     if (network_db_in_use())
@@ -39,15 +52,17 @@ QString get_db_path() {
 }
 
 void set_network_db_path(const QString& path) {
-    // A bare file name would resolve against the working folder, which
-    // always exists: that is not a shared folder.
     if (path.isEmpty() || !has_folder_part(path) || !folder_exists(path))
         return;
     g_network_path = path;
 }
 
-QString network_db_path() { return g_network_path; }
+QString network_db_path() {
+    return g_network_path;
+}
 
-void reset_network_db_path_for_tests() { g_network_path.clear(); }
+void reset_network_db_path_for_tests() {
+    g_network_path.clear();
+}
 
 } // namespace db

@@ -1,0 +1,140 @@
+#include "database/database.h"
+#include "support/test_home.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+class PathsTest : public TestHome {
+protected:
+    QString local() const { return QDir(home()).filePath("DrCalvenor/calvenor.db"); }
+    QString share() const { return QDir(home()).filePath("share"); }
+    QString shared_file() const { return QDir(share()).filePath("calvenor.db"); }
+    void make_share() const { ASSERT_TRUE(QDir().mkpath(share())); }
+};
+
+// The journal mode a file was left in, read from its header (bytes 18 and
+// 19 are 2 for the write-ahead journal, 1 for the rollback journal).
+int header_journal_version(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray header = file.read(20);
+    return header.size() == 20 ? header[18] : -1;
+}
+
+TEST_F(PathsTest, LocalFileIsTheDefaultAndItsFolderIsCreated) {
+    EXPECT_FALSE(QFileInfo::exists(QDir(home()).filePath("DrCalvenor")));
+    EXPECT_TRUE(db::network_db_path().isEmpty());
+    EXPECT_EQ(db::get_db_path(), local());
+    EXPECT_TRUE(QFileInfo(QDir(home()).filePath("DrCalvenor")).isDir());
+    EXPECT_FALSE(db::network_db_in_use());
+}
+
+TEST_F(PathsTest, DataFolderThatCannotBeCreatedIsAnError) {
+    QFile blocker(QDir(home()).filePath("plain-file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    db::set_home_root(blocker.fileName());
+    EXPECT_THROW(db::get_db_path(), db::Error);
+}
+
+TEST_F(PathsTest, RefusedPathsLeaveTheCurrentValue) {
+    make_share();
+    const QStringList refused = {
+        "",
+        "calvenor.db",                             // bare file name
+        "share\\calvenor.db",                      // bare too where "\" is no separator
+        "./calvenor.db",                           // the working folder is no shared folder
+        QDir(home()).filePath("gone/calvenor.db"), // missing folder
+    };
+    for (const auto& path : refused) {
+        db::set_network_db_path(path);
+        EXPECT_EQ(db::network_db_path(), "") << path.toStdString();
+    }
+    db::set_network_db_path(shared_file());
+    EXPECT_EQ(db::network_db_path(), shared_file());
+    for (const auto& path : refused) {
+        db::set_network_db_path(path);
+        EXPECT_EQ(db::network_db_path(), shared_file()) << path.toStdString();
+    }
+    EXPECT_EQ(db::get_db_path(), shared_file());
+}
+
+TEST_F(PathsTest, UnreachableShareFallsBackToTheLocalFileAndBack) {
+    make_share();
+    db::set_network_db_path(shared_file());
+    db::init_database();
+    db::set_setting("cabinet_name", "Cabinet partage");
+
+    ASSERT_TRUE(QDir(share()).removeRecursively());
+    EXPECT_EQ(db::get_db_path(), local());
+    db::init_database();
+    EXPECT_EQ(db::get_setting("cabinet_name"), "Cabinet Medical");
+    EXPECT_EQ(db::network_db_path(), shared_file()) << "the accepted path stays";
+
+    // The share comes back (here: a copy of what it held).
+    make_share();
+    db::init_database();
+    db::set_setting("cabinet_name", "Cabinet partage");
+    EXPECT_EQ(db::get_db_path(), shared_file());
+    db::reset_network_db_path_for_tests();
+    EXPECT_EQ(db::get_setting("cabinet_name"), "Cabinet Medical");
+    db::set_network_db_path(shared_file());
+    EXPECT_EQ(db::get_setting("cabinet_name"), "Cabinet partage");
+}
+
+TEST_F(PathsTest, SharedFileUsesTheRollbackJournalAndTheLocalFileWal) {
+    db::init_database();
+    EXPECT_EQ(header_journal_version(local()), 2);
+    make_share();
+    // A file that was used in WAL before it was put on the share.
+    const QString moved = QDir(share()).filePath("moved.db");
+    {
+        db::Connection conn(moved, db::Access::Write);
+        conn.exec("CREATE TABLE t (x)");
+    }
+    ASSERT_EQ(header_journal_version(moved), 2);
+
+    for (const QString& path : {shared_file(), moved}) {
+        db::set_network_db_path(path);
+        db::init_database();
+        db::set_setting("cabinet_name", "Cabinet partage");
+        EXPECT_EQ(header_journal_version(path), 1) << path.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path + "-wal"));
+        db::Connection conn(db::Access::Read);
+        EXPECT_EQ(conn.path(), path);
+        EXPECT_EQ(conn.scalar("PRAGMA journal_mode").to_text(), "delete");
+    }
+
+    // The local file, even opened by name while a share is in use, stays WAL.
+    db::Connection conn(local(), db::Access::Read);
+    EXPECT_EQ(conn.scalar("PRAGMA journal_mode").to_text(), "wal");
+    EXPECT_EQ(header_journal_version(local()), 2);
+}
+
+TEST_F(PathsTest, NewSharedFileHasNoTablesUntilItIsPrepared) {
+    db::init_database();
+    make_share();
+    db::set_network_db_path(shared_file());
+    ASSERT_FALSE(QFileInfo::exists(shared_file()));
+
+    try {
+        db::get_setting("cabinet_name");
+        FAIL() << "expected the missing-table error";
+    } catch (const db::Error& e) {
+        EXPECT_EQ(e.message(), "no such table: cabinet_settings");
+    }
+    EXPECT_TRUE(QFileInfo::exists(shared_file())) << "opening the use created the file";
+    EXPECT_THROW(db::get_user(1), db::Error);
+
+    // The start-up after a logout prepares it.
+    db::init_database();
+    db::create_default_user();
+    EXPECT_EQ(db::get_setting("cabinet_name"), "Cabinet Medical");
+    EXPECT_TRUE(db::get_user(0, "admin").has_value());
+}
+
+} // namespace
