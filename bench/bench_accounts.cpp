@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
+#include <optional>
+
 namespace {
 
 void BM_verify_password(benchmark::State& state) {
@@ -21,18 +23,22 @@ void BM_pbkdf2_openssl_floor(benchmark::State& state) {
     unsigned char out[32];
     for (auto _ : state) {
         PKCS5_PBKDF2_HMAC(password.constData(), static_cast<int>(password.size()),
-                          reinterpret_cast<const unsigned char*>(salt.constData()), static_cast<int>(salt.size()),
-                          100000, EVP_sha256(), 32, out);
+                          reinterpret_cast<const unsigned char*>(salt.constData()),
+                          static_cast<int>(salt.size()), 100000, EVP_sha256(), 32, out);
         benchmark::DoNotOptimize(out);
     }
 }
 BENCHMARK(BM_pbkdf2_openssl_floor)->Unit(benchmark::kMillisecond);
 
 void BM_init_database_fresh(benchmark::State& state) {
+    // The previous home is removed while the clock is paused, so only the
+    // preparation itself is measured.
+    std::optional<QTemporaryDir> home;
     for (auto _ : state) {
         state.PauseTiming();
-        QTemporaryDir home;
-        db::set_home_root(home.path());
+        home.reset();
+        home.emplace();
+        db::set_home_root(home->path());
         state.ResumeTiming();
         db::init_database();
     }
