@@ -2,8 +2,24 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <string>
+#include <string_view>
 
 namespace db {
+
+namespace {
+// A real read as an integer the way SQLite does it: the integer part,
+// saturated at the ends of the 64-bit range (a plain cast would be undefined).
+qint64 saturated_integer(double d) {
+    constexpr double limit = 9223372036854775808.0; // 2^63
+    if (d >= limit)
+        return std::numeric_limits<qint64>::max();
+    if (d <= -limit)
+        return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(d);
+}
+} // namespace
 
 Value Value::from_variant(const QVariant& v) {
     if (!v.isValid() || v.isNull())
@@ -33,7 +49,7 @@ qint64 Value::to_int(qint64 fallback) const {
         return std::get<qint64>(m_v);
     case Type::Real: {
         const double d = std::get<double>(m_v);
-        return std::isfinite(d) ? static_cast<qint64>(d) : fallback;
+        return std::isnan(d) ? fallback : saturated_integer(d);
     }
     case Type::Text: {
         bool ok = false;
@@ -42,7 +58,7 @@ qint64 Value::to_int(qint64 fallback) const {
         if (ok)
             return i;
         const double d = t.toDouble(&ok);
-        return ok && std::isfinite(d) ? static_cast<qint64>(d) : fallback;
+        return ok && !std::isnan(d) ? saturated_integer(d) : fallback;
     }
     case Type::Null:
         break;
@@ -100,12 +116,34 @@ QString real_text(double v) {
         return QStringLiteral("nan");
     if (std::isinf(v))
         return v > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+    // The shortest digits that read back as v, then laid out in positional
+    // form for exponents -4 to 15 and in scientific form beyond, so that
+    // 0.0001 stays "0.0001" and 1e+16 does not become a 17-digit number.
     char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    QString text = QString::fromLatin1(buf, static_cast<int>(res.ptr - buf));
-    if (!text.contains(u'.') && !text.contains(u'e'))
-        text += QStringLiteral(".0");
-    return text;
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    const std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
+    const std::size_t e_pos = sci.find('e');
+    int exponent = 0;
+    std::from_chars(sci.data() + e_pos + (sci[e_pos + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
+    if (exponent < -4 || exponent >= 16)
+        return QString::fromLatin1(sci.data(), static_cast<qsizetype>(sci.size()));
+
+    const bool negative = sci.front() == '-';
+    std::string digits;
+    for (char c : sci.substr(negative ? 1 : 0, e_pos - (negative ? 1 : 0)))
+        if (c != '.')
+            digits += c;
+    std::string text;
+    if (exponent < 0) {
+        text = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    } else {
+        const auto int_len = static_cast<std::size_t>(exponent) + 1;
+        if (digits.size() <= int_len)
+            text = digits + std::string(int_len - digits.size(), '0') + ".0";
+        else
+            text = digits.substr(0, int_len) + "." + digits.substr(int_len);
+    }
+    return QString::fromLatin1((negative ? "-" : "") + text);
 }
 
 Record::Record(std::initializer_list<Field> fields) {

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -544,6 +545,53 @@ TEST_F(SchemaTest, FoldFunctionLowersUnicodeInSql) {
     EXPECT_EQ(conn.scalar("SELECT fold('ABC')").to_text(), "abc");
     EXPECT_TRUE(conn.scalar("SELECT fold(NULL)").is_null());
     EXPECT_EQ(db::fold_case("ÉCOLE"), "école");
+}
+
+} // namespace
+
+namespace {
+
+TEST(RecordValues, RealTextIsTheShortestFormWithAFraction) {
+    const std::pair<double, const char*> cases[] = {
+        {1500.0, "1500.0"},
+        {0.0, "0.0"},
+        {-0.0, "-0.0"},
+        {1500.75, "1500.75"},
+        {0.1, "0.1"},
+        {-2.5, "-2.5"},
+        {0.0001, "0.0001"},
+        {0.00001, "1e-05"},
+        {1.5e-7, "1.5e-07"},
+        {123456.789, "123456.789"},
+        {1e15, "1000000000000000.0"},
+        {1e16, "1e+16"},
+        {1.2345678901234568e17, "1.2345678901234568e+17"},
+        {1e20, "1e+20"},
+        {-1e20, "-1e+20"},
+        {std::numeric_limits<double>::infinity(), "inf"},
+    };
+    for (const auto& [value, expected] : cases)
+        EXPECT_EQ(db::real_text(value), expected) << value;
+    EXPECT_EQ(db::Value(1500.0).to_text(), "1500.0");
+    EXPECT_EQ(db::Value(1500).to_text(), "1500");
+}
+
+TEST(RecordValues, IntegerReadingFollowsSqlite) {
+    const std::pair<db::Value, qint64> cases[] = {
+        {db::Value(42), 42},
+        {db::Value(2.9), 2},
+        {db::Value(-2.9), -2},
+        {db::Value(" 17 "), 17},
+        {db::Value("3.7"), 3},
+        {db::Value(1e30), std::numeric_limits<qint64>::max()},
+        {db::Value(-1e30), std::numeric_limits<qint64>::min()},
+        {db::Value("1e30"), std::numeric_limits<qint64>::max()},
+        {db::Value(std::numeric_limits<double>::quiet_NaN()), -1},
+        {db::Value("douze"), -1},
+        {db::Value(), -1},
+    };
+    for (const auto& [value, expected] : cases)
+        EXPECT_EQ(value.to_int(-1), expected) << value.to_text().toStdString();
 }
 
 } // namespace
