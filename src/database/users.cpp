@@ -55,15 +55,18 @@ std::pair<QString, QString> hash_password(const QString& password, const QString
 }
 
 bool verify_password(const QString& password, const QString& stored_hash, const QString& stored_salt) {
-    const QByteArray computed = hash_password(password, stored_salt.isNull() ? QString("") : stored_salt)
-                                    .first.toLatin1();
+    const QByteArray computed =
+        hash_password(password, stored_salt.isNull() ? QString("") : stored_salt).first.toLatin1();
     const QByteArray stored = stored_hash.toUtf8();
     if (computed.size() != stored.size())
         return false;
-    return CRYPTO_memcmp(computed.constData(), stored.constData(), static_cast<std::size_t>(stored.size())) == 0;
+    return CRYPTO_memcmp(computed.constData(), stored.constData(), static_cast<std::size_t>(stored.size())) ==
+           0;
 }
 
-void set_installation_file(const QString& path) { g_installation_file = path; }
+void set_installation_file(const QString& path) {
+    g_installation_file = path;
+}
 
 QString initial_admin_password() {
     QFile file(installation_file());
@@ -83,9 +86,10 @@ void create_default_user() {
     if (conn.scalar("SELECT COUNT(*) FROM users").to_int() != 0)
         return;
     const auto [digest, salt] = hash_password(initial_admin_password());
-    conn.execute("INSERT INTO users (username, password_hash, salt, first_name, last_name, title, specialty, role) "
-                 "VALUES ('admin', ?1, ?2, 'Administrateur', 'Systeme', 'Dr', 'Medecine Generale', 'admin')",
-                 {digest, salt});
+    conn.execute(
+        "INSERT INTO users (username, password_hash, salt, first_name, last_name, title, specialty, role) "
+        "VALUES ('admin', ?1, ?2, 'Administrateur', 'Systeme', 'Dr', 'Medecine Generale', 'admin')",
+        {digest, salt});
 }
 
 std::optional<Record> get_user(qint64 user_id, const QString& username) {
@@ -125,11 +129,9 @@ void log_audit(std::optional<qint64> user_id, const QString& action, const QStri
         Connection conn(Access::Write);
         conn.execute("INSERT INTO audit_log (user_id, action, entity_type, entity_id, details) "
                      "VALUES (?1, ?2, ?3, ?4, ?5)",
-                     {user_id ? Value(static_cast<long long>(*user_id)) : Value(),
-                      action,
+                     {user_id && *user_id != 0 ? Value(static_cast<long long>(*user_id)) : Value(), action,
                       entity_type.isEmpty() ? Value() : Value(entity_type),
-                      entity_id ? Value(static_cast<long long>(*entity_id)) : Value(),
-                      details});
+                      entity_id ? Value(static_cast<long long>(*entity_id)) : Value(), details});
         conn.commit();
     } catch (...) {
         // An audit entry must never fail the action that asked for it.

@@ -35,7 +35,8 @@ Record public_user(Record user);
 // The name printed as the doctor in charge (may be empty).
 QString get_active_doctor_name(const std::optional<Record>& current_user = std::nullopt);
 
-// Appends an audit entry; never raises (a failure writes nothing).
+// Appends an audit entry; never raises (a failure writes nothing). A user id
+// of 0 (a record without "id") is no account and is stored as NULL.
 void log_audit(std::optional<qint64> user_id, const QString& action, const QString& entity_type = QString(),
                std::optional<qint64> entity_id = std::nullopt, const QString& details = QString());
 

@@ -257,10 +257,12 @@ TEST_F(AccountsTest, AuditEntriesTakeTheGivenValuesAndTheDatabaseStamp) {
     db::log_audit(1, "LOGIN", {}, std::nullopt, "Connexion de admin");
     db::log_audit(std::nullopt, "LOGOUT");
     db::log_audit(1, "CREATE", "patient", 7, "Patient Benali Amina");
+    // A screen without a current user reads its id as 0: no account.
+    db::log_audit(db::Record{}.integer(u"id"), "LOGOUT");
 
     db::Connection conn(db::Access::Read);
     const auto rows = conn.query("SELECT * FROM audit_log ORDER BY id");
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 4u);
     const auto& login = rows[0];
     EXPECT_EQ(login[u"user_id"], db::Value(1));
     EXPECT_EQ(login.text(u"action"), "LOGIN");
@@ -277,6 +279,7 @@ TEST_F(AccountsTest, AuditEntriesTakeTheGivenValuesAndTheDatabaseStamp) {
     EXPECT_EQ(rows[1][u"details"], db::Value(""));
     EXPECT_EQ(rows[2].text(u"entity_type"), "patient");
     EXPECT_EQ(rows[2][u"entity_id"], db::Value(7));
+    EXPECT_TRUE(rows[3][u"user_id"].is_null());
 }
 
 TEST_F(AccountsTest, AuditFailuresAreSilent) {
