@@ -1,0 +1,160 @@
+#include "app/login_window.h"
+
+#include "database/users.h"
+#include "utils/constants.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <exception>
+
+using constants::color;
+
+namespace {
+
+constexpr int kWidth = 450;
+constexpr int kHeight = 520;
+
+QFont ui_font(int size, bool bold = false) {
+    return QFont(QStringLiteral("Segoe UI"), size, bold ? QFont::Bold : QFont::Normal);
+}
+
+QLabel* label(QWidget* parent, const QString& text, const QFont& font, const QString& colour) {
+    auto* out = new QLabel(text, parent);
+    out->setFont(font);
+    out->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour));
+    return out;
+}
+
+QLineEdit* field(QWidget* parent) {
+    auto* out = new QLineEdit(parent);
+    out->setFont(ui_font(12));
+    return out;
+}
+
+} // namespace
+
+LoginWindow::LoginWindow(QWidget* parent)
+    : QWidget(parent) {
+    setWindowTitle(constants::APP_NAME + QStringLiteral(" - Connexion"));
+    setFixedSize(kWidth, kHeight);
+    setObjectName(QStringLiteral("login_window"));
+    setStyleSheet(QStringLiteral("#login_window { background-color: %1; }").arg(color("bg")));
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.x() + (area.width() - kWidth) / 2, area.y() + (area.height() - kHeight) / 2);
+    }
+    build_ui();
+}
+
+void LoginWindow::build_ui() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* header = new QFrame(this);
+    header->setObjectName(QStringLiteral("login_header"));
+    header->setFixedHeight(120);
+    header->setStyleSheet(QStringLiteral("#login_header { background-color: %1; }").arg(color("primary")));
+    auto* header_layout = new QVBoxLayout(header);
+    header_layout->setSpacing(2);
+    header_layout->addStretch();
+    header_layout->addWidget(label(header, constants::APP_NAME, ui_font(24, true), QStringLiteral("white")),
+                             0, Qt::AlignHCenter);
+    header_layout->addWidget(label(header, constants::APP_SUBTITLE, ui_font(9), QStringLiteral("#B8E6C8")), 0,
+                             Qt::AlignHCenter);
+    header_layout->addStretch();
+    layout->addWidget(header);
+
+    // The card: two one-pixel shadow lines around a white face.
+    auto* card_area = new QWidget(this);
+    auto* card_area_layout = new QVBoxLayout(card_area);
+    card_area_layout->setContentsMargins(35, 20, 35, 20);
+    auto* outer = new QFrame(card_area);
+    outer->setObjectName(QStringLiteral("card_outer"));
+    outer->setStyleSheet(QStringLiteral("#card_outer { background-color: %1; }").arg(color("shadow_light")));
+    auto* outer_layout = new QVBoxLayout(outer);
+    outer_layout->setContentsMargins(1, 1, 1, 1);
+    auto* inner = new QFrame(outer);
+    inner->setObjectName(QStringLiteral("card_inner"));
+    inner->setStyleSheet(QStringLiteral("#card_inner { background-color: %1; }").arg(color("shadow")));
+    auto* inner_layout = new QVBoxLayout(inner);
+    inner_layout->setContentsMargins(1, 1, 1, 1);
+    auto* card = new QFrame(inner);
+    card->setObjectName(QStringLiteral("card_face"));
+    card->setStyleSheet(QStringLiteral("#card_face { background-color: white; }"));
+    inner_layout->addWidget(card);
+    outer_layout->addWidget(inner);
+    card_area_layout->addWidget(outer);
+    layout->addWidget(card_area, 1);
+
+    auto* form = new QVBoxLayout(card);
+    form->setContentsMargins(30, 25, 30, 20);
+    form->setSpacing(0);
+    form->addWidget(label(card, QStringLiteral("Connexion"), ui_font(16, true), color("text")));
+    form->addSpacing(20);
+    form->addWidget(label(card, QStringLiteral("Identifiant"), ui_font(10), color("text_secondary")));
+    form->addSpacing(5);
+    m_username_entry = field(card);
+    form->addWidget(m_username_entry);
+    form->addSpacing(15);
+    form->addWidget(label(card, QStringLiteral("Mot de passe"), ui_font(10), color("text_secondary")));
+    form->addSpacing(5);
+    m_password_entry = field(card);
+    m_password_entry->setEchoMode(QLineEdit::Password);
+    // Each typed character shows as "*".
+    m_password_entry->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    form->addWidget(m_password_entry);
+    form->addSpacing(25);
+
+    auto* button = new QPushButton(QStringLiteral("Se connecter"), card);
+    connect(button, &QPushButton::clicked, this, &LoginWindow::login);
+    m_login_button = button;
+    form->addWidget(m_login_button, 0, Qt::AlignHCenter);
+    form->addSpacing(10);
+    m_error_label = label(card, QString(), ui_font(9), color("danger"));
+    form->addWidget(m_error_label);
+    form->addStretch();
+
+    connect(m_password_entry, &QLineEdit::returnPressed, this, &LoginWindow::login);
+    setTabOrder(m_username_entry, m_password_entry);
+    m_username_entry->setFocus();
+}
+
+void LoginWindow::login() {
+    const QString username = m_username_entry->text().trimmed();
+    const QString password = m_password_entry->text();
+    if (username.isEmpty() || password.isEmpty()) {
+        m_error_label->setText(QStringLiteral("Veuillez remplir tous les champs."));
+        return;
+    }
+    std::optional<db::Record> user;
+    try {
+        user = db::get_user(0, username);
+    } catch (const std::exception&) {
+        // The store could not be read: this attempt is dropped and the
+        // window stays as it was.
+        return;
+    }
+    if (user && db::verify_password(password, user->text(u"password_hash"), user->text(u"salt"))) {
+        db::log_audit(user->integer(u"id"), QStringLiteral("LOGIN"), QString(), std::nullopt,
+                      QStringLiteral("Connexion de ") + username);
+        m_logged_in = true;
+        close();
+        emit logged_in(db::public_user(*user));
+        return;
+    }
+    m_error_label->setText(QStringLiteral("Identifiant ou mot de passe incorrect."));
+    m_password_entry->clear();
+}
+
+void LoginWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (!m_logged_in)
+        emit dismissed();
+}

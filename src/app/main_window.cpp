@@ -1,0 +1,514 @@
+#include "app/main_window.h"
+
+#include "database/paths.h"
+#include "database/settings.h"
+#include "database/users.h"
+#include "utils/clock.h"
+#include "utils/constants.h"
+#include "views/base/base_view.h"
+#include "views/base/prompt.h"
+#include "views/placeholder_view.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
+
+using constants::color;
+
+namespace {
+
+constexpr int kClockPeriodMs = 30000;
+const QString kSearchPlaceholder = QStringLiteral("Recherche globale...");
+const char* const kNavName = "calvenor_nav_name";
+
+QFont ui_font(int size, bool bold = false) {
+    return QFont(QStringLiteral("Segoe UI"), size, bold ? QFont::Bold : QFont::Normal);
+}
+
+QString background(const QString& colour_name) {
+    return QStringLiteral("background-color: %1;").arg(color(colour_name));
+}
+
+QFrame* line(QWidget* parent, const QString& colour_name, int thickness) {
+    auto* frame = new QFrame(parent);
+    frame->setFixedHeight(thickness);
+    frame->setStyleSheet(background(colour_name));
+    return frame;
+}
+
+// The first character of a text, a character outside the BMP included.
+QString first_character(const QString& text) {
+    if (text.isEmpty())
+        return {};
+    return text.left(text.at(0).isHighSurrogate() ? 2 : 1);
+}
+
+// The round avatar of the sidebar with the user's initials.
+class Avatar : public QWidget {
+public:
+    Avatar(QWidget* parent, const QString& initials)
+        : QWidget(parent)
+        , m_initials(initials) {
+        setFixedSize(32, 32);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillRect(rect(), QColor(color("bg_sidebar")));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(color("primary")));
+        painter.drawEllipse(QRectF(2, 2, 28, 28));
+        painter.setPen(Qt::white);
+        painter.setFont(ui_font(10, true));
+        painter.drawText(rect(), Qt::AlignCenter, m_initials);
+    }
+
+private:
+    QString m_initials;
+};
+
+} // namespace
+
+QString clock_text(const QDateTime& moment) {
+    return moment.toString(QStringLiteral("dd/MM  HH:mm"));
+}
+
+QString user_initials(const db::Record& user) {
+    return (first_character(user.text(u"first_name")) + first_character(user.text(u"last_name"))).toUpper();
+}
+
+QString sidebar_display_name(const QString& active_doctor_name, const db::Record& user) {
+    if (!active_doctor_name.isEmpty())
+        return active_doctor_name;
+    return user.text(u"title") + u' ' + user.text(u"last_name");
+}
+
+QString search_display_text(const db::Record& result) {
+    return u'[' + result.text(u"type") + QStringLiteral("] ") + result.text(u"text") + QStringLiteral(" - ") +
+           result.text(u"detail");
+}
+
+QString search_target_screen(const QString& type) {
+    static const std::map<QString, QString> targets = {
+        {QStringLiteral("patient"), QStringLiteral("patients")},
+        {QStringLiteral("medicament"), QStringLiteral("prescriptions")},
+        {QStringLiteral("consultation"), QStringLiteral("consultations")},
+        {QStringLiteral("document"), QStringLiteral("documents")},
+    };
+    const auto it = targets.find(type);
+    return it == targets.end() ? QString() : it->second;
+}
+
+ErrorPanel::ErrorPanel(QWidget* parent, const QString& name, const QString& failure)
+    : QFrame(parent)
+    , m_name(name)
+    , m_failure(failure)
+    , m_label(new QLabel(this)) {
+    setObjectName(QStringLiteral("error_panel"));
+    setStyleSheet(QStringLiteral("#error_panel { %1 }").arg(background("bg")));
+    m_label->setText(QStringLiteral("Erreur: ") + name + u'\n' + failure);
+    m_label->setFont(ui_font(10));
+    m_label->setStyleSheet(QStringLiteral("color: %1;").arg(color("danger")));
+    m_label->setWordWrap(true);
+    m_label->setMaximumWidth(500);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(30, 30, 30, 30);
+    layout->addWidget(m_label, 0, Qt::AlignTop | Qt::AlignHCenter);
+    layout->addStretch();
+}
+
+QString ErrorPanel::text() const {
+    return m_label->text();
+}
+
+MainApplication::MainApplication(db::Record user, ScreenTable screens, QWidget* parent)
+    : QWidget(parent)
+    , m_current_user(std::move(user))
+    , m_screens(std::move(screens)) {
+    setWindowTitle(constants::APP_NAME + QStringLiteral(" v") + constants::APP_VERSION);
+    resize(1200, 750);
+    setMinimumSize(1000, 600);
+    setObjectName(QStringLiteral("main_window"));
+
+    // A shared file named in the settings replaces the local one; a failure
+    // here leaves the file in force as it was.
+    try {
+        const QString network_path = db::get_setting(QStringLiteral("network_db_path"));
+        if (!network_path.isEmpty())
+            db::set_network_db_path(network_path);
+    } catch (const std::exception&) {
+    }
+
+    setup_style();
+    build_ui();
+    show_view(QStringLiteral("dashboard"));
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.x() + (area.width() - 1200) / 2, area.y() + (area.height() - 750) / 2);
+    }
+
+    auto* refresh_key = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(refresh_key, &QShortcut::activated, this, [this] { guarded([this] { refresh_view(); }); });
+    auto* quit_key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    connect(quit_key, &QShortcut::activated, this, [this] { guarded([this] { quit_app(); }); });
+}
+
+MainApplication::~MainApplication() = default;
+
+void MainApplication::setup_style() {
+    // The application's look (style and stylesheet) is installed once for
+    // the whole run; only the window's own background is set here.
+    setStyleSheet(QStringLiteral("#main_window { %1 }").arg(background("bg")));
+}
+
+void MainApplication::build_ui() {
+    auto* main_container = new QHBoxLayout(this);
+    main_container->setContentsMargins(0, 0, 0, 0);
+    main_container->setSpacing(0);
+    main_container->addWidget(build_sidebar());
+
+    auto* content = new QWidget(this);
+    content->setObjectName(QStringLiteral("content"));
+    content->setStyleSheet(QStringLiteral("#content { %1 }").arg(background("bg")));
+    auto* content_layout = new QVBoxLayout(content);
+    content_layout->setContentsMargins(0, 0, 0, 0);
+    content_layout->setSpacing(0);
+    content_layout->addWidget(build_top_bar());
+    content_layout->addWidget(line(content, QStringLiteral("shadow_light"), 2));
+
+    m_view_container = new QWidget(content);
+    m_view_container->setObjectName(QStringLiteral("view_container"));
+    m_view_container->setStyleSheet(QStringLiteral("#view_container { %1 }").arg(background("bg")));
+    m_view_layout = new QGridLayout(m_view_container);
+    m_view_layout->setContentsMargins(0, 0, 0, 0);
+    content_layout->addWidget(m_view_container, 1);
+    main_container->addWidget(content, 1);
+}
+
+QWidget* MainApplication::build_sidebar() {
+    auto* sidebar = new QFrame(this);
+    sidebar->setObjectName(QStringLiteral("sidebar"));
+    sidebar->setFixedWidth(220);
+    sidebar->setStyleSheet(QStringLiteral("#sidebar { %1 }").arg(background("bg_sidebar")));
+    auto* layout = new QVBoxLayout(sidebar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* app_name = new QLabel(constants::APP_NAME, sidebar);
+    app_name->setFont(ui_font(14, true));
+    app_name->setStyleSheet(QStringLiteral("color: white; padding: 20px 0px;"));
+    app_name->setAlignment(Qt::AlignCenter);
+    layout->addWidget(app_name);
+    layout->addWidget(line(sidebar, QStringLiteral("sidebar_separator"), 1));
+    layout->addSpacing(10);
+
+    for (const ScreenEntry& screen : m_screens) {
+        NavButton nav;
+        nav.frame = new QFrame(sidebar);
+        nav.frame->setCursor(Qt::PointingHandCursor);
+        nav.frame->setProperty(kNavName, screen.name);
+        nav.frame->installEventFilter(this);
+        auto* row = new QHBoxLayout(nav.frame);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        nav.indicator = new QFrame(nav.frame);
+        nav.indicator->setFixedWidth(4);
+        nav.label = new QLabel(QStringLiteral("  ") + screen.label, nav.frame);
+        nav.label->setFont(ui_font(10));
+        nav.label->setContentsMargins(12, 10, 0, 10);
+        // Presses and hovering on the label count as the row's.
+        nav.label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(nav.indicator);
+        row->addWidget(nav.label, 1);
+        layout->addWidget(nav.frame);
+        m_nav_buttons.emplace(screen.name, nav);
+    }
+    restyle_nav(QString());
+    layout->addStretch(1);
+
+    layout->addWidget(line(sidebar, QStringLiteral("sidebar_separator"), 1));
+    auto* user_row = new QWidget(sidebar);
+    auto* user_layout = new QHBoxLayout(user_row);
+    user_layout->setContentsMargins(15, 12, 15, 12);
+    user_layout->setSpacing(10);
+    user_layout->addWidget(new Avatar(user_row, user_initials(m_current_user)), 0, Qt::AlignVCenter);
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(0);
+    m_user_name = new QLabel(sidebar_display_name(db::get_active_doctor_name(m_current_user), m_current_user),
+                             user_row);
+    m_user_name->setFont(ui_font(9, true));
+    m_user_name->setStyleSheet(QStringLiteral("color: white;"));
+    m_logout_link = new QLabel(QStringLiteral("Deconnexion"), user_row);
+    QFont link_font = ui_font(8);
+    link_font.setUnderline(true);
+    m_logout_link->setFont(link_font);
+    m_logout_link->setStyleSheet(QStringLiteral("color: #6B8068;"));
+    m_logout_link->setCursor(Qt::PointingHandCursor);
+    m_logout_link->installEventFilter(this);
+    lines->addWidget(m_user_name);
+    lines->addWidget(m_logout_link);
+    user_layout->addLayout(lines, 1);
+    layout->addWidget(user_row);
+    return sidebar;
+}
+
+QWidget* MainApplication::build_top_bar() {
+    auto* top_bar = new QFrame(this);
+    top_bar->setObjectName(QStringLiteral("top_bar"));
+    top_bar->setFixedHeight(50);
+    top_bar->setStyleSheet(QStringLiteral("#top_bar { %1 }").arg(background("bg_card")));
+    auto* layout = new QHBoxLayout(top_bar);
+    layout->setContentsMargins(20, 0, 20, 0);
+    layout->setSpacing(0);
+
+    m_page_title = new QLabel(top_bar);
+    m_page_title->setFont(ui_font(12, true));
+    m_page_title->setStyleSheet(QStringLiteral("color: %1;").arg(color("text")));
+    layout->addWidget(m_page_title);
+    layout->addSpacing(30);
+
+    auto* box = new QFrame(top_bar);
+    box->setObjectName(QStringLiteral("search_box"));
+    box->setStyleSheet(
+        QStringLiteral("#search_box { background: white; border: 1px solid %1; }").arg(color("border")));
+    auto* box_layout = new QHBoxLayout(box);
+    box_layout->setContentsMargins(8, 2, 4, 2);
+    box_layout->setSpacing(4);
+    auto* glyph = new QLabel(QStringLiteral("\u2315"), box);
+    glyph->setFont(ui_font(11));
+    glyph->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(color("text_light")));
+    m_global_search = new QLineEdit(box);
+    m_global_search->setFont(ui_font(9));
+    m_global_search->setFrame(false);
+    m_global_search->setFixedWidth(30 * QFontMetrics(m_global_search->font()).horizontalAdvance(u'0'));
+    m_global_search->installEventFilter(this);
+    on_search_blur();
+    box_layout->addWidget(glyph);
+    box_layout->addWidget(m_global_search);
+    layout->addWidget(box, 0, Qt::AlignVCenter);
+    layout->addStretch(1);
+
+    m_clock_label = new QLabel(top_bar);
+    m_clock_label->setFont(ui_font(9, true));
+    m_clock_label->setStyleSheet(QStringLiteral("color: %1;").arg(color("text_secondary")));
+    layout->addWidget(m_clock_label);
+
+    m_clock_timer = new QTimer(this);
+    m_clock_timer->setSingleShot(true);
+    m_clock_timer->setInterval(kClockPeriodMs);
+    connect(m_clock_timer, &QTimer::timeout, this, &MainApplication::update_clock);
+    update_clock();
+    return top_bar;
+}
+
+void MainApplication::on_search_focus() {
+    if (m_global_search->text() == kSearchPlaceholder) {
+        m_global_search->clear();
+        m_global_search->setStyleSheet(QStringLiteral("color: black;"));
+    }
+}
+
+void MainApplication::on_search_blur() {
+    if (m_global_search->text().isEmpty()) {
+        m_global_search->setText(kSearchPlaceholder);
+        m_global_search->setStyleSheet(QStringLiteral("color: gray;"));
+    }
+}
+
+void MainApplication::update_clock() {
+    m_clock_label->setText(clock_text(utils::now()));
+    m_clock_timer->start();
+}
+
+const ScreenEntry* MainApplication::entry(const QString& name) const {
+    for (const ScreenEntry& screen : m_screens)
+        if (screen.name == name)
+            return &screen;
+    return nullptr;
+}
+
+BaseView* MainApplication::view(const QString& name) const {
+    const auto it = m_views.find(name);
+    return it == m_views.end() ? nullptr : dynamic_cast<BaseView*>(it->second);
+}
+
+void MainApplication::restyle_nav(const QString& current) {
+    for (auto& [name, nav] : m_nav_buttons) {
+        const bool active = name == current;
+        const QString row = background(active ? "bg_sidebar_active" : "bg_sidebar");
+        nav.frame->setStyleSheet(row);
+        nav.label->setStyleSheet(
+            row + QStringLiteral("color: %1;").arg(active ? QStringLiteral("white") : color("sidebar_text")));
+        nav.label->setFont(ui_font(10, active));
+        nav.indicator->setStyleSheet(background(active ? "sidebar_accent" : "bg_sidebar"));
+    }
+}
+
+void MainApplication::set_nav_hover(const QString& name, bool hover) {
+    if (name == m_current_view_name)
+        return;
+    const auto it = m_nav_buttons.find(name);
+    if (it == m_nav_buttons.end())
+        return;
+    const QString row = background(hover ? "bg_sidebar_hover" : "bg_sidebar");
+    it->second.frame->setStyleSheet(row);
+    it->second.label->setStyleSheet(row + QStringLiteral("color: %1;").arg(color("sidebar_text")));
+}
+
+void MainApplication::show_view(const QString& name) {
+    restyle_nav(name);
+    const ScreenEntry* screen = entry(name);
+    m_page_title->setText(screen ? screen->label : QString());
+    for (auto& [key, widget] : m_views)
+        widget->hide();
+    if (!m_views.count(name))
+        create_view(name);
+    m_current_view_name = name;
+    const auto it = m_views.find(name);
+    if (it == m_views.end())
+        return;
+    it->second->show();
+    if (auto* base = dynamic_cast<BaseView*>(it->second))
+        base->refresh();
+}
+
+void MainApplication::create_view(const QString& name) {
+    const ScreenEntry* screen = entry(name);
+    if (!screen)
+        return;
+    QWidget* created = nullptr;
+    try {
+        created = screen->factory ? screen->factory(m_view_container, this)
+                                  : new PlaceholderView(m_view_container, this, screen->label);
+    } catch (const std::exception& e) {
+        created = new ErrorPanel(m_view_container, name, QString::fromUtf8(e.what()));
+    } catch (...) {
+        created = new ErrorPanel(m_view_container, name, QStringLiteral("erreur inconnue"));
+    }
+    m_view_layout->addWidget(created, 0, 0);
+    m_views.emplace(name, created);
+}
+
+void MainApplication::refresh_view() {
+    if (BaseView* current = view(m_current_view_name))
+        current->refresh();
+}
+
+bool MainApplication::hand_off(const QString& name, qint64 patient_id) {
+    try {
+        show_view(name);
+        const auto it = m_views.find(name);
+        if (it == m_views.end())
+            throw std::runtime_error(QStringLiteral("Ecran inconnu: %1").arg(name).toStdString());
+        if (auto* panel = dynamic_cast<ErrorPanel*>(it->second))
+            throw std::runtime_error(QStringLiteral("L'ecran %1 n'a pas pu etre ouvert:\n%2")
+                                         .arg(name, panel->failure())
+                                         .toStdString());
+        static_cast<BaseView*>(it->second)->open_patient_form(patient_id);
+        return true;
+    } catch (const std::exception& e) {
+        prompt::error(this, QStringLiteral("Erreur"), QString::fromUtf8(e.what()));
+    } catch (...) {
+        prompt::error(this, QStringLiteral("Erreur"), QStringLiteral("Erreur inconnue."));
+    }
+    return false;
+}
+
+QStringList MainApplication::global_search_fetch(const QString& text) {
+    Q_UNUSED(text);
+    QStringList out;
+    return out;
+}
+
+void MainApplication::global_search_select(const QString& chosen) {
+    if (!m_search_results)
+        return;
+    for (const db::Record& result : *m_search_results) {
+        if (search_display_text(result) != chosen)
+            continue;
+        const QString target = search_target_screen(result.text(u"type"));
+        if (!target.isEmpty())
+            show_view(target);
+        return;
+    }
+}
+
+void MainApplication::logout() {
+    if (!prompt::yes_no(this, QStringLiteral("Deconnexion"),
+                        QStringLiteral("Voulez-vous vous deconnecter ?")))
+        return;
+    db::log_audit(m_current_user.integer(u"id"), QStringLiteral("LOGOUT"));
+    m_closing = true;
+    close();
+    emit logged_out();
+}
+
+void MainApplication::quit_app() {
+    if (!prompt::yes_no(this, QStringLiteral("Quitter"),
+                        QStringLiteral("Voulez-vous quitter ") + constants::APP_NAME + QStringLiteral(" ?")))
+        return;
+    db::log_audit(m_current_user.integer(u"id"), QStringLiteral("LOGOUT"));
+    m_closing = true;
+    close();
+    emit quit_confirmed();
+}
+
+void MainApplication::closeEvent(QCloseEvent* event) {
+    if (m_closing) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    guarded([this] { quit_app(); });
+}
+
+bool MainApplication::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_global_search) {
+        if (event->type() == QEvent::FocusIn)
+            on_search_focus();
+        else if (event->type() == QEvent::FocusOut)
+            on_search_blur();
+        return false;
+    }
+    const bool left_press = event->type() == QEvent::MouseButtonPress &&
+                            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+    if (watched == m_logout_link) {
+        if (left_press)
+            guarded([this] { logout(); });
+        return false;
+    }
+    const QString nav_name = watched->property(kNavName).toString();
+    if (nav_name.isEmpty())
+        return false;
+    if (left_press)
+        guarded([this, nav_name] { show_view(nav_name); });
+    else if (event->type() == QEvent::Enter)
+        set_nav_hover(nav_name, true);
+    else if (event->type() == QEvent::Leave)
+        set_nav_hover(nav_name, false);
+    return false;
+}
+
+template <class Action> void MainApplication::guarded(Action&& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        prompt::error(this, QStringLiteral("Erreur"), QString::fromUtf8(e.what()));
+    } catch (...) {
+        prompt::error(this, QStringLiteral("Erreur"), QStringLiteral("Erreur inconnue."));
+    }
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "app/screens.h"
+#include "database/record.h"
+
+#include <QDateTime>
+#include <QFrame>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <map>
+#include <optional>
+
+class BaseView;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QTimer;
+
+// Clock of the top bar: "05/03  14:07".
+QString clock_text(const QDateTime& moment);
+// Upper-case first letters of first and last name; an empty name adds none.
+QString user_initials(const db::Record& user);
+// The sidebar's name for the user: the doctor in charge, else title and
+// last name.
+QString sidebar_display_name(const QString& active_doctor_name, const db::Record& user);
+// "[type] text - detail" of one global search result.
+QString search_display_text(const db::Record& result);
+// The screen that shows results of that type; empty for the others.
+QString search_target_screen(const QString& type);
+
+// Takes the place of a screen whose construction failed, for as long as
+// the main window lives.
+class ErrorPanel : public QFrame {
+    Q_OBJECT
+public:
+    ErrorPanel(QWidget* parent, const QString& name, const QString& failure);
+    QString name() const { return m_name; }
+    QString failure() const { return m_failure; }
+    QString text() const;
+
+private:
+    QString m_name;
+    QString m_failure;
+    QLabel* m_label;
+};
+
+// The working window of one account: sidebar, top bar with page title,
+// global search and clock, and the screen area. It is the application
+// object every screen receives.
+class MainApplication : public QWidget {
+    Q_OBJECT
+public:
+    struct NavButton {
+        QFrame* frame = nullptr;
+        QLabel* label = nullptr;
+        QFrame* indicator = nullptr;
+    };
+
+    // Raises when a data-store read that the sidebar needs fails.
+    explicit MainApplication(db::Record user, ScreenTable screens = default_screens(),
+                             QWidget* parent = nullptr);
+    ~MainApplication() override;
+
+    // Shared with the screens: a rename made by one is seen by all.
+    db::Record& current_user() { return m_current_user; }
+    const db::Record& current_user() const { return m_current_user; }
+    // Screen name to the screen, or to its error panel.
+    const std::map<QString, QWidget*>& views() const { return m_views; }
+    // The built screen under name, or nullptr (absent, or its panel).
+    BaseView* view(const QString& name) const;
+    QString current_view_name() const { return m_current_view_name; }
+    // Raises what the screen's refresh raises.
+    void show_view(const QString& name);
+    void refresh_view();
+    // Shows the screen and opens its empty form for the patient. A failure
+    // is shown in an "Erreur" box; false then.
+    bool hand_off(const QString& name, qint64 patient_id);
+    void logout();
+    void quit_app();
+
+    QStringList global_search_fetch(const QString& text);
+    void global_search_select(const QString& chosen);
+
+    const std::map<QString, NavButton>& nav_buttons() const { return m_nav_buttons; }
+    QLabel* page_title() const { return m_page_title; }
+    QLineEdit* global_search() const { return m_global_search; }
+    QLabel* clock_label() const { return m_clock_label; }
+    QLabel* user_name_label() const { return m_user_name; }
+    QLabel* logout_link() const { return m_logout_link; }
+    QWidget* view_container() const { return m_view_container; }
+    const QTimer* clock_timer() const { return m_clock_timer; }
+
+signals:
+    // Emitted after a confirmed logout or quit, once the window is closed;
+    // whoever started the window takes it from there.
+    void logged_out();
+    void quit_confirmed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setup_style();
+    void build_ui();
+    QWidget* build_sidebar();
+    QWidget* build_top_bar();
+    void on_search_focus();
+    void on_search_blur();
+    void update_clock();
+    void create_view(const QString& name);
+    void restyle_nav(const QString& current);
+    void set_nav_hover(const QString& name, bool hover);
+    const ScreenEntry* entry(const QString& name) const;
+    // Runs an action started by the user; a failure shows "Erreur".
+    template <class Action> void guarded(Action&& action);
+
+    db::Record m_current_user;
+    ScreenTable m_screens;
+    std::map<QString, QWidget*> m_views;
+    QString m_current_view_name;
+    std::map<QString, NavButton> m_nav_buttons;
+    std::optional<db::Records> m_search_results;
+    QLabel* m_page_title = nullptr;
+    QLineEdit* m_global_search = nullptr;
+    QLabel* m_clock_label = nullptr;
+    QLabel* m_user_name = nullptr;
+    QLabel* m_logout_link = nullptr;
+    QWidget* m_view_container = nullptr;
+    QGridLayout* m_view_layout = nullptr;
+    QTimer* m_clock_timer = nullptr;
+    bool m_closing = false;
+};

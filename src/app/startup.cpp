@@ -1,0 +1,158 @@
+#include "app/startup.h"
+
+#include "app/login_window.h"
+#include "app/main_window.h"
+#include "database/connection.h"
+#include "database/paths.h"
+#include "database/schema.h"
+#include "database/settings.h"
+#include "database/users.h"
+#include "views/base/prompt.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTimer>
+
+#include <exception>
+
+namespace startup {
+
+namespace {
+constexpr auto kAdminSql = "SELECT * FROM users WHERE role = 'admin' LIMIT 1";
+constexpr auto kNetworkPathSql = "SELECT value FROM cabinet_settings WHERE key = 'network_db_path'";
+} // namespace
+
+std::optional<db::Record> get_admin_user() {
+    db::Connection conn(db::Access::Read);
+    return conn.query_one(kAdminSql);
+}
+
+bool admin_has_default_password() {
+    const auto admin = get_admin_user();
+    return admin && db::verify_password(db::initial_admin_password(), admin->text(u"password_hash"),
+                                        admin->text(u"salt"));
+}
+
+void apply_local_network_db_path() {
+    const QString local = db::local_db_path();
+    if (!QFileInfo::exists(local))
+        return;
+    try {
+        db::Connection conn(local, db::Access::Read);
+        if (const auto row = conn.query_one(kNetworkPathSql))
+            db::set_network_db_path(row->text(u"value"));
+    } catch (const std::exception&) {
+    }
+}
+
+} // namespace startup
+
+StartupController::StartupController(ScreenTable screens, QObject* parent)
+    : QObject(parent)
+    , m_screens(std::move(screens)) {
+    // Windows follow each other: the run ends by finished(), never because
+    // the window that was just closed happened to be the last one.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+}
+
+StartupController::~StartupController() {
+    delete m_main.data();
+    delete m_login.data();
+}
+
+// A window whose own handler may still be on the stack goes once the event
+// loop is back; from now on it is no longer the current one.
+template <class Window> void StartupController::release(QPointer<Window>& window) {
+    if (window)
+        window->deleteLater();
+    window = nullptr;
+}
+
+LoginWindow* StartupController::login_window() const {
+    return m_login;
+}
+
+MainApplication* StartupController::main_window() const {
+    return m_main;
+}
+
+void StartupController::start_app() {
+    try {
+        startup::apply_local_network_db_path();
+        db::init_database();
+        db::create_default_user();
+        const auto admin = startup::get_admin_user();
+        if (!admin) {
+            open_login();
+            return;
+        }
+        if (db::get_all_settings().value(QStringLiteral("skip_login")) == QLatin1String("1")) {
+            open_main(*admin, false);
+            return;
+        }
+        if (startup::admin_has_default_password()) {
+            open_main(*admin, true);
+            return;
+        }
+        open_login();
+    } catch (const std::exception& e) {
+        fail(QString::fromUtf8(e.what()));
+    } catch (...) {
+        fail(QStringLiteral("erreur inconnue"));
+    }
+}
+
+void StartupController::open_login() {
+    m_login = new LoginWindow;
+    connect(m_login, &LoginWindow::logged_in, this, &StartupController::on_logged_in);
+    connect(m_login, &LoginWindow::dismissed, this, &StartupController::on_login_dismissed);
+    m_login->show();
+}
+
+void StartupController::open_main(const db::Record& user, bool welcome) {
+    m_main = new MainApplication(db::public_user(user), m_screens);
+    // Queued: the window's own handler has returned before it is deleted.
+    connect(m_main, &MainApplication::logged_out, this, &StartupController::on_logged_out,
+            Qt::QueuedConnection);
+    connect(m_main, &MainApplication::quit_confirmed, this, &StartupController::on_quit,
+            Qt::QueuedConnection);
+    m_main->show();
+    if (welcome) {
+        MainApplication* window = m_main;
+        QTimer::singleShot(startup::kWelcomeDelayMs, window,
+                           [window] { prompt::info(window, startup::kWelcomeTitle, startup::kWelcomeText); });
+    }
+    emit main_window_opened(m_main);
+}
+
+void StartupController::on_logged_in(const db::Record& user) {
+    release(m_login);
+    try {
+        open_main(user, false);
+    } catch (const std::exception& e) {
+        fail(QString::fromUtf8(e.what()));
+    } catch (...) {
+        fail(QStringLiteral("erreur inconnue"));
+    }
+}
+
+void StartupController::on_logged_out() {
+    release(m_main);
+    start_app();
+}
+
+void StartupController::on_quit() {
+    release(m_main);
+    emit finished(0);
+}
+
+void StartupController::on_login_dismissed() {
+    release(m_login);
+    emit finished(0);
+}
+
+void StartupController::fail(const QString& message) {
+    prompt::error(nullptr, QStringLiteral("Erreur"),
+                  QStringLiteral("Le programme ne peut pas demarrer:\n") + message);
+    emit finished(1);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/screens.h"
+#include "database/record.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <optional>
+
+class LoginWindow;
+class MainApplication;
+
+namespace startup {
+
+// The first account whose role is "admin", in the database's own order.
+std::optional<db::Record> get_admin_user();
+// True when the administrator still has the installation's initial password.
+bool admin_has_default_password();
+// Applies the network database path stored in the local file's settings
+// (before anything is prepared), so that the login, the session and the
+// audit log all use the shared file. An unreadable local file is left for
+// the preparation to report.
+void apply_local_network_db_path();
+
+inline const QString kWelcomeTitle = QStringLiteral("Bienvenue");
+inline const QString kWelcomeText =
+    QStringLiteral("Bienvenue sur Dr Calvenor !\n\n"
+                   "Veuillez definir votre identifiant et votre mot de passe\n"
+                   "dans Parametres > Cabinet > Medecin principal.");
+inline constexpr int kWelcomeDelayMs = 500;
+
+} // namespace startup
+
+// Runs the start-up sequence and moves between the windows: one window at
+// a time, on the one event loop of the program.
+class StartupController : public QObject {
+    Q_OBJECT
+public:
+    explicit StartupController(ScreenTable screens = default_screens(), QObject* parent = nullptr);
+    ~StartupController() override;
+
+    // Prepares the database and opens the login window or the main window.
+    // A failure is shown in an "Erreur" box and ends the run (status 1).
+    void start_app();
+
+    LoginWindow* login_window() const;
+    MainApplication* main_window() const;
+
+signals:
+    void main_window_opened(MainApplication* window);
+    // The run is over: 0 after a quit or a closed login window.
+    void finished(int exit_status);
+
+private:
+    void open_login();
+    void open_main(const db::Record& user, bool welcome);
+    void on_logged_in(const db::Record& user);
+    void on_logged_out();
+    void on_quit();
+    void on_login_dismissed();
+    void fail(const QString& message);
+    template <class Window> static void release(QPointer<Window>& window);
+
+    ScreenTable m_screens;
+    QPointer<LoginWindow> m_login;
+    QPointer<MainApplication> m_main;
+};

@@ -1,0 +1,113 @@
+#include "views/base/base_view.h"
+
+#include "app/main_window.h"
+#include "views/base/prompt.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QPointer>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <stdexcept>
+
+BaseView::BaseView(QWidget* parent, MainApplication* app)
+    : QFrame(parent)
+    , m_app(app) {}
+
+db::Record* BaseView::current_user() const {
+    return m_app ? &m_app->current_user() : nullptr;
+}
+
+void BaseView::open_patient_form(qint64 /*patient_id*/) {
+    throw std::runtime_error("Cet ecran n'ouvre pas de formulaire pour un patient.");
+}
+
+void BaseView::show_info(const QString& message) {
+    prompt::info(this, QStringLiteral("Information"), message);
+}
+
+void BaseView::show_error(const QString& message) {
+    prompt::error(this, QStringLiteral("Erreur"), message);
+}
+
+void BaseView::show_warning(const QString& message) {
+    prompt::warning(this, QStringLiteral("Attention"), message);
+}
+
+bool BaseView::confirm(const QString& message) {
+    return prompt::yes_no(this, QStringLiteral("Confirmation"), message);
+}
+
+namespace {
+
+// One application-wide routing of the wheel, to the area last entered.
+class WheelRouter : public QObject {
+public:
+    static WheelRouter& instance() {
+        static WheelRouter* router = [] {
+            auto* r = new WheelRouter(qApp);
+            qApp->installEventFilter(r);
+            return r;
+        }();
+        return *router;
+    }
+
+    void bind(QAbstractScrollArea* area) { area->setProperty(kBound, true); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Enter:
+            if (auto* area = bound_area(watched)) {
+                m_target = area;
+                m_pending = 0;
+            }
+            return false;
+        case QEvent::Leave:
+            if (bound_area(watched))
+                m_target = nullptr;
+            return false;
+        case QEvent::Wheel:
+            return route(static_cast<QWheelEvent*>(event));
+        default:
+            return false;
+        }
+    }
+
+private:
+    static constexpr const char* kBound = "calvenor_wheel_bound";
+
+    using QObject::QObject;
+
+    static QAbstractScrollArea* bound_area(QObject* watched) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(watched);
+        return area && area->property(kBound).toBool() ? area : nullptr;
+    }
+
+    bool route(QWheelEvent* event) {
+        if (!m_target)
+            return false;
+        // A notch is 120; finer devices (touchpads) send parts of one, which
+        // add up until they make whole steps instead of being lost.
+        m_pending += event->angleDelta().y();
+        const int steps = m_pending / 120;
+        m_pending -= steps * 120;
+        if (steps != 0) {
+            QScrollBar* bar = m_target->verticalScrollBar();
+            bar->setValue(bar->value() - steps * bar->singleStep());
+        }
+        event->accept();
+        return true;
+    }
+
+    QPointer<QAbstractScrollArea> m_target;
+    int m_pending = 0;
+};
+
+} // namespace
+
+void bind_mousewheel(QAbstractScrollArea* area) {
+    if (area)
+        WheelRouter::instance().bind(area);
+}

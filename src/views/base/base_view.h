@@ -1,0 +1,44 @@
+#pragma once
+
+#include "database/record.h"
+
+#include <QFrame>
+#include <QString>
+
+class MainApplication;
+class QAbstractScrollArea;
+
+// Every screen derives from BaseView. The contract the shell relies on:
+// the constructor takes (container, application) and builds the widgets
+// and loads the data itself, a failure anywhere in it raising; the screen
+// never places itself; refresh() reloads what the screen lists and runs at
+// every display and on F5; a screen that takes hand-offs overrides
+// open_patient_form.
+class BaseView : public QFrame {
+    Q_OBJECT
+public:
+    BaseView(QWidget* parent, MainApplication* app);
+
+    MainApplication* app() const { return m_app; }
+    // The application's own current-user record (shared, not a copy), or
+    // nullptr without an application.
+    db::Record* current_user() const;
+
+    virtual void refresh() {}
+    // Opens an empty form for that patient (the target of a hand-off). A
+    // screen that takes no hand-off raises.
+    virtual void open_patient_form(qint64 patient_id);
+
+    void show_info(const QString& message);
+    void show_error(const QString& message);
+    void show_warning(const QString& message);
+    bool confirm(const QString& message);
+
+private:
+    MainApplication* m_app;
+};
+
+// While the pointer is over area, every wheel event of the application
+// scrolls area vertically, one scroll step per 120 units of delta; leaving
+// any bound area ends the routing. Only the last area entered scrolls.
+void bind_mousewheel(QAbstractScrollArea* area);

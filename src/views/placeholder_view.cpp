@@ -1,0 +1,50 @@
+#include "views/placeholder_view.h"
+
+#include "database/connection.h"
+#include "utils/constants.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+constexpr auto kPatientNameSql = "SELECT last_name, first_name FROM patients WHERE id = ?1";
+}
+
+PlaceholderView::PlaceholderView(QWidget* parent, MainApplication* app, const QString& title)
+    : BaseView(parent, app)
+    , m_message(new QLabel(title + QStringLiteral("\n\nCet ecran n'est pas encore disponible."), this))
+    , m_patient(new QLabel(this)) {
+    setObjectName(QStringLiteral("placeholder_view"));
+    setStyleSheet(QStringLiteral("#placeholder_view { background: %1; }").arg(constants::color("bg")));
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setFont(QFont(QStringLiteral("Segoe UI"), 12));
+    m_message->setStyleSheet(QStringLiteral("color: %1;").arg(constants::color("text_secondary")));
+    m_patient->setAlignment(Qt::AlignCenter);
+    m_patient->setFont(QFont(QStringLiteral("Segoe UI"), 10));
+    m_patient->hide();
+    auto* layout = new QVBoxLayout(this);
+    layout->addStretch();
+    layout->addWidget(m_message);
+    layout->addWidget(m_patient);
+    layout->addStretch();
+}
+
+void PlaceholderView::open_patient_form(qint64 patient_id) {
+    db::Connection conn(db::Access::Read);
+    const auto row = conn.query_one(kPatientNameSql, {static_cast<long long>(patient_id)});
+    const QString who = row ? QStringLiteral("%1 %2 (%3)")
+                                  .arg(row->text(u"last_name"), row->text(u"first_name"))
+                                  .arg(patient_id)
+                            : QStringLiteral("patient %1 introuvable").arg(patient_id);
+    m_patient_id = patient_id;
+    m_patient->setText(QStringLiteral("Nouveau formulaire pour: ") + who);
+    m_patient->show();
+}
+
+QString PlaceholderView::message() const {
+    return m_message->text();
+}
+
+QString PlaceholderView::patient_text() const {
+    return m_patient->text();
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "database/record.h"
+#include "support/test_home.h"
+#include "views/base/prompt.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+struct RecordedPrompt {
+    prompt::Kind kind;
+    QString title;
+    QString text;
+};
+
+// Answers every message box and question without a window: records each
+// one and answers questions from a queue. With the queue empty a yes/no
+// question gets "Non" and a yes/no/cancel question "Annuler".
+class PromptRecorder : public prompt::Service {
+public:
+    prompt::Answer ask(QWidget* parent, prompt::Kind kind, const QString& title,
+                       const QString& text) override;
+
+    std::vector<RecordedPrompt> prompts;
+    std::deque<prompt::Answer> answers;
+};
+
+// Window tests: a temporary home, recorded prompts and recorded openings
+// of files and web pages.
+class UiTest : public TestHome {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Queues the answers of the next questions, in order.
+    void answer(std::initializer_list<prompt::Answer> answers);
+    const std::vector<RecordedPrompt>& prompts() const { return m_prompts->prompts; }
+    void clear_prompts() { m_prompts->prompts.clear(); }
+    // Titles of the recorded prompts, in order.
+    QStringList prompt_titles() const;
+    const std::vector<QUrl>& opened_urls() const { return m_opened; }
+
+    // Audit rows of one action in the file in use, oldest first.
+    static db::Records audit_rows(const QString& action);
+    // Lets queued calls, timers due now and deferred deletions run.
+    static void process_events();
+
+private:
+    std::shared_ptr<PromptRecorder> m_prompts;
+    std::vector<QUrl> m_opened;
+};
