@@ -41,11 +41,21 @@ extern const QStringList MONTHS_FR;
 extern const QStringList WILAYAS;
 
 // Formatting shared by the screens and printed pages; none of them raises.
+// A stored date or ISO date-time as DD/MM/YYYY ("short"), "05 Mars 2026"
+// ("long") or DD/MM/YYYY HH:MM ("datetime"); unreadable text comes back as is.
 QString format_date(const QString& text, const QString& mode = QStringLiteral("short"));
+// Whole dinars (halves to the even neighbour), thousands split by a blank,
+// then " DA"; anything that is not a finite number gives "0 DA".
 QString format_currency(const QVariant& amount);
+// Whole years on utils::today(); empty unless birth_date is a bare YYYY-MM-DD.
 QString calculate_age(const QString& birth_date);
+// Weight over height in metres squared, to one decimal; nothing when the
+// height is not above 0 or a value is not a number.
 std::optional<double> calculate_bmi(const QVariant& weight_kg, const QVariant& height_cm);
+// D-M-YYYY, D/M/YYYY or YYYY-M-D typed by the user as YYYY-MM-DD, else the
+// trimmed text.
 QString parse_date_input(const QString& text);
+// A stored date (or the date part of a date-time) as DD-MM-YYYY, else the text.
 QString format_date_entry(const QString& text);
 
 } // namespace constants
