@@ -1,0 +1,160 @@
+#include "views/base/rounded_button.h"
+
+#include "views/base/prompt.h"
+
+#include <QEnterEvent>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+
+#include <exception>
+
+void run_guarded(QWidget* context, const std::function<void()>& command) {
+    if (!command)
+        return;
+    const QPointer<QWidget> guard(context);
+    QString failure;
+    try {
+        command();
+        return;
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    } catch (...) {
+        failure = QStringLiteral("Erreur inattendue.");
+    }
+    prompt::error(guard ? guard->window() : nullptr, QStringLiteral("Erreur"), failure);
+}
+
+namespace {
+
+// What a plain label showing the caption asks for: the text plus its
+// border and padding of 3 pixels on every side.
+constexpr int kLabelPadding = 3;
+constexpr int kSideMargin = 12;
+constexpr int kTopMargin = 4;
+// Room for the shadow's offset and one pixel more.
+constexpr int kCanvasExtra = 3;
+
+QColor paler(const QColor& c) {
+    // Halfway to white: still the style's colour, plainly not clickable.
+    return QColor((c.red() + 255) / 2, (c.green() + 255) / 2, (c.blue() + 255) / 2);
+}
+
+void fill_round_rect(QPainter& painter, int x1, int y1, int x2, int y2, const QColor& color) {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(x1, y1, x2 - x1, y2 - y1), RoundedButton::kRadius, RoundedButton::kRadius);
+    painter.fillPath(path, color);
+}
+
+} // namespace
+
+RoundedButton::RoundedButton(QWidget* parent, const QString& text, std::function<void()> command,
+                             const Colors& colors, const QFont& font, std::optional<int> width)
+    : QWidget(parent)
+    , m_text(text)
+    , m_font(font)
+    , m_command(std::move(command))
+    , m_colors(colors) {
+    // Measured once: the caption never changes.
+    const QRect caption = QFontMetrics(m_font).boundingRect(QRect(), Qt::AlignCenter, m_text);
+    const int caption_w = caption.width() + 2 * kLabelPadding;
+    const int caption_h = caption.height() + 2 * kLabelPadding;
+    m_btn_w = width ? *width * kCharPixels + 2 * kSideMargin : caption_w + 2 * kSideMargin;
+    m_btn_h = caption_h + 2 * kTopMargin;
+    setFixedSize(m_btn_w + kCanvasExtra, m_btn_h + kCanvasExtra);
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover, false);
+}
+
+QSize RoundedButton::sizeHint() const {
+    return {m_btn_w + kCanvasExtra, m_btn_h + kCanvasExtra};
+}
+
+QColor RoundedButton::face_color() const {
+    if (!isEnabled())
+        return paler(m_colors.bg);
+    if (m_pressed)
+        return m_colors.press;
+    return m_hovered ? m_colors.hover : m_colors.bg;
+}
+
+void RoundedButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int offset = face_offset();
+    if (shadow_shown())
+        fill_round_rect(painter, kShadowOffset, kShadowOffset, m_btn_w + kShadowOffset,
+                        m_btn_h + kShadowOffset, isEnabled() ? m_colors.shadow : paler(m_colors.shadow));
+    fill_round_rect(painter, offset, offset, m_btn_w + offset, m_btn_h + offset, face_color());
+    painter.setFont(m_font);
+    painter.setPen(m_colors.fg);
+    // Centred on the face; the caption may overflow a face narrower than it.
+    const QPoint centre(m_btn_w / 2 + offset, m_btn_h / 2 + offset);
+    QRect box(0, 0, qMax(width(), m_btn_w) * 2, m_btn_h * 2);
+    box.moveCenter(centre);
+    painter.drawText(box, Qt::AlignCenter, m_text);
+}
+
+void RoundedButton::set_hovered(bool hovered) {
+    if (!hovered)
+        m_pressed = false;
+    m_hovered = hovered;
+    update();
+}
+
+void RoundedButton::enterEvent(QEnterEvent*) {
+    if (!m_pressed)
+        set_hovered(true);
+}
+
+void RoundedButton::leaveEvent(QEvent*) {
+    set_hovered(false);
+}
+
+void RoundedButton::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    m_pressed = true;
+    m_hovered = true;
+    update();
+}
+
+void RoundedButton::mouseMoveEvent(QMouseEvent* event) {
+    // While the button is held Qt delivers no enter or leave; crossing the
+    // edge is seen here instead, so leaving shows the resting face at once.
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    const bool inside = rect().contains(event->position().toPoint());
+    if (inside != m_hovered && (inside ? !m_pressed : true))
+        set_hovered(inside);
+}
+
+void RoundedButton::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    m_pressed = false;
+    m_hovered = true;
+    update();
+    // The command may delete this button: it runs from a copy, and nothing
+    // of the button is touched after it. The event stays accepted so that
+    // Qt does not pass it on to the (maybe deleted) parents.
+    const std::function<void()> command = m_command;
+    run_guarded(this, command);
+}
+
+void RoundedButton::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange) {
+        if (!isEnabled())
+            m_pressed = m_hovered = false;
+        setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        update();
+    }
+    QWidget::changeEvent(event);
+}

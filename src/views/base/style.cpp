@@ -1,0 +1,150 @@
+#include "views/base/style.h"
+
+#include "utils/constants.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QWidget>
+#include <QtMath>
+
+namespace {
+
+const QString kFamily = QStringLiteral("Segoe UI");
+
+QColor palette_color(const char* name) {
+    return QColor(constants::color(QString::fromLatin1(name)));
+}
+
+QPalette app_palette(const QPalette& base) {
+    QPalette p = base;
+    const auto all = [&p](QPalette::ColorRole role, const QColor& c) {
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            p.setColor(group, role, c);
+    };
+    const auto enabled = [&p](QPalette::ColorRole role, const QColor& c) {
+        p.setColor(QPalette::Active, role, c);
+        p.setColor(QPalette::Inactive, role, c);
+    };
+    all(QPalette::Window, palette_color("bg"));
+    all(QPalette::Base, QColor(Qt::white));
+    all(QPalette::AlternateBase, palette_color("row_alt"));
+    all(QPalette::Button, palette_color("bg_card"));
+    enabled(QPalette::WindowText, palette_color("text"));
+    enabled(QPalette::Text, palette_color("text"));
+    enabled(QPalette::ButtonText, palette_color("text"));
+    enabled(QPalette::Highlight, palette_color("primary"));
+    enabled(QPalette::HighlightedText, QColor(Qt::white));
+    const QColor muted = palette_color("text_light");
+    p.setColor(QPalette::Disabled, QPalette::WindowText, muted);
+    p.setColor(QPalette::Disabled, QPalette::Text, muted);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, muted);
+    all(QPalette::PlaceholderText, muted);
+    return p;
+}
+
+} // namespace
+
+QString style_color(const QString& name_or_hex) {
+    return name_or_hex.startsWith(QLatin1Char('#')) ? name_or_hex : constants::color(name_or_hex);
+}
+
+QFont app_font(int point_size, bool bold) {
+    // Looked up once: the font database does not change during a run.
+    static const bool installed = QFontDatabase::hasFamily(kFamily);
+    QFont font;
+    if (installed)
+        font.setFamily(kFamily);
+    font.setPointSize(point_size);
+    font.setBold(bold);
+    return font;
+}
+
+QString app_style_sheet() {
+    const auto c = [](const char* name) { return constants::color(QString::fromLatin1(name)); };
+    const QString family = app_font(9).family();
+    // Only what the palette cannot say: list rows and headings, tabs and
+    // split-pane sashes. Frames and labels stay transparent so that each
+    // shows the background of the window or card it sits on.
+    return QStringLiteral(
+               "QTreeView, QListView { background-color: white; color: %1;"
+               " selection-background-color: %2; selection-color: %3; outline: 0; }\n"
+               "QTreeView::item { height: 32px; }\n"
+               "QTreeView::item:selected, QListView::item:selected { background-color: %2; color: %3; }\n"
+               "QHeaderView::section { font-family: \"%4\"; font-size: 9pt; font-weight: bold;"
+               " background-color: %5; color: %1; border: none; border-right: 1px solid %6;"
+               " border-bottom: 1px solid %6; padding: 4px 6px; }\n"
+               "QTabWidget::pane { border: 1px solid %6; background-color: %7; top: -1px; }\n"
+               "QTabBar::tab { font-family: \"%4\"; font-size: 9pt; padding: 6px 12px; color: %1;"
+               " background-color: %5; border: 1px solid %6; border-bottom: none; margin-right: 2px; }\n"
+               "QTabBar::tab:selected { background-color: %8; }\n"
+               "QSplitter::handle { background-color: %6; }\n")
+        .arg(c("text"), c("primary_light"), c("primary"), family, c("header_bg"), c("border"), c("bg"),
+             c("bg_card"));
+}
+
+void apply_app_style(QApplication& app) {
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        app.setStyle(fusion);
+    app.setPalette(app_palette(app.style()->standardPalette()));
+    app.setFont(app_font(9));
+    app.setStyleSheet(app_style_sheet());
+}
+
+int chars_width(const QWidget* widget, int n) {
+    return QFontMetrics(widget->font()).horizontalAdvance(QLatin1Char('0')) * n;
+}
+
+void set_width_chars(QWidget* widget, int n) {
+    const int text_width = chars_width(widget, n);
+    const QFontMetrics fm(widget->font());
+    int width = text_width;
+    if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+        QStyleOptionFrame opt;
+        opt.initFrom(line);
+        opt.lineWidth =
+            line->hasFrame() ? line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, line) : 0;
+        const QMargins m = line->textMargins();
+        // Two pixels each side: the line edit's own horizontal text margin.
+        const QSize contents(text_width + m.left() + m.right() + 4, fm.height());
+        width = line->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, contents, line).width();
+    } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        QStyleOptionComboBox opt;
+        opt.initFrom(combo);
+        opt.editable = combo->isEditable();
+        width = combo->style()
+                    ->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(text_width, fm.height()), combo)
+                    .width();
+    } else if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) {
+        qreal margin = 0;
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(area))
+            margin = plain->document()->documentMargin();
+        else if (auto* rich = qobject_cast<QTextEdit*>(area))
+            margin = rich->document()->documentMargin();
+        width = text_width + 2 * area->frameWidth() + qCeil(2 * margin);
+    } else {
+        widget->setFixedWidth(text_width);
+        return;
+    }
+    widget->setMinimumWidth(width);
+}
+
+void set_background(QWidget* widget, const QString& name_or_hex) {
+    if (widget->objectName().isEmpty())
+        widget->setObjectName(QStringLiteral("calvenor_bg"));
+    widget->setAttribute(Qt::WA_StyledBackground, true);
+    // The name selector keeps the colour off the widget's children.
+    widget->setStyleSheet(
+        QStringLiteral("#%1 { background-color: %2; }").arg(widget->objectName(), style_color(name_or_hex)));
+}

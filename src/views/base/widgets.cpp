@@ -1,0 +1,480 @@
+#include "views/base/widgets.h"
+
+#include "utils/constants.h"
+#include "views/base/style.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPersistentModelIndex>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QtMath>
+
+#include <stdexcept>
+
+namespace {
+
+QString palette(const char* name) {
+    return constants::color(QString::fromLatin1(name));
+}
+
+QLabel* colored_label(QWidget* parent, const QString& text, const QFont& font, const QString& color) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; background: transparent; }").arg(style_color(color)));
+    return label;
+}
+
+QFrame* colored_frame(QWidget* parent, const QString& name, const QString& color) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(name);
+    set_background(frame, color);
+    return frame;
+}
+
+QVBoxLayout* column(QWidget* owner, int margin) {
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->setSpacing(0);
+    return layout;
+}
+
+// The outer frame in shadow_light holding, one pixel in, a frame in
+// shadow holding, one pixel in, the face in bg_card: a card's frame and face.
+std::pair<QFrame*, QFrame*> shadowed_face(QWidget* parent, const QString& name) {
+    QFrame* outer = colored_frame(parent, name, QStringLiteral("shadow_light"));
+    QFrame* border = colored_frame(outer, name + QStringLiteral("_border"), QStringLiteral("shadow"));
+    column(outer, 1)->addWidget(border);
+    QFrame* face = colored_frame(border, name + QStringLiteral("_face"), QStringLiteral("bg_card"));
+    column(border, 1)->addWidget(face);
+    return {outer, face};
+}
+
+// ---- Striped rows ----
+
+// Where a row keeps its tags: a role well above those callers use for ids.
+constexpr int kTagsRole = Qt::UserRole + 0x5400;
+constexpr int kRowHeight = 32;
+
+bool is_stripe(const QString& tag) {
+    return tag == TAG_EVEN || tag == TAG_ODD;
+}
+
+// Priority as the tags were declared: hover over the stripes.
+QString background_of(const QStringList& tags) {
+    if (tags.contains(TAG_HOVER))
+        return palette("row_hover");
+    if (tags.contains(TAG_ODD))
+        return palette("row_alt");
+    if (tags.contains(TAG_EVEN))
+        return palette("bg_card");
+    return {};
+}
+
+void set_tags(QTreeWidgetItem* item, const QStringList& tags) {
+    if (item->data(0, kTagsRole).toStringList() == tags)
+        return;
+    item->setData(0, kTagsRole, tags);
+    const QString color = background_of(tags);
+    const QBrush brush = color.isEmpty() ? QBrush() : QBrush(QColor(color));
+    const int columns =
+        std::max(item->columnCount(), item->treeWidget() ? item->treeWidget()->columnCount() : 0);
+    for (int c = 0; c < columns; ++c)
+        item->setBackground(c, brush);
+}
+
+// The caller's own tags, then the stripe of that position, then "hover"
+// when the row carries it.
+QStringList with_stripe(const QStringList& tags, int position) {
+    QStringList out;
+    for (const QString& tag : tags)
+        if (!is_stripe(tag) && tag != TAG_HOVER)
+            out << tag;
+    out << (position % 2 == 0 ? TAG_EVEN : TAG_ODD);
+    if (tags.contains(TAG_HOVER))
+        out << TAG_HOVER;
+    return out;
+}
+
+void set_hover(QTreeWidgetItem* item, bool on) {
+    QStringList tags = row_tags(item);
+    tags.removeAll(TAG_HOVER);
+    if (on)
+        tags << TAG_HOVER;
+    set_tags(item, tags);
+}
+
+void stripe_children(QTreeWidgetItem* parent, int from) {
+    for (int i = std::max(from, 0); i < parent->childCount(); ++i) {
+        QTreeWidgetItem* child = parent->child(i);
+        set_tags(child, with_stripe(row_tags(child), i));
+    }
+}
+
+void stripe_subtree(QTreeWidgetItem* parent) {
+    stripe_children(parent, 0);
+    for (int i = 0; i < parent->childCount(); ++i)
+        stripe_subtree(parent->child(i));
+}
+
+class StripedTree : public QTreeWidget {
+public:
+    StripedTree(QWidget* parent, int rows)
+        : QTreeWidget(parent)
+        , m_rows(rows) {
+        viewport()->setMouseTracking(true);
+        // Whatever changes the rows, the stripes follow their positions.
+        QAbstractItemModel* m = model();
+        connect(m, &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex& parent_index, int first, int) {
+                    QTreeWidgetItem* parent_item = level(parent_index);
+                    stripe_children(parent_item, first);
+                    for (int i = first; i < parent_item->childCount(); ++i)
+                        stripe_subtree(parent_item->child(i));
+                });
+        connect(m, &QAbstractItemModel::rowsRemoved, this,
+                [this](const QModelIndex& parent_index, int first, int) {
+                    stripe_children(level(parent_index), first);
+                });
+        connect(m, &QAbstractItemModel::rowsMoved, this, [this] { restripe(this); });
+        connect(m, &QAbstractItemModel::layoutChanged, this, [this] { restripe(this); });
+    }
+
+    QSize sizeHint() const override {
+        const int header_h = header()->isHidden() ? 0 : header()->sizeHint().height();
+        return {QTreeWidget::sizeHint().width(), header_h + m_rows * kRowHeight + 2 * frameWidth()};
+    }
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override {
+        QTreeWidget::mouseMoveEvent(event);
+        mark(itemAt(event->position().toPoint()));
+    }
+
+    bool viewportEvent(QEvent* event) override {
+        if (event->type() == QEvent::Leave)
+            mark(nullptr);
+        return QTreeWidget::viewportEvent(event);
+    }
+
+private:
+    QTreeWidgetItem* level(const QModelIndex& index) const {
+        return index.isValid() ? itemFromIndex(index) : invisibleRootItem();
+    }
+
+    void mark(QTreeWidgetItem* item) {
+        QTreeWidgetItem* marked = m_hover.isValid() ? itemFromIndex(m_hover) : nullptr;
+        if (item == marked)
+            return;
+        // A marked row deleted meanwhile has left an invalid index: skipped.
+        if (marked)
+            set_hover(marked, false);
+        m_hover = item ? QPersistentModelIndex(indexFromItem(item)) : QPersistentModelIndex();
+        if (item)
+            set_hover(item, true);
+    }
+
+    int m_rows;
+    QPersistentModelIndex m_hover;
+};
+
+QGridLayout* grid_of(QWidget* parent) {
+    if (!parent->layout()) {
+        auto* grid = new QGridLayout(parent);
+        // 5 pixels beside and 3 above and below every cell.
+        grid->setContentsMargins(5, 3, 5, 3);
+        grid->setHorizontalSpacing(10);
+        grid->setVerticalSpacing(6);
+        return grid;
+    }
+    if (auto* grid = qobject_cast<QGridLayout*>(parent->layout()))
+        return grid;
+    throw std::invalid_argument("create_label_entry: the parent is laid out other than by a grid");
+}
+
+} // namespace
+
+// ---- Styled buttons ----
+
+ButtonStyle button_style(const QString& style) {
+    struct Row {
+        const char* name;
+        const char* face;
+        const char* caption;
+        const char* hover;
+        const char* press;
+        const char* shadow;
+        bool bold;
+    };
+    static const Row rows[] = {
+        {"primary", "primary", "text_white", "primary_hover", "#003D20", "#004D28", true},
+        {"success", "success", "text_white", "success_hover", "#0F8A3C", "#128A3E", false},
+        {"danger", "danger", "text_white", "danger_hover", "#B91C1C", "#A52020", true},
+        {"warning", "warning", "text", "warning_hover", "#D97706", "#C78A08", false},
+        {"secondary", "secondary", "text_white", "secondary_hover", "#475569", "#4A5568", false},
+    };
+    const auto color = [](const char* name) { return QColor(style_color(QString::fromLatin1(name))); };
+    for (const Row& row : rows)
+        if (style == QLatin1String(row.name))
+            return {
+                {color(row.face), color(row.caption), color(row.hover), color(row.press), color(row.shadow)},
+                row.bold};
+    const QColor face = color("primary");
+    return {{face, color("text_white"), face, face, QColor(QStringLiteral("#B0B0B0"))}, false};
+}
+
+RoundedButton* create_styled_button(QWidget* parent, const QString& text, std::function<void()> command,
+                                    const QString& style, std::optional<int> width) {
+    const ButtonStyle look = button_style(style);
+    return new RoundedButton(parent, text, std::move(command), look.colors, app_font(9, look.bold), width);
+}
+
+// ---- Labelled field ----
+
+QLineEdit* LabelEntry::line_edit() const {
+    return qobject_cast<QLineEdit*>(field);
+}
+QComboBox* LabelEntry::combo() const {
+    return qobject_cast<QComboBox*>(field);
+}
+QPlainTextEdit* LabelEntry::text_edit() const {
+    return qobject_cast<QPlainTextEdit*>(field);
+}
+
+LabelEntry create_label_entry(QWidget* parent, const QString& label_text, int row, int col, int width,
+                              const QString& default_value, bool readonly, const QString& entry_type) {
+    QGridLayout* grid = grid_of(parent);
+    auto* label = new QLabel(label_text, parent);
+    label->setFont(app_font(9));
+    QWidget* field = nullptr;
+    if (entry_type == QLatin1String("text")) {
+        auto* text = new QPlainTextEdit(parent);
+        text->setFont(app_font(10));
+        text->setFrameShape(QFrame::Box);
+        text->setLineWidth(1);
+        const int lines_h = QFontMetrics(text->font()).lineSpacing() * 4;
+        text->setFixedHeight(lines_h + 2 * text->frameWidth() +
+                             qCeil(2 * text->document()->documentMargin()));
+        set_width_chars(text, width);
+        if (!default_value.isEmpty())
+            text->setPlainText(default_value);
+        text->setReadOnly(readonly);
+        field = text;
+    } else if (entry_type == QLatin1String("combo")) {
+        auto* combo = new QComboBox(parent);
+        combo->setFont(app_font(10));
+        combo->setEditable(!readonly);
+        set_width_chars(combo, width - 2);
+        if (!default_value.isEmpty()) {
+            // A choice-only box shows only what its list holds.
+            if (readonly && combo->findText(default_value) < 0)
+                combo->addItem(default_value);
+            combo->setCurrentText(default_value);
+        }
+        field = combo;
+    } else {
+        auto* line = new QLineEdit(parent);
+        line->setFont(app_font(10));
+        set_width_chars(line, width);
+        line->setText(default_value);
+        line->setCursorPosition(0);
+        line->setReadOnly(readonly);
+        field = line;
+    }
+    grid->addWidget(label, row, col, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(field, row, col + 1);
+    return {label, field};
+}
+
+// ---- Card ----
+
+Card create_card(QWidget* parent, const QString& title, int padding) {
+    auto [outer, face] = shadowed_face(parent, QStringLiteral("card"));
+    auto* layout = new QVBoxLayout(face);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (!title.isEmpty()) {
+        auto* header = new QHBoxLayout;
+        header->setContentsMargins(padding, padding, padding, 5);
+        header->setSpacing(8);
+        QFrame* accent = colored_frame(face, QStringLiteral("card_accent"), QStringLiteral("primary"));
+        accent->setFixedWidth(4);
+        header->addWidget(accent);
+        QLabel* title_label = colored_label(face, title, app_font(12, true), QStringLiteral("text"));
+        title_label->setObjectName(QStringLiteral("card_title"));
+        header->addWidget(title_label, 1);
+        layout->addLayout(header);
+
+        auto* line = new QFrame(face);
+        line->setObjectName(QStringLiteral("card_separator"));
+        line->setFrameShape(QFrame::HLine);
+        line->setFrameShadow(QFrame::Sunken);
+        auto* line_row = new QHBoxLayout;
+        line_row->setContentsMargins(padding, 0, padding, 5);
+        line_row->addWidget(line);
+        layout->addLayout(line_row);
+    }
+    QFrame* content = colored_frame(face, QStringLiteral("card_content"), QStringLiteral("bg_card"));
+    auto* content_row = new QVBoxLayout;
+    content_row->setContentsMargins(padding, 5, padding, padding);
+    content_row->addWidget(content, 1);
+    layout->addLayout(content_row, 1);
+    return {outer, content};
+}
+
+// ---- Search bar ----
+
+namespace {
+
+// The ring around the search box follows the entry's focus.
+class FocusRing : public QObject {
+public:
+    FocusRing(QLineEdit* entry, QFrame* ring)
+        : QObject(entry)
+        , m_ring(ring) {
+        entry->installEventFilter(this);
+        paint(false);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            paint(event->type() == QEvent::FocusIn);
+        return false;
+    }
+
+private:
+    void paint(bool focused) {
+        set_background(m_ring, focused ? QStringLiteral("border_focus") : QStringLiteral("border"));
+    }
+
+    QFrame* m_ring;
+};
+
+} // namespace
+
+SearchBar create_search_bar(QWidget* parent, std::function<void(const QString&)> search_command,
+                            const QString& placeholder) {
+    QFrame* frame = colored_frame(parent, QStringLiteral("search_bar"), QStringLiteral("bg_card"));
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+
+    QFrame* ring = colored_frame(frame, QStringLiteral("search_ring"), QStringLiteral("border"));
+    auto* box = new QFrame(ring);
+    box->setObjectName(QStringLiteral("search_box"));
+    box->setAttribute(Qt::WA_StyledBackground, true);
+    box->setStyleSheet(QStringLiteral("#search_box { background-color: white; border: 1px solid %1; }")
+                           .arg(palette("border")));
+    column(ring, 1)->addWidget(box);
+    auto* inside = new QHBoxLayout(box);
+    inside->setContentsMargins(6, 2, 4, 2);
+    inside->setSpacing(4);
+    inside->addWidget(
+        colored_label(box, QStringLiteral("\u2315"), app_font(12), QStringLiteral("text_light")));
+
+    auto* entry = new QLineEdit(box);
+    entry->setObjectName(QStringLiteral("search_entry"));
+    entry->setFrame(false);
+    entry->setFont(app_font(11));
+    entry->setPlaceholderText(placeholder);
+    QPalette pal = entry->palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::PlaceholderText, QColor(QStringLiteral("gray")));
+    pal.setColor(QPalette::Text, Qt::black);
+    entry->setPalette(pal);
+    set_width_chars(entry, 35);
+    inside->addWidget(entry, 1);
+    new FocusRing(entry, ring);
+    row->addWidget(ring, 1);
+
+    const auto search = [entry, placeholder, command = std::move(search_command)] {
+        const QString text = entry->text();
+        if (command)
+            command(text == placeholder ? QString() : text);
+    };
+    row->addWidget(
+        create_styled_button(frame, QStringLiteral("Rechercher"), search, QStringLiteral("primary"), 12));
+    QObject::connect(entry, &QLineEdit::returnPressed, entry,
+                     [entry, search] { run_guarded(entry, search); });
+    return {frame, entry};
+}
+
+// ---- Striped column list ----
+
+StripedList create_treeview(QWidget* parent, const QStringList& columns, int height, bool show_scrollbar) {
+    QFrame* frame = colored_frame(parent, QStringLiteral("striped_list"), QStringLiteral("bg_card"));
+    auto* layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* tree = new StripedTree(frame, height);
+    tree->setColumnCount(columns.size());
+    tree->setHeaderLabels(columns);
+    tree->setRootIsDecorated(false);
+    tree->setItemsExpandable(false);
+    tree->setUniformRowHeights(true);
+    tree->setAllColumnsShowFocus(true);
+    tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tree->setVerticalScrollBarPolicy(show_scrollbar ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    tree->header()->setSectionsMovable(false);
+    tree->header()->setStretchLastSection(false);
+    layout->addWidget(tree);
+    return {frame, tree};
+}
+
+QTreeWidgetItem* insert_row(QTreeWidget* tree, const QStringList& values, const QStringList& tags,
+                            QTreeWidgetItem* parent) {
+    QTreeWidgetItem* level = parent ? parent : tree->invisibleRootItem();
+    auto* item = new QTreeWidgetItem(values);
+    set_tags(item, with_stripe(tags, level->childCount()));
+    level->addChild(item);
+    return item;
+}
+
+QStringList row_tags(const QTreeWidgetItem* item) {
+    return item->data(0, kTagsRole).toStringList();
+}
+
+void restripe(QTreeWidget* tree) {
+    stripe_subtree(tree->invisibleRootItem());
+}
+
+// ---- Statistic card ----
+
+QFrame* create_stat_card(QWidget* parent, const QString& title, const QVariant& value,
+                         const QString& subtitle, const QString& color) {
+    auto [outer, face] = shadowed_face(parent, QStringLiteral("stat_card"));
+    auto* row = new QHBoxLayout(face);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    QFrame* strip = colored_frame(face, QStringLiteral("stat_strip"), color);
+    strip->setFixedWidth(5);
+    row->addWidget(strip);
+
+    auto* texts = new QVBoxLayout;
+    texts->setContentsMargins(15, 12, 15, 12);
+    texts->setSpacing(0);
+    QLabel* title_label = colored_label(face, title, app_font(9), QStringLiteral("text_secondary"));
+    title_label->setObjectName(QStringLiteral("stat_title"));
+    texts->addWidget(title_label);
+    QLabel* value_label = colored_label(face, value.toString(), app_font(24, true), color);
+    value_label->setObjectName(QStringLiteral("stat_value"));
+    texts->addWidget(value_label);
+    if (!subtitle.isEmpty()) {
+        QLabel* sub = colored_label(face, subtitle, app_font(8), QStringLiteral("text_light"));
+        sub->setObjectName(QStringLiteral("stat_subtitle"));
+        texts->addWidget(sub);
+    }
+    row->addLayout(texts, 1);
+    return outer;
+}

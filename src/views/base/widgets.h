@@ -1,0 +1,116 @@
+#pragma once
+
+#include "views/base/rounded_button.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The building blocks every screen and dialog is made of. Each factory
+// creates its widgets inside the given parent and leaves them unplaced,
+// except create_label_entry, which fills two cells of the parent's grid.
+
+// ---- Styled buttons ----
+
+// Colours and caption weight of the five button styles "primary",
+// "success", "danger", "warning" and "secondary". Any other name gives the
+// primary face with no visible hover or press and a grey shadow.
+struct ButtonStyle {
+    RoundedButton::Colors colors;
+    bool bold = false;
+};
+ButtonStyle button_style(const QString& style);
+
+// A RoundedButton in one of those styles, "Segoe UI" 9; width in characters.
+RoundedButton* create_styled_button(QWidget* parent, const QString& text, std::function<void()> command,
+                                    const QString& style = QStringLiteral("primary"),
+                                    std::optional<int> width = std::nullopt);
+
+// ---- Labelled field ----
+
+// The field is a QLineEdit ("entry", the default for any unknown type), a
+// QComboBox ("combo": editable, or a choice from its list only when read-
+// only; width - 2 characters) or a QPlainTextEdit ("text": four lines high).
+struct LabelEntry {
+    QLabel* label = nullptr;
+    QWidget* field = nullptr;
+
+    QLineEdit* line_edit() const;
+    QComboBox* combo() const;
+    QPlainTextEdit* text_edit() const;
+};
+
+// Label in cell (row, col), field in (row, col + 1) of the parent's grid
+// layout (one is created when the parent has no layout yet; a parent with
+// another kind of layout is a programming error: std::invalid_argument).
+LabelEntry create_label_entry(QWidget* parent, const QString& label_text, int row, int col = 0,
+                              int width = 30, const QString& default_value = QString(), bool readonly = false,
+                              const QString& entry_type = QStringLiteral("entry"));
+
+// ---- Card ----
+
+struct Card {
+    QFrame* frame = nullptr;   // the outer frame, for the caller to place
+    QFrame* content = nullptr; // to be given a layout and filled by the caller
+};
+Card create_card(QWidget* parent, const QString& title = QString(), int padding = 15);
+
+// ---- Search bar ----
+
+// The entry shows the placeholder as Qt's placeholder text, so its text()
+// is empty while the placeholder shows. Return in the entry and the
+// "Rechercher" button call search_command with the text, an exact
+// placeholder text counting as empty. Nothing is searched while typing.
+struct SearchBar {
+    QFrame* frame = nullptr;
+    QLineEdit* entry = nullptr;
+};
+SearchBar create_search_bar(QWidget* parent, std::function<void(const QString&)> search_command,
+                            const QString& placeholder = QStringLiteral("Rechercher..."));
+
+// ---- Striped column list ----
+
+// Row tags: "evenrow" and "oddrow" stripe the rows, "hover" marks the row
+// under the pointer; a caller's own tags come first.
+inline const QString TAG_EVEN = QStringLiteral("evenrow");
+inline const QString TAG_ODD = QStringLiteral("oddrow");
+inline const QString TAG_HOVER = QStringLiteral("hover");
+
+// A QTreeWidget showing headings only (header labels are the column
+// identifiers until the caller sets its own), `height` rows high, single
+// selection. Its rows stay striped after every insertion, deletion, move
+// and sort; the row under the pointer carries "hover".
+struct StripedList {
+    QFrame* frame = nullptr;
+    QTreeWidget* tree = nullptr;
+};
+StripedList create_treeview(QWidget* parent, const QStringList& columns, int height = 15,
+                            bool show_scrollbar = true);
+
+// Appends a row under parent (the top level when nullptr) with the caller's
+// tags followed by the stripe its position gives: "evenrow" for the first.
+QTreeWidgetItem* insert_row(QTreeWidget* tree, const QStringList& values, const QStringList& tags = {},
+                            QTreeWidgetItem* parent = nullptr);
+// The row's tags, in order.
+QStringList row_tags(const QTreeWidgetItem* item);
+// Gives every row of the tree the stripe its position gives (lists made by
+// create_treeview do this by themselves).
+void restripe(QTreeWidget* tree);
+
+// ---- Statistic card ----
+
+// value is shown as text (0 shows "0").
+QFrame* create_stat_card(QWidget* parent, const QString& title, const QVariant& value,
+                         const QString& subtitle = QString(),
+                         const QString& color = QStringLiteral("primary"));
