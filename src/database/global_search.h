@@ -1,0 +1,15 @@
+#pragma once
+
+#include "database/record.h"
+
+#include <QString>
+
+namespace db {
+
+// The top bar's search: {type, id, text, detail} of active patients,
+// medications, consultations and documents whose texts contain the search
+// literally (case folded), at most limit of each kind, in that order of
+// kinds. Fewer than two characters find nothing.
+Records global_search(const QString& query, int limit = 30);
+
+} // namespace db

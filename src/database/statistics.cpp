@@ -1,0 +1,196 @@
+#include "database/statistics.h"
+
+#include "database/connection.h"
+#include "utils/clock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace db {
+namespace {
+
+QString iso(const QDate& d) {
+    return d.toString(Qt::ISODate);
+}
+
+constexpr std::string_view kCountersSql = R"SQL(
+SELECT (SELECT COUNT(*) FROM patients WHERE is_archived = 0),
+       (SELECT COUNT(*) FROM appointments WHERE appointment_date = ?1),
+       (SELECT COUNT(*) FROM consultations WHERE consultation_date >= ?2),
+       (SELECT COUNT(*) FROM patients WHERE is_archived = 0 AND created_at >= ?2)
+)SQL";
+
+constexpr std::string_view kActsSql = R"SQL(
+SELECT ma.name AS name, COUNT(*) AS count
+FROM consultation_acts ca
+JOIN consultations c ON c.id = ca.consultation_id
+JOIN medical_acts ma ON ma.id = ca.act_id
+GROUP BY ma.name
+ORDER BY count DESC, ma.name
+LIMIT 10
+)SQL";
+
+// strftime gives NULL for a text it cannot read as a date.
+constexpr std::string_view kWeekdaySql = R"SQL(
+SELECT CAST(strftime('%w', consultation_date) AS INTEGER) AS weekday, COUNT(*) AS count
+FROM consultations
+WHERE strftime('%w', consultation_date) IS NOT NULL
+GROUP BY weekday
+)SQL";
+
+constexpr std::string_view kPathologiesSql = R"SQL(
+SELECT MIN(diagnosis) AS diagnosis, COUNT(*) AS count
+FROM consultations
+WHERE diagnosis IS NOT NULL AND diagnosis <> ''
+GROUP BY fold(diagnosis)
+ORDER BY count DESC, fold(diagnosis)
+LIMIT 10
+)SQL";
+
+constexpr std::string_view kLostPatientsSql = R"SQL(
+SELECT p.id AS id, p.last_name AS last_name, p.first_name AS first_name,
+       MAX(c.consultation_date) AS last_visit
+FROM patients p
+JOIN consultations c ON c.patient_id = p.id
+WHERE p.is_archived = 0
+GROUP BY p.id
+HAVING last_visit < ?1
+ORDER BY last_visit, p.id
+LIMIT 10
+)SQL";
+
+constexpr std::string_view kNoShowsSql = R"SQL(
+SELECT a.*, p.last_name || ' ' || p.first_name AS patient_name
+FROM appointments a
+LEFT JOIN patients p ON p.id = a.patient_id
+WHERE a.status = 'no_show' AND a.appointment_date >= ?1
+ORDER BY a.appointment_date DESC, a.start_time DESC, a.id DESC
+LIMIT 10
+)SQL";
+
+constexpr std::string_view kTimelineConsultationsSql =
+    "SELECT id, consultation_date, reason, diagnosis FROM consultations WHERE patient_id = ?1 "
+    "ORDER BY consultation_date DESC LIMIT ?2";
+constexpr std::string_view kTimelinePrescriptionsSql =
+    "SELECT id, prescription_date, prescription_type FROM prescriptions WHERE patient_id = ?1 "
+    "ORDER BY prescription_date DESC LIMIT ?2";
+constexpr std::string_view kTimelineLinesSql = "SELECT medication_name FROM prescription_items WHERE "
+                                               "prescription_id = ?1 ORDER BY sort_order, id LIMIT 3";
+constexpr std::string_view kTimelineDocumentsSql =
+    "SELECT id, created_at, title, document_type FROM documents WHERE patient_id = ?1 "
+    "ORDER BY created_at DESC LIMIT ?2";
+constexpr std::string_view kTimelineVaccinationsSql =
+    "SELECT id, injection_date, vaccine_name FROM vaccinations WHERE patient_id = ?1 "
+    "ORDER BY injection_date DESC LIMIT ?2";
+constexpr std::string_view kTimelineInvoicesSql =
+    "SELECT id, invoice_date, invoice_number, total_amount FROM invoices WHERE patient_id = ?1 "
+    "ORDER BY invoice_date DESC LIMIT ?2";
+constexpr std::string_view kTimelineAttachmentsSql =
+    "SELECT id, created_at, file_name, description FROM attachments WHERE patient_id = ?1 "
+    "ORDER BY created_at DESC LIMIT ?2";
+
+Record event(const Value& date, const char* type, const Value& id, const QString& title,
+             const QString& detail) {
+    return Record{{QStringLiteral("date"), date.is_null() ? Value(QString()) : date},
+                  {QStringLiteral("type"), Value(type)},
+                  {QStringLiteral("id"), id},
+                  {QStringLiteral("title"), Value(title)},
+                  {QStringLiteral("detail"), Value(detail)}};
+}
+
+} // namespace
+
+DashboardStats get_dashboard_stats() {
+    const QDate today = utils::today();
+    Connection conn(Access::Read);
+    Statement st = conn.prepare(kCountersSql);
+    st.bind({iso(today), iso(QDate(today.year(), today.month(), 1))});
+    DashboardStats out;
+    if (st.step()) {
+        out.total_patients = st.column(0).to_int();
+        out.appointments_today = st.column(1).to_int();
+        out.consultations_month = st.column(2).to_int();
+        out.new_patients_month = st.column(3).to_int();
+    }
+    return out;
+}
+
+ChartStats get_chart_stats() {
+    Connection conn(Access::Read);
+    ChartStats out;
+    out.acts_distribution = conn.query(kActsSql);
+    Statement st = conn.prepare(kWeekdaySql);
+    while (st.step()) {
+        const qint64 day = st.column(0).to_int();
+        if (day >= 0 && day < 7)
+            out.by_weekday[static_cast<std::size_t>(day)] = st.column(1).to_int();
+    }
+    out.top_pathologies = conn.query(kPathologiesSql);
+    return out;
+}
+
+DashboardAlerts get_dashboard_alerts() {
+    const QDate utc_today = utils::now().toUTC().date();
+    Connection conn(Access::Read);
+    DashboardAlerts out;
+    out.lost_patients = conn.query(kLostPatientsSql, {iso(utc_today.addDays(-180))});
+    out.no_shows = conn.query(kNoShowsSql, {iso(utc_today.addDays(-7))});
+    return out;
+}
+
+QString timeline_amount(double amount) {
+    constexpr double kLimit = static_cast<double>(std::numeric_limits<qint64>::max());
+    const qint64 whole = std::isfinite(amount) ? static_cast<qint64>(std::clamp(amount, -kLimit, kLimit)) : 0;
+    QString digits = QString::number(whole < 0 ? -static_cast<quint64>(whole) : static_cast<quint64>(whole));
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, u' ');
+    return (whole < 0 ? QStringLiteral("-") : QString()) + digits + QStringLiteral(" DA");
+}
+
+Records get_patient_timeline(qint64 patient_id, int limit) {
+    Connection conn(Access::Read);
+    const Params params{patient_id, limit};
+    Records events;
+
+    for (const Record& r : conn.query(kTimelineConsultationsSql, params))
+        events.push_back(event(r[u"consultation_date"], "consultation", r[u"id"],
+                               QStringLiteral("Consultation: ") + r.text(u"reason"), r.text(u"diagnosis")));
+
+    Statement lines = conn.prepare(kTimelineLinesSql);
+    for (const Record& r : conn.query(kTimelinePrescriptionsSql, params)) {
+        QStringList names;
+        lines.bind({r[u"id"]});
+        while (lines.step())
+            names << lines.column(0).to_text();
+        events.push_back(event(r[u"prescription_date"], "ordonnance", r[u"id"],
+                               QStringLiteral("Ordonnance (") + r.text(u"prescription_type") + u')',
+                               names.join(QStringLiteral(", "))));
+    }
+
+    for (const Record& r : conn.query(kTimelineDocumentsSql, params))
+        events.push_back(event(r.text(u"created_at").left(10), "document", r[u"id"], r.text(u"title"),
+                               r.text(u"document_type")));
+
+    for (const Record& r : conn.query(kTimelineVaccinationsSql, params))
+        events.push_back(event(r[u"injection_date"], "vaccination", r[u"id"],
+                               QStringLiteral("Vaccination: ") + r.text(u"vaccine_name"), QString()));
+
+    for (const Record& r : conn.query(kTimelineInvoicesSql, params)) {
+        const double total = r.real(u"total_amount");
+        events.push_back(event(r[u"invoice_date"], "facture", r[u"id"],
+                               QStringLiteral("Facture ") + r.text(u"invoice_number"),
+                               total != 0.0 ? timeline_amount(total) : QString()));
+    }
+
+    for (const Record& r : conn.query(kTimelineAttachmentsSql, params))
+        events.push_back(event(r.text(u"created_at").left(10), "document_joint", r[u"id"],
+                               QStringLiteral("Piece jointe: ") + r.text(u"file_name"),
+                               r.text(u"description")));
+
+    std::stable_sort(events.begin(), events.end(),
+                     [](const Record& a, const Record& b) { return a.text(u"date") > b.text(u"date"); });
+    return events;
+}
+
+} // namespace db

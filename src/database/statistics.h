@@ -1,0 +1,45 @@
+#pragma once
+
+#include "database/record.h"
+
+#include <array>
+
+namespace db {
+
+// The dashboard's counters.
+struct DashboardStats {
+    qint64 total_patients = 0;      // active patients
+    qint64 appointments_today = 0;  // any status
+    qint64 consultations_month = 0; // dated from the 1st of this month on, later dates included
+    qint64 new_patients_month = 0;  // active, created from the 1st of this month on
+};
+DashboardStats get_dashboard_stats();
+
+struct ChartStats {
+    Records acts_distribution;          // at most 10 {name, count}, most used first
+    std::array<qint64, 7> by_weekday{}; // consultations per weekday, Sunday first
+    Records top_pathologies;            // at most 10 {diagnosis, count}, by case-folded text
+};
+ChartStats get_chart_stats();
+
+// The reminders; their reference day is today in UTC.
+struct DashboardAlerts {
+    // At most 10 {id, last_name, first_name, last_visit}: active patients
+    // whose latest consultation is before the day 180 days ago, longest
+    // absent first.
+    Records lost_patients;
+    // At most 10 "no_show" appointments dated from 7 days ago on (future
+    // included), every column and patient_name, latest first.
+    Records no_shows;
+};
+DashboardAlerts get_dashboard_alerts();
+
+// A patient's history, newest first: {date, type, id, title, detail} from
+// consultations, prescriptions, documents, vaccinations, invoices and
+// attachments, at most limit of each.
+Records get_patient_timeline(qint64 patient_id, int limit = 100);
+
+// "1 500 DA": whole dinars cut towards zero, thousands separated by blanks.
+QString timeline_amount(double amount);
+
+} // namespace db
