@@ -1,0 +1,53 @@
+#pragma once
+
+#include "database/record.h"
+#include "database/save_pattern.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace db {
+
+// Consultations with patient_name, newest consultation_date first.
+Records get_consultations(std::optional<qint64> patient_id = std::nullopt, int limit = 100);
+std::optional<Record> get_consultation(qint64 consultation_id);
+// Save pattern (see save_pattern.h, also for changed).
+qint64 save_consultation(const Record& data, std::optional<qint64> consultation_id = std::nullopt,
+                         int* changed = nullptr);
+// In one transaction: the consultation's acts and vital-sign rows go, its
+// attachments stay with the patient (consultation_id set to NULL), then
+// the consultation itself. Other records that name it (a prescription, a
+// document, an invoice) make the database refuse, and nothing changes.
+void delete_consultation(qint64 consultation_id);
+// The latest non-empty reason of the patient's consultations, or "".
+QString get_patient_last_motif(qint64 patient_id);
+
+// The consultation's acts with act_name and code of their medical act.
+Records get_consultation_acts(qint64 consultation_id);
+// Replaces the consultation's acts as a whole set, in list order.
+void save_consultation_acts(qint64 consultation_id, const ActPrices& acts);
+
+// The patient's vital signs, newest measurement_date first.
+Records get_vitals(qint64 patient_id, int limit = 50);
+// Inserts one row (created_at stamped); there is no update.
+qint64 save_vitals(const Record& data);
+
+// The attachments folder: "attachments" in the data folder, always local.
+QString attachments_dir();
+// Inserts one row (created_at stamped); there is no update.
+qint64 save_attachment(const Record& data);
+// The consultation's attachments when a consultation is given (even if it
+// has none), else the patient's, else none; newest first.
+Records get_attachments(std::optional<qint64> patient_id = std::nullopt,
+                        std::optional<qint64> consultation_id = std::nullopt);
+// Deletes and commits the row, then removes its file when that file lies
+// inside attachments_dir(); a file elsewhere, or one that cannot be
+// removed, is left in place.
+void delete_attachment(qint64 attachment_id);
+// True when path names an existing file whose canonical form lies below
+// the canonical form of folder, at a separator boundary ("attachments_old"
+// is not inside "attachments"). Case is ignored on Windows.
+bool file_inside_folder(const QString& path, const QString& folder);
+
+} // namespace db

@@ -1,0 +1,102 @@
+#include "database/invoices.h"
+
+#include "database/connection.h"
+#include "database/error.h"
+#include "database/list_filter.h"
+#include "database/save_pattern.h"
+#include "utils/clock.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace db {
+
+Records get_invoices(std::optional<qint64> patient_id, const QString& start_date, const QString& end_date,
+                     const QString& status, int limit) {
+    static constexpr std::string_view kBase =
+        "SELECT i.*, p.first_name || ' ' || p.last_name AS patient_name FROM invoices i "
+        "JOIN patients p ON p.id = i.patient_id";
+    static constexpr std::string_view kOrder = "ORDER BY i.invoice_date DESC, i.id DESC LIMIT ?";
+    ListFilter filter;
+    filter.add("i.patient_id = ?", patient_id);
+    filter.add("i.invoice_date >= ?", start_date);
+    filter.add("i.invoice_date <= ?", end_date);
+    filter.add("i.payment_status = ?", status);
+    filter.bind(limit);
+    Connection conn(Access::Read);
+    return conn.query(filter.sql(kBase, kOrder), filter.params());
+}
+
+QString format_invoice_number(int year, qint64 sequence) {
+    return u'F' + QString::number(year) + QString::number(sequence).rightJustified(5, u'0');
+}
+
+qint64 save_invoice(const Record& data, std::optional<qint64> invoice_id, int* changed) {
+    // The year's numbers sit in one range of the unique index on
+    // invoice_number ("F2025" up to "F2025:", ':' following '9'); the
+    // highest is taken by value, since F2025100000 sorts before F202599999.
+    static constexpr std::string_view kHighest =
+        "SELECT MAX(CAST(substr(invoice_number, 6) AS INTEGER)) FROM invoices "
+        "WHERE invoice_number >= ?1 AND invoice_number < ?1 || ':' "
+        "AND length(invoice_number) > 5 AND substr(invoice_number, 6) NOT GLOB '*[^0-9]*'";
+    const QString table = QStringLiteral("invoices");
+    const QString number_key = QStringLiteral("invoice_number");
+    Record row = data;
+    // Reading the highest number and inserting the next one inside one
+    // write transaction keeps two workstations from taking the same number.
+    Connection conn(Access::Write);
+    if (invoice_id) {
+        row.remove(number_key);
+        return save_record(conn, table, row, invoice_id, changed);
+    }
+    const int year = utils::today().year();
+    const QString prefix = u'F' + QString::number(year);
+    const qint64 highest = conn.scalar(kHighest, {prefix}).to_int();
+    if (highest == std::numeric_limits<qint64>::max())
+        throw Error(QStringLiteral("invoice numbers of %1 are exhausted").arg(year));
+    row.set(number_key, format_invoice_number(year, highest + 1));
+    return save_record(conn, table, row, std::nullopt, changed);
+}
+
+std::optional<Record> get_patient_convention(qint64 patient_id) {
+    static constexpr std::string_view kConvention =
+        "SELECT c.* FROM patients p JOIN conventions c ON c.id = p.convention_id "
+        "WHERE p.id = ?1 AND c.is_active = 1";
+    Connection conn(Access::Read);
+    return conn.query_one(kConvention, {patient_id});
+}
+
+double round_to_cents(double v) {
+    if (!std::isfinite(v))
+        return v;
+    // to_chars with a precision rounds the exact binary value, ties to
+    // even, like printf: 0.125 gives 0.12, 2.675 (really 2.67499...) 2.67.
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
+    double out = v;
+    std::from_chars(buf, res.ptr, out);
+    return out;
+}
+
+double get_convention_price_for_act(qint64 convention_id, const QString& act_code, double base_amount) {
+    static constexpr std::string_view kConvention =
+        "SELECT discount_type, discount_percent FROM conventions WHERE id = ?1";
+    static constexpr std::string_view kActPrice =
+        "SELECT cap.custom_price FROM convention_act_prices cap JOIN medical_acts m ON m.id = cap.act_id "
+        "WHERE cap.convention_id = ?1 AND m.code = ?2 ORDER BY cap.id LIMIT 1";
+    Connection conn(Access::Read);
+    const auto convention = conn.query_one(kConvention, {convention_id});
+    if (!convention)
+        return base_amount;
+    if (convention->text(u"discount_type") == u"fixed_prices") {
+        if (act_code.isEmpty())
+            return base_amount;
+        const Value price = conn.scalar(kActPrice, {convention_id, act_code});
+        return price.is_null() ? base_amount : price.to_double(base_amount);
+    }
+    const double percent = convention->real(u"discount_percent", 0.0);
+    return round_to_cents(base_amount * (1.0 - percent / 100.0));
+}
+
+} // namespace db

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "database/record.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace db {
+
+// Invoices with patient_name, newest invoice_date first. Every filter given
+// applies (dates inclusive, status a payment_status code).
+Records get_invoices(std::optional<qint64> patient_id = std::nullopt, const QString& start_date = QString(),
+                     const QString& end_date = QString(), const QString& status = QString(), int limit = 200);
+// Save pattern (see save_pattern.h, also for changed). A new invoice gets
+// the next number of the current year, whatever the map holds, in the same
+// write transaction as its insert; an update never changes the number.
+qint64 save_invoice(const Record& data, std::optional<qint64> invoice_id = std::nullopt,
+                    int* changed = nullptr);
+
+// "F", the year and the sequence on at least five digits: F202500001.
+QString format_invoice_number(int year, qint64 sequence);
+
+// The patient's convention while it exists and is active; else nothing.
+std::optional<Record> get_patient_convention(qint64 patient_id);
+// What the act costs under the convention (active or not): its per-act
+// price in fixed-prices mode when one matches the code, else the base;
+// in percentage mode the base less the percentage, to the cent.
+double get_convention_price_for_act(qint64 convention_id, const QString& act_code = QString(),
+                                    double base_amount = 0.0);
+// Rounds to two decimals on the exact value of v, halves to the even cent.
+double round_to_cents(double v);
+
+} // namespace db

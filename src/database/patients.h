@@ -1,0 +1,29 @@
+#pragma once
+
+#include "database/record.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace db {
+
+// Active (or, with archived, archived) patients by last then first name.
+// A non-empty search keeps those whose last name, first name, ssn, phone or
+// mobile contains it, literally and without regard to case.
+Records get_patients(const QString& search = QString(), bool archived = false, int limit = 200,
+                     int offset = 0);
+// The patient, archived or not.
+std::optional<Record> get_patient(qint64 patient_id);
+// Save pattern (see save_pattern.h, also for changed).
+qint64 save_patient(const Record& data, std::optional<qint64> patient_id = std::nullopt,
+                    int* changed = nullptr);
+// Archives the patient; hard deletes the row instead (refused by the
+// database while any record names the patient).
+void delete_patient(qint64 patient_id, bool hard = false);
+qint64 count_patients(bool archived = false);
+// The pickers' feed: id, first_name, last_name of active patients whose
+// last or first name contains search, by last name; empty search, empty list.
+Records get_patient_names(const QString& search = QString(), int limit = 10);
+
+} // namespace db

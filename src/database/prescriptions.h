@@ -1,0 +1,22 @@
+#pragma once
+
+#include "database/record.h"
+
+#include <optional>
+
+namespace db {
+
+// Prescription headers with patient_name, newest prescription_date first.
+Records get_prescriptions(std::optional<qint64> patient_id = std::nullopt, int limit = 100);
+// One transaction: the header is updated (given columns) or inserted, then
+// the lines are replaced as a whole set, each with prescription_id and its
+// position from 0 as sort_order. Returns the prescription id. changed: see
+// save_pattern.h (it counts the header).
+qint64 save_prescription(const Record& data, const Records& items,
+                         std::optional<qint64> prescription_id = std::nullopt, int* changed = nullptr);
+// Its lines in sort_order.
+Records get_prescription_items(qint64 prescription_id);
+// One transaction: its lines, then the header.
+void delete_prescription(qint64 prescription_id);
+
+} // namespace db

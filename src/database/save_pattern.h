@@ -1,0 +1,54 @@
+#pragma once
+
+#include "database/record.h"
+
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace db {
+
+class Connection;
+
+// The one way records are written. The keys of data must be columns of
+// table (the column list is read once per table and database file); an
+// unknown key raises db::Error before anything is written. Identifiers are
+// quoted, values bound.
+//
+// With an id: updates exactly the keyed columns of that row (plus
+// updated_at where the table has it; created_at is never changed by an
+// update) and returns the id. Without: inserts, stamping created_at and
+// updated_at where the table has them, and returns the new id.
+//
+// changed, when given, receives the number of rows the statement changed:
+// 0 after an update means no row has that id any more (deleted meanwhile
+// by another workstation), which the screens report as an error instead of
+// a success.
+qint64 save_record(Connection& conn, const QString& table, const Record& data, std::optional<qint64> id,
+                   int* changed = nullptr);
+// The same on its own connection use.
+qint64 save_record(const QString& table, const Record& data, std::optional<qint64> id,
+                   int* changed = nullptr);
+
+// (act id, price) pairs: the acts of a consultation, the per-act prices of
+// a convention.
+using ActPrices = std::vector<std::pair<qint64, double>>;
+
+// Inserts rows into table in list order, each with parent_column set to
+// parent_id and, when with_sort_order, sort_order set to its position from 0.
+void insert_children(Connection& conn, const QString& table, const QString& parent_column, qint64 parent_id,
+                     const Records& rows, bool with_sort_order);
+
+// The row of table with that id, every column; nothing when there is none.
+std::optional<Record> get_record(const QString& table, qint64 id);
+// True while a row of table has that id.
+bool record_exists(const QString& table, qint64 id);
+// Deletes the row outright (foreign keys may refuse: db::Error).
+void delete_record(const QString& table, qint64 id);
+
+// "name" quoted as an SQL identifier.
+QString quote_identifier(const QString& name);
+
+} // namespace db
