@@ -11,6 +11,15 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
 
+# The credential-store test, skipped above, against a real keyring: a private
+# D-Bus session with gnome-keyring, its keyring files in a throw-away folder.
+# The keyring needs a non-empty password to be created without a prompt.
+keyring_home=$(mktemp -d)
+XDG_DATA_HOME="$keyring_home" XDG_CACHE_HOME="$keyring_home/cache" CALVENOR_REAL_KEYRING=1 \
+    dbus-run-session -- bash -c 'echo -n "calvenor-tests" | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+        ./build/bin/core_tests --gtest_filter="RealKeyring*"'
+rm -rf "$keyring_home"
+
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCALVENOR_SANITIZE=ON -DCALVENOR_BUILD_BENCH=OFF
 cmake --build build-asan -j "$jobs"
 # Qt's and fontconfig's one-time allocations are not leaks of ours.

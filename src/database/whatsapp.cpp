@@ -129,9 +129,9 @@ WhatsAppResult post(const SendData& data, const QString& token) {
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     timer.stop();
 
-    const QByteArray body = reply->readAll();
     if (timed_out)
         return failure(QStringLiteral("Erreur API WhatsApp: delai d'attente de la reponse depasse"));
+    const QByteArray body = reply->readAll();
     if (reply->error() != QNetworkReply::NoError) {
         QString text = QStringLiteral("Erreur API WhatsApp: ") + reply->errorString();
         if (const QString detail = service_error_message(body); !detail.isEmpty())
