@@ -2,12 +2,13 @@
 
 #include "database/users.h"
 #include "utils/constants.h"
+#include "views/base/rounded_button.h"
+#include "views/base/style.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -20,10 +21,6 @@ namespace {
 constexpr int kWidth = 450;
 constexpr int kHeight = 520;
 
-QFont ui_font(int size, bool bold = false) {
-    return QFont(QStringLiteral("Segoe UI"), size, bold ? QFont::Bold : QFont::Normal);
-}
-
 QLabel* label(QWidget* parent, const QString& text, const QFont& font, const QString& colour) {
     auto* out = new QLabel(text, parent);
     out->setFont(font);
@@ -33,7 +30,7 @@ QLabel* label(QWidget* parent, const QString& text, const QFont& font, const QSt
 
 QLineEdit* field(QWidget* parent) {
     auto* out = new QLineEdit(parent);
-    out->setFont(ui_font(12));
+    out->setFont(app_font(12));
     return out;
 }
 
@@ -64,10 +61,10 @@ void LoginWindow::build_ui() {
     auto* header_layout = new QVBoxLayout(header);
     header_layout->setSpacing(2);
     header_layout->addStretch();
-    header_layout->addWidget(label(header, constants::APP_NAME, ui_font(24, true), QStringLiteral("white")),
+    header_layout->addWidget(label(header, constants::APP_NAME, app_font(24, true), QStringLiteral("white")),
                              0, Qt::AlignHCenter);
-    header_layout->addWidget(label(header, constants::APP_SUBTITLE, ui_font(9), QStringLiteral("#B8E6C8")), 0,
-                             Qt::AlignHCenter);
+    header_layout->addWidget(label(header, constants::APP_SUBTITLE, app_font(9), QStringLiteral("#B8E6C8")),
+                             0, Qt::AlignHCenter);
     header_layout->addStretch();
     layout->addWidget(header);
 
@@ -96,14 +93,14 @@ void LoginWindow::build_ui() {
     auto* form = new QVBoxLayout(card);
     form->setContentsMargins(30, 25, 30, 20);
     form->setSpacing(0);
-    form->addWidget(label(card, QStringLiteral("Connexion"), ui_font(16, true), color("text")));
+    form->addWidget(label(card, QStringLiteral("Connexion"), app_font(16, true), color("text")));
     form->addSpacing(20);
-    form->addWidget(label(card, QStringLiteral("Identifiant"), ui_font(10), color("text_secondary")));
+    form->addWidget(label(card, QStringLiteral("Identifiant"), app_font(10), color("text_secondary")));
     form->addSpacing(5);
     m_username_entry = field(card);
     form->addWidget(m_username_entry);
     form->addSpacing(15);
-    form->addWidget(label(card, QStringLiteral("Mot de passe"), ui_font(10), color("text_secondary")));
+    form->addWidget(label(card, QStringLiteral("Mot de passe"), app_font(10), color("text_secondary")));
     form->addSpacing(5);
     m_password_entry = field(card);
     m_password_entry->setEchoMode(QLineEdit::Password);
@@ -112,12 +109,14 @@ void LoginWindow::build_ui() {
     form->addWidget(m_password_entry);
     form->addSpacing(25);
 
-    auto* button = new QPushButton(QStringLiteral("Se connecter"), card);
-    connect(button, &QPushButton::clicked, this, &LoginWindow::login);
-    m_login_button = button;
+    const RoundedButton::Colors colors{QColor(color("primary")), QColor(Qt::white),
+                                       QColor(color("primary_hover")), QColor(0x00, 0x3D, 0x20),
+                                       QColor(0x00, 0x4D, 0x28)};
+    m_login_button = new RoundedButton(
+        card, QStringLiteral("Se connecter"), [this] { login(); }, colors, app_font(12, true));
     form->addWidget(m_login_button, 0, Qt::AlignHCenter);
     form->addSpacing(10);
-    m_error_label = label(card, QString(), ui_font(9), color("danger"));
+    m_error_label = label(card, QString(), app_font(9), color("danger"));
     form->addWidget(m_error_label);
     form->addStretch();
 

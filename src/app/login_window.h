@@ -6,6 +6,7 @@
 
 class QLabel;
 class QLineEdit;
+class RoundedButton;
 
 // The login window: identifier and password checked against the accounts.
 class LoginWindow : public QWidget {
@@ -19,7 +20,7 @@ public:
     QLineEdit* username_entry() const { return m_username_entry; }
     QLineEdit* password_entry() const { return m_password_entry; }
     QLabel* error_label() const { return m_error_label; }
-    QWidget* login_button() const { return m_login_button; }
+    RoundedButton* login_button() const { return m_login_button; }
 
 signals:
     // The account (without its password digest) after the "LOGIN" entry.
@@ -36,6 +37,6 @@ private:
     QLineEdit* m_username_entry = nullptr;
     QLineEdit* m_password_entry = nullptr;
     QLabel* m_error_label = nullptr;
-    QWidget* m_login_button = nullptr;
+    RoundedButton* m_login_button = nullptr;
     bool m_logged_in = false;
 };

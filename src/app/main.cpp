@@ -1,8 +1,8 @@
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "views/base/style.h"
 
 #include <QApplication>
-#include <QStyleFactory>
 #include <QTimer>
 
 #include <chrono>
@@ -41,7 +41,7 @@ private:
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    apply_app_style(app);
 
     StartupController controller;
     QObject::connect(&controller, &StartupController::finished, &app, &QCoreApplication::exit,

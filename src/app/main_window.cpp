@@ -1,12 +1,17 @@
 #include "app/main_window.h"
 
+#include "database/backup.h"
+#include "database/global_search.h"
 #include "database/paths.h"
 #include "database/settings.h"
 #include "database/users.h"
 #include "utils/clock.h"
 #include "utils/constants.h"
+#include "views/base/autocomplete_entry.h"
 #include "views/base/base_view.h"
 #include "views/base/prompt.h"
+#include "views/base/rounded_button.h"
+#include "views/base/style.h"
 #include "views/placeholder_view.h"
 
 #include <QCloseEvent>
@@ -14,7 +19,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -31,10 +35,6 @@ namespace {
 constexpr int kClockPeriodMs = 30000;
 const QString kSearchPlaceholder = QStringLiteral("Recherche globale...");
 const char* const kNavName = "calvenor_nav_name";
-
-QFont ui_font(int size, bool bold = false) {
-    return QFont(QStringLiteral("Segoe UI"), size, bold ? QFont::Bold : QFont::Normal);
-}
 
 QString background(const QString& colour_name) {
     return QStringLiteral("background-color: %1;").arg(color(colour_name));
@@ -72,7 +72,7 @@ protected:
         painter.setBrush(QColor(color("primary")));
         painter.drawEllipse(QRectF(2, 2, 28, 28));
         painter.setPen(Qt::white);
-        painter.setFont(ui_font(10, true));
+        painter.setFont(app_font(10, true));
         painter.drawText(rect(), Qt::AlignCenter, m_initials);
     }
 
@@ -120,7 +120,7 @@ ErrorPanel::ErrorPanel(QWidget* parent, const QString& name, const QString& fail
     setObjectName(QStringLiteral("error_panel"));
     setStyleSheet(QStringLiteral("#error_panel { %1 }").arg(background("bg")));
     m_label->setText(QStringLiteral("Erreur: ") + name + u'\n' + failure);
-    m_label->setFont(ui_font(10));
+    m_label->setFont(app_font(10));
     m_label->setStyleSheet(QStringLiteral("color: %1;").arg(color("danger")));
     m_label->setWordWrap(true);
     m_label->setMaximumWidth(500);
@@ -155,6 +155,11 @@ MainApplication::MainApplication(db::Record user, ScreenTable screens, QWidget* 
     setup_style();
     build_ui();
     show_view(QStringLiteral("dashboard"));
+    // The window itself holds the focus at first, so that the search field
+    // keeps its placeholder, and takes it back from the field on a click
+    // anywhere that takes no focus of its own.
+    setFocusPolicy(Qt::ClickFocus);
+    setFocus(Qt::OtherFocusReason);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
@@ -162,9 +167,12 @@ MainApplication::MainApplication(db::Record user, ScreenTable screens, QWidget* 
     }
 
     auto* refresh_key = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    connect(refresh_key, &QShortcut::activated, this, [this] { guarded([this] { refresh_view(); }); });
+    connect(refresh_key, &QShortcut::activated, this,
+            [this] { run_guarded(this, [this] { refresh_view(); }); });
     auto* quit_key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
-    connect(quit_key, &QShortcut::activated, this, [this] { guarded([this] { quit_app(); }); });
+    connect(quit_key, &QShortcut::activated, this, [this] { run_guarded(this, [this] { quit_app(); }); });
+
+    db::auto_backup();
 }
 
 MainApplication::~MainApplication() = default;
@@ -209,7 +217,7 @@ QWidget* MainApplication::build_sidebar() {
     layout->setSpacing(0);
 
     auto* app_name = new QLabel(constants::APP_NAME, sidebar);
-    app_name->setFont(ui_font(14, true));
+    app_name->setFont(app_font(14, true));
     app_name->setStyleSheet(QStringLiteral("color: white; padding: 20px 0px;"));
     app_name->setAlignment(Qt::AlignCenter);
     layout->addWidget(app_name);
@@ -228,7 +236,7 @@ QWidget* MainApplication::build_sidebar() {
         nav.indicator = new QFrame(nav.frame);
         nav.indicator->setFixedWidth(4);
         nav.label = new QLabel(QStringLiteral("  ") + screen.label, nav.frame);
-        nav.label->setFont(ui_font(10));
+        nav.label->setFont(app_font(10));
         nav.label->setContentsMargins(12, 10, 0, 10);
         // Presses and hovering on the label count as the row's.
         nav.label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -250,10 +258,10 @@ QWidget* MainApplication::build_sidebar() {
     lines->setSpacing(0);
     m_user_name = new QLabel(sidebar_display_name(db::get_active_doctor_name(m_current_user), m_current_user),
                              user_row);
-    m_user_name->setFont(ui_font(9, true));
+    m_user_name->setFont(app_font(9, true));
     m_user_name->setStyleSheet(QStringLiteral("color: white;"));
     m_logout_link = new QLabel(QStringLiteral("Deconnexion"), user_row);
-    QFont link_font = ui_font(8);
+    QFont link_font = app_font(8);
     link_font.setUnderline(true);
     m_logout_link->setFont(link_font);
     m_logout_link->setStyleSheet(QStringLiteral("color: #6B8068;"));
@@ -276,7 +284,7 @@ QWidget* MainApplication::build_top_bar() {
     layout->setSpacing(0);
 
     m_page_title = new QLabel(top_bar);
-    m_page_title->setFont(ui_font(12, true));
+    m_page_title->setFont(app_font(12, true));
     m_page_title->setStyleSheet(QStringLiteral("color: %1;").arg(color("text")));
     layout->addWidget(m_page_title);
     layout->addSpacing(30);
@@ -289,12 +297,16 @@ QWidget* MainApplication::build_top_bar() {
     box_layout->setContentsMargins(8, 2, 4, 2);
     box_layout->setSpacing(4);
     auto* glyph = new QLabel(QStringLiteral("\u2315"), box);
-    glyph->setFont(ui_font(11));
+    glyph->setFont(app_font(11));
     glyph->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(color("text_light")));
-    m_global_search = new QLineEdit(box);
-    m_global_search->setFont(ui_font(9));
+    m_global_search = new AutocompleteEntry(
+        box, [this](const QString& text) { return global_search_fetch(text); },
+        [this](const QString& chosen) {
+            run_guarded(this, [this, chosen] { global_search_select(chosen); });
+        },
+        30);
+    m_global_search->setFont(app_font(9));
     m_global_search->setFrame(false);
-    m_global_search->setFixedWidth(30 * QFontMetrics(m_global_search->font()).horizontalAdvance(u'0'));
     m_global_search->installEventFilter(this);
     on_search_blur();
     box_layout->addWidget(glyph);
@@ -303,7 +315,7 @@ QWidget* MainApplication::build_top_bar() {
     layout->addStretch(1);
 
     m_clock_label = new QLabel(top_bar);
-    m_clock_label->setFont(ui_font(9, true));
+    m_clock_label->setFont(app_font(9, true));
     m_clock_label->setStyleSheet(QStringLiteral("color: %1;").arg(color("text_secondary")));
     layout->addWidget(m_clock_label);
 
@@ -353,7 +365,7 @@ void MainApplication::restyle_nav(const QString& current) {
         nav.frame->setStyleSheet(row);
         nav.label->setStyleSheet(
             row + QStringLiteral("color: %1;").arg(active ? QStringLiteral("white") : color("sidebar_text")));
-        nav.label->setFont(ui_font(10, active));
+        nav.label->setFont(app_font(10, active));
         nav.indicator->setStyleSheet(background(active ? "sidebar_accent" : "bg_sidebar"));
     }
 }
@@ -409,28 +421,28 @@ void MainApplication::refresh_view() {
 }
 
 bool MainApplication::hand_off(const QString& name, qint64 patient_id) {
-    try {
+    bool opened = false;
+    run_guarded(this, [&] {
         show_view(name);
         const auto it = m_views.find(name);
         if (it == m_views.end())
             throw std::runtime_error(QStringLiteral("Ecran inconnu: %1").arg(name).toStdString());
         if (auto* panel = dynamic_cast<ErrorPanel*>(it->second))
             throw std::runtime_error(QStringLiteral("L'ecran %1 n'a pas pu etre ouvert:\n%2")
-                                         .arg(name, panel->failure())
+                                         .arg(entry(name)->label, panel->failure())
                                          .toStdString());
         static_cast<BaseView*>(it->second)->open_patient_form(patient_id);
-        return true;
-    } catch (const std::exception& e) {
-        prompt::error(this, QStringLiteral("Erreur"), QString::fromUtf8(e.what()));
-    } catch (...) {
-        prompt::error(this, QStringLiteral("Erreur"), QStringLiteral("Erreur inconnue."));
-    }
-    return false;
+        opened = true;
+    });
+    return opened;
 }
 
 QStringList MainApplication::global_search_fetch(const QString& text) {
-    Q_UNUSED(text);
+    m_search_results = db::global_search(text);
     QStringList out;
+    out.reserve(static_cast<qsizetype>(m_search_results->size()));
+    for (const db::Record& result : *m_search_results)
+        out << search_display_text(result);
     return out;
 }
 
@@ -473,7 +485,7 @@ void MainApplication::closeEvent(QCloseEvent* event) {
         return;
     }
     event->ignore();
-    guarded([this] { quit_app(); });
+    run_guarded(this, [this] { quit_app(); });
 }
 
 bool MainApplication::eventFilter(QObject* watched, QEvent* event) {
@@ -488,27 +500,17 @@ bool MainApplication::eventFilter(QObject* watched, QEvent* event) {
                             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
     if (watched == m_logout_link) {
         if (left_press)
-            guarded([this] { logout(); });
+            run_guarded(this, [this] { logout(); });
         return false;
     }
     const QString nav_name = watched->property(kNavName).toString();
     if (nav_name.isEmpty())
         return false;
     if (left_press)
-        guarded([this, nav_name] { show_view(nav_name); });
+        run_guarded(this, [this, nav_name] { show_view(nav_name); });
     else if (event->type() == QEvent::Enter)
         set_nav_hover(nav_name, true);
     else if (event->type() == QEvent::Leave)
         set_nav_hover(nav_name, false);
     return false;
-}
-
-template <class Action> void MainApplication::guarded(Action&& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        prompt::error(this, QStringLiteral("Erreur"), QString::fromUtf8(e.what()));
-    } catch (...) {
-        prompt::error(this, QStringLiteral("Erreur"), QStringLiteral("Erreur inconnue."));
-    }
 }

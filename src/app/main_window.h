@@ -12,10 +12,10 @@
 #include <map>
 #include <optional>
 
+class AutocompleteEntry;
 class BaseView;
 class QGridLayout;
 class QLabel;
-class QLineEdit;
 class QTimer;
 
 // Clock of the top bar: "05/03  14:07".
@@ -85,7 +85,7 @@ public:
 
     const std::map<QString, NavButton>& nav_buttons() const { return m_nav_buttons; }
     QLabel* page_title() const { return m_page_title; }
-    QLineEdit* global_search() const { return m_global_search; }
+    AutocompleteEntry* global_search() const { return m_global_search; }
     QLabel* clock_label() const { return m_clock_label; }
     QLabel* user_name_label() const { return m_user_name; }
     QLabel* logout_link() const { return m_logout_link; }
@@ -114,8 +114,6 @@ private:
     void restyle_nav(const QString& current);
     void set_nav_hover(const QString& name, bool hover);
     const ScreenEntry* entry(const QString& name) const;
-    // Runs an action started by the user; a failure shows "Erreur".
-    template <class Action> void guarded(Action&& action);
 
     db::Record m_current_user;
     ScreenTable m_screens;
@@ -124,7 +122,7 @@ private:
     std::map<QString, NavButton> m_nav_buttons;
     std::optional<db::Records> m_search_results;
     QLabel* m_page_title = nullptr;
-    QLineEdit* m_global_search = nullptr;
+    AutocompleteEntry* m_global_search = nullptr;
     QLabel* m_clock_label = nullptr;
     QLabel* m_user_name = nullptr;
     QLabel* m_logout_link = nullptr;

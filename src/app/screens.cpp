@@ -1,11 +1,13 @@
 #include "app/screens.h"
 
+#include "views/patients.h"
+
 // A finished screen goes in by its include and by naming its factory in
 // its row, for example {..., make_screen<PatientsView>}.
 const ScreenTable& default_screens() {
     static const ScreenTable table = {
         {QStringLiteral("dashboard"), QStringLiteral("Tableau de bord"), {}},
-        {QStringLiteral("patients"), QStringLiteral("Patients"), {}},
+        {QStringLiteral("patients"), QStringLiteral("Patients"), make_screen<PatientsView>},
         {QStringLiteral("appointments"), QStringLiteral("Agenda"), {}},
         {QStringLiteral("consultations"), QStringLiteral("Consultations"), {}},
         {QStringLiteral("prescriptions"), QStringLiteral("Ordonnances"), {}},

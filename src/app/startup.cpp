@@ -7,6 +7,7 @@
 #include "database/schema.h"
 #include "database/settings.h"
 #include "database/users.h"
+#include "database/whatsapp.h"
 #include "views/base/prompt.h"
 
 #include <QFileInfo>
@@ -81,6 +82,9 @@ void StartupController::start_app() {
         startup::apply_local_network_db_path();
         db::init_database();
         db::create_default_user();
+        // A token left in the file by an earlier version moves to the
+        // credential store; when that fails the next start tries again.
+        db::migrate_whatsapp_token();
         const auto admin = startup::get_admin_user();
         if (!admin) {
             open_login();

@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "database/database.h"
 #include "ui/ui_fixture.h"
+#include "views/base/rounded_button.h"
 
 #include <QDir>
 #include <QElapsedTimer>
