@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// The file dialogs of the screens go through one replaceable chooser, so
+// tests answer with a path (or a cancel) instead of a window that blocks.
+namespace file_choice {
+
+struct SaveRequest {
+    QString title;
+    QString default_suffix; // without the dot: "csv"
+    QString filter;         // "CSV (*.csv)"
+};
+
+// Returns the chosen path, or empty text when the user cancels.
+using SaveChooser = std::function<QString(QWidget* parent, const SaveRequest& request)>;
+
+// Installs the chooser; an empty function restores the system's dialog.
+void set_save_chooser(SaveChooser chooser);
+
+// Asks where to save; the default suffix is appended to a name given
+// without one. Empty text when cancelled.
+QString save_file(QWidget* parent, const SaveRequest& request);
+
+} // namespace file_choice
