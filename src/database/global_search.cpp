@@ -4,27 +4,25 @@
 #include "database/text_fold.h"
 
 namespace db {
-namespace {
 
 // ?1 is the folded search, matched literally: no wildcard of LIKE applies.
 // Each kind comes in the engine's own order, as found.
-constexpr std::string_view kPatientsSql = R"SQL(
+const std::array<std::string_view, 4> sql::global_search = {
+    R"SQL(
 SELECT 'patient' AS type, id, last_name || ' ' || first_name AS text, COALESCE(phone, '') AS detail
 FROM patients
 WHERE is_archived = 0
   AND (instr(fold(last_name), ?1) > 0 OR instr(fold(first_name), ?1) > 0 OR instr(fold(phone), ?1) > 0)
 LIMIT ?2
-)SQL";
-
-constexpr std::string_view kMedicationsSql = R"SQL(
+)SQL",
+    R"SQL(
 SELECT 'medicament' AS type, id, name AS text,
        COALESCE(generic_name, '') || ' - ' || COALESCE(form, '') AS detail
 FROM medications
 WHERE instr(fold(name), ?1) > 0 OR instr(fold(generic_name), ?1) > 0
 LIMIT ?2
-)SQL";
-
-constexpr std::string_view kConsultationsSql = R"SQL(
+)SQL",
+    R"SQL(
 SELECT 'consultation' AS type, c.id AS id,
        COALESCE(p.last_name, '') || ' ' || COALESCE(p.first_name, '') || ' - ' || COALESCE(c.diagnosis, '') AS text,
        c.consultation_date AS detail
@@ -32,16 +30,14 @@ FROM consultations c
 LEFT JOIN patients p ON p.id = c.patient_id
 WHERE instr(fold(c.diagnosis), ?1) > 0 OR instr(fold(c.reason), ?1) > 0
 LIMIT ?2
-)SQL";
-
-constexpr std::string_view kDocumentsSql = R"SQL(
+)SQL",
+    R"SQL(
 SELECT 'document' AS type, id, title AS text, document_type AS detail
 FROM documents
 WHERE instr(fold(title), ?1) > 0 OR instr(fold(content), ?1) > 0
 LIMIT ?2
-)SQL";
-
-} // namespace
+)SQL",
+};
 
 Records global_search(const QString& query, int limit) {
     // Characters, not UTF-16 units: one emoji is one character typed.
@@ -50,8 +46,8 @@ Records global_search(const QString& query, int limit) {
     const Params params{fold_case(query), limit};
     Connection conn(Access::Read);
     Records out;
-    for (const std::string_view sql : {kPatientsSql, kMedicationsSql, kConsultationsSql, kDocumentsSql}) {
-        Statement st = conn.prepare(sql);
+    for (const std::string_view query_sql : sql::global_search) {
+        Statement st = conn.prepare(query_sql);
         st.bind(params);
         while (st.step())
             out.push_back(st.row());

@@ -8,59 +8,63 @@
 #include <limits>
 
 namespace db {
-namespace {
 
-QString iso(const QDate& d) {
-    return d.toString(Qt::ISODate);
-}
-
-constexpr std::string_view kCountersSql = R"SQL(
-SELECT (SELECT COUNT(*) FROM patients WHERE is_archived = 0),
+namespace sql {
+// The patients are read in one pass for both of their counters.
+const std::string_view dashboard_counters = R"SQL(
+SELECT p.active,
        (SELECT COUNT(*) FROM appointments WHERE appointment_date = ?1),
        (SELECT COUNT(*) FROM consultations WHERE consultation_date >= ?2),
-       (SELECT COUNT(*) FROM patients WHERE is_archived = 0 AND created_at >= ?2)
+       p.new_this_month
+FROM (SELECT COUNT(*) AS active, COALESCE(SUM(created_at >= ?2), 0) AS new_this_month
+      FROM patients WHERE is_archived = 0) p
 )SQL";
 
-constexpr std::string_view kActsSql = R"SQL(
-SELECT ma.name AS name, COUNT(*) AS count
-FROM consultation_acts ca
-JOIN consultations c ON c.id = ca.consultation_id
-JOIN medical_acts ma ON ma.id = ca.act_id
+// Counted by act first (integers sort faster than names), then summed by
+// name; only act rows of existing consultations count.
+const std::string_view acts_distribution = R"SQL(
+SELECT ma.name AS name, SUM(t.uses) AS count
+FROM (SELECT act_id, COUNT(*) AS uses FROM consultation_acts
+      WHERE consultation_id IN (SELECT id FROM consultations)
+      GROUP BY act_id) t
+JOIN medical_acts ma ON ma.id = t.act_id
 GROUP BY ma.name
 ORDER BY count DESC, ma.name
 LIMIT 10
 )SQL";
 
-// strftime gives NULL for a text it cannot read as a date.
-constexpr std::string_view kWeekdaySql = R"SQL(
-SELECT CAST(strftime('%w', consultation_date) AS INTEGER) AS weekday, COUNT(*) AS count
-FROM consultations
-WHERE strftime('%w', consultation_date) IS NOT NULL
+// Dates are grouped along their index first, so that each distinct date is
+// read as a date once; strftime gives NULL for a text that is not one.
+const std::string_view by_weekday = R"SQL(
+SELECT CAST(strftime('%w', day) AS INTEGER) AS weekday, SUM(n) AS count
+FROM (SELECT consultation_date AS day, COUNT(*) AS n FROM consultations GROUP BY consultation_date)
+WHERE strftime('%w', day) IS NOT NULL
 GROUP BY weekday
 )SQL";
 
-constexpr std::string_view kPathologiesSql = R"SQL(
-SELECT MIN(diagnosis) AS diagnosis, COUNT(*) AS count
-FROM consultations
-WHERE diagnosis IS NOT NULL AND diagnosis <> ''
+// Equal texts are counted first, so that each distinct text is folded once.
+const std::string_view top_pathologies = R"SQL(
+SELECT MIN(diagnosis) AS diagnosis, SUM(n) AS count
+FROM (SELECT diagnosis, COUNT(*) AS n FROM consultations
+      WHERE diagnosis IS NOT NULL AND diagnosis <> ''
+      GROUP BY diagnosis)
 GROUP BY fold(diagnosis)
 ORDER BY count DESC, fold(diagnosis)
 LIMIT 10
 )SQL";
 
-constexpr std::string_view kLostPatientsSql = R"SQL(
-SELECT p.id AS id, p.last_name AS last_name, p.first_name AS first_name,
-       MAX(c.consultation_date) AS last_visit
-FROM patients p
-JOIN consultations c ON c.patient_id = p.id
-WHERE p.is_archived = 0
-GROUP BY p.id
-HAVING last_visit < ?1
-ORDER BY last_visit, p.id
+// Each patient's last visit comes from the consultations alone; only the
+// few long absent are then joined to their patient.
+const std::string_view lost_patients = R"SQL(
+SELECT p.id AS id, p.last_name AS last_name, p.first_name AS first_name, v.last_visit AS last_visit
+FROM (SELECT patient_id, MAX(consultation_date) AS last_visit FROM consultations GROUP BY patient_id) v
+JOIN patients p ON p.id = v.patient_id
+WHERE p.is_archived = 0 AND v.last_visit < ?1
+ORDER BY v.last_visit, p.id
 LIMIT 10
 )SQL";
 
-constexpr std::string_view kNoShowsSql = R"SQL(
+const std::string_view no_shows = R"SQL(
 SELECT a.*, p.last_name || ' ' || p.first_name AS patient_name
 FROM appointments a
 LEFT JOIN patients p ON p.id = a.patient_id
@@ -68,6 +72,13 @@ WHERE a.status = 'no_show' AND a.appointment_date >= ?1
 ORDER BY a.appointment_date DESC, a.start_time DESC, a.id DESC
 LIMIT 10
 )SQL";
+} // namespace sql
+
+namespace {
+
+QString iso(const QDate& d) {
+    return d.toString(Qt::ISODate);
+}
 
 constexpr std::string_view kTimelineConsultationsSql =
     "SELECT id, consultation_date, reason, diagnosis FROM consultations WHERE patient_id = ?1 "
@@ -104,7 +115,7 @@ Record event(const Value& date, const char* type, const Value& id, const QString
 DashboardStats get_dashboard_stats() {
     const QDate today = utils::today();
     Connection conn(Access::Read);
-    Statement st = conn.prepare(kCountersSql);
+    Statement st = conn.prepare(sql::dashboard_counters);
     st.bind({iso(today), iso(QDate(today.year(), today.month(), 1))});
     DashboardStats out;
     if (st.step()) {
@@ -119,14 +130,14 @@ DashboardStats get_dashboard_stats() {
 ChartStats get_chart_stats() {
     Connection conn(Access::Read);
     ChartStats out;
-    out.acts_distribution = conn.query(kActsSql);
-    Statement st = conn.prepare(kWeekdaySql);
+    out.acts_distribution = conn.query(sql::acts_distribution);
+    Statement st = conn.prepare(sql::by_weekday);
     while (st.step()) {
         const qint64 day = st.column(0).to_int();
         if (day >= 0 && day < 7)
             out.by_weekday[static_cast<std::size_t>(day)] = st.column(1).to_int();
     }
-    out.top_pathologies = conn.query(kPathologiesSql);
+    out.top_pathologies = conn.query(sql::top_pathologies);
     return out;
 }
 
@@ -134,8 +145,8 @@ DashboardAlerts get_dashboard_alerts() {
     const QDate utc_today = utils::now().toUTC().date();
     Connection conn(Access::Read);
     DashboardAlerts out;
-    out.lost_patients = conn.query(kLostPatientsSql, {iso(utc_today.addDays(-180))});
-    out.no_shows = conn.query(kNoShowsSql, {iso(utc_today.addDays(-7))});
+    out.lost_patients = conn.query(sql::lost_patients, {iso(utc_today.addDays(-180))});
+    out.no_shows = conn.query(sql::no_shows, {iso(utc_today.addDays(-7))});
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include "database/record.h"
 
 #include <array>
+#include <string_view>
 
 namespace db {
 
@@ -41,5 +42,15 @@ Records get_patient_timeline(qint64 patient_id, int limit = 100);
 
 // "1 500 DA": whole dinars cut towards zero, thousands separated by blanks.
 QString timeline_amount(double amount);
+
+// The queries behind the summaries, for measuring them on one connection.
+namespace sql {
+extern const std::string_view dashboard_counters; // ?1 today, ?2 the month's first day
+extern const std::string_view acts_distribution;
+extern const std::string_view by_weekday;
+extern const std::string_view top_pathologies;
+extern const std::string_view lost_patients; // ?1 the day 180 days before today (UTC)
+extern const std::string_view no_shows;      // ?1 the day 7 days before today (UTC)
+} // namespace sql
 
 } // namespace db
