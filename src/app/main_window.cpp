@@ -309,6 +309,10 @@ QWidget* MainApplication::build_top_bar() {
     m_global_search->setFrame(false);
     m_global_search->installEventFilter(this);
     on_search_blur();
+    // A click anywhere in the box, the glyph included, goes to the field.
+    box->setFocusProxy(m_global_search);
+    box->setFocusPolicy(Qt::ClickFocus);
+    glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
     box_layout->addWidget(glyph);
     box_layout->addWidget(m_global_search);
     layout->addWidget(box, 0, Qt::AlignVCenter);

@@ -111,6 +111,7 @@ void StartupController::open_login() {
     connect(m_login, &LoginWindow::logged_in, this, &StartupController::on_logged_in);
     connect(m_login, &LoginWindow::dismissed, this, &StartupController::on_login_dismissed);
     m_login->show();
+    m_login->activateWindow();
 }
 
 void StartupController::open_main(const db::Record& user, bool welcome) {
@@ -121,6 +122,8 @@ void StartupController::open_main(const db::Record& user, bool welcome) {
     connect(m_main, &MainApplication::quit_confirmed, this, &StartupController::on_quit,
             Qt::QueuedConnection);
     m_main->show();
+    // The window that had the keyboard is gone: this one takes it.
+    m_main->activateWindow();
     if (welcome) {
         MainApplication* window = m_main;
         QTimer::singleShot(startup::kWelcomeDelayMs, window,
