@@ -167,7 +167,7 @@ void AutocompleteEntry::show_popup(const QStringList& texts) {
     }
     m_listbox->addItems(texts);
     // Placed again at every refill: the list does not follow a moved window.
-    m_popup->resize(suggestion_popup_size(width(), texts));
+    m_popup->setFixedSize(suggestion_popup_size(width(), texts));
     m_popup->move(mapToGlobal(QPoint(0, height())));
     m_popup->show();
     m_popup->raise();

@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPersistentModelIndex>
 #include <QPlainTextEdit>
+#include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -127,11 +128,26 @@ void stripe_subtree(QTreeWidgetItem* parent) {
         stripe_subtree(parent->child(i));
 }
 
+// Rows show their tag colours and the selection, without the style's
+// focus frame on the current cell drawn over the stripe.
+class RowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem plain = option;
+        plain.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, plain, index);
+    }
+};
+
 class StripedTree : public QTreeWidget {
 public:
     StripedTree(QWidget* parent, int rows)
         : QTreeWidget(parent)
         , m_rows(rows) {
+        setItemDelegate(new RowDelegate(this));
         viewport()->setMouseTracking(true);
         // Whatever changes the rows, the stripes follow their positions.
         QAbstractItemModel* m = model();
@@ -422,12 +438,10 @@ StripedList create_treeview(QWidget* parent, const QStringList& columns, int hei
     tree->setRootIsDecorated(false);
     tree->setItemsExpandable(false);
     tree->setUniformRowHeights(true);
-    tree->setAllColumnsShowFocus(true);
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
     tree->setSelectionBehavior(QAbstractItemView::SelectRows);
     tree->setVerticalScrollBarPolicy(show_scrollbar ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     tree->header()->setSectionsMovable(false);
-    tree->header()->setStretchLastSection(false);
     layout->addWidget(tree);
     return {frame, tree};
 }
