@@ -143,12 +143,7 @@ TEST_F(AccountsTest, NoAccountIsAddedOnceUsersHoldsAnyRow) {
 }
 
 TEST_F(AccountsTest, InitialPasswordComesFromTheInstallationFile) {
-    const QString ini = QDir(home()).filePath("calvenor.ini");
-    QFile file(ini);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Text));
-    file.write("; comment\n[installation]\n  initial_admin_password=Tlemcen 2026!\n");
-    file.close();
-    db::set_installation_file(ini);
+    use_installation_file("; comment\n[installation]\n  initial_admin_password=Tlemcen 2026!\n");
     EXPECT_EQ(db::initial_admin_password(), "Tlemcen 2026!");
 
     prepare_database();
@@ -161,7 +156,6 @@ TEST_F(AccountsTest, InitialPasswordComesFromTheInstallationFile) {
     const QString fallback = db::initial_admin_password();
     EXPECT_FALSE(fallback.isEmpty());
     EXPECT_NE(fallback, "Tlemcen 2026!");
-    db::set_installation_file(QString());
 }
 
 // ---- reading accounts ---------------------------------------------------------

@@ -3,6 +3,9 @@
 #include "database/database.h"
 #include "utils/clock.h"
 
+#include <QDir>
+#include <QFile>
+
 void TestHome::SetUp() {
     ASSERT_TRUE(m_home.isValid());
     db::set_home_root(m_home.path());
@@ -16,10 +19,20 @@ void TestHome::TearDown() {
     db::set_home_root(QString());
     db::reset_network_db_path_for_tests();
     db::set_medication_seed_dirs({});
+    db::set_installation_file(QString());
     utils::set_clock({});
 }
 
 void TestHome::prepare_database() {
     db::init_database();
     db::create_default_user();
+}
+
+void TestHome::use_installation_file(const QByteArray& lines) {
+    const QString path = QDir(home()).filePath(QStringLiteral("calvenor.ini"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(lines);
+    file.close();
+    db::set_installation_file(path);
 }

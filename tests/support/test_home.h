@@ -17,6 +17,9 @@ protected:
     QString home() const { return m_home.path(); }
     // Prepares the database in the temporary home (init + first account).
     void prepare_database();
+    // Writes an installation file in the home holding these lines and makes
+    // the program read it (undone at the end of the test).
+    void use_installation_file(const QByteArray& lines);
 
 private:
     QTemporaryDir m_home;
