@@ -1,7 +1,6 @@
 #include "views/patients.h"
 
 #include "app/main_window.h"
-#include "database/connection.h"
 #include "database/error.h"
 #include "database/patient_import.h"
 #include "database/patients.h"
@@ -287,21 +286,8 @@ void PatientsView::export_patients() {
         const db::Records patients = db::get_patients(QString(), false, EXPORT_LIMIT);
         if (patients.empty())
             return;
-        QStringList columns;
-        {
-            db::Connection conn(db::Access::Read);
-            columns = conn.table_columns(QStringLiteral("patients"));
-        }
-        std::vector<db::Params> rows;
-        rows.reserve(patients.size());
-        for (const db::Record& p : patients) {
-            db::Params values;
-            values.reserve(columns.size());
-            for (const QString& c : columns)
-                values.push_back(p[c]);
-            rows.push_back(std::move(values));
-        }
-        utils::write_file(path, utils::csv_document(columns, rows));
+        // Every column of the table, in its order: the rows are read whole.
+        utils::write_file(path, utils::records_csv(patients));
         show_info(pr::export_message(static_cast<qint64>(patients.size())));
     } catch (const std::exception& e) {
         prompt::error(this, QStringLiteral("Erreur"), QString::fromUtf8(e.what()));

@@ -551,6 +551,23 @@ TEST_F(PatientsScreen, ExportWritesEveryActivePatientInTheSharedCsvForm) {
     EXPECT_EQ(at(2, "last_name"), "ZAHRA");
 }
 
+TEST_F(PatientsScreen, ExportHoldsTheFirstTenThousandByName) {
+    {
+        db::Connection conn;
+        db::Statement st = conn.prepare("INSERT INTO patients (last_name, first_name) VALUES (?1, 'X')");
+        for (int i = 0; i <= PatientsView::EXPORT_LIMIT; ++i)
+            st.bind({QString("NOM%1").arg(i, 5, 10, QChar('0'))}).run();
+    }
+    m_save_path = QDir(home()).filePath("tous.csv");
+    click(m_view->export_button());
+    ASSERT_EQ(prompts().size(), 1u);
+    EXPECT_EQ(prompts()[0].text, "10000 patients exportes.");
+    const auto rows = utils::read_csv_file(m_save_path);
+    ASSERT_EQ(rows.size(), 10001u);
+    const int last_name = rows[0].indexOf("last_name");
+    EXPECT_EQ(rows.back().at(last_name), "NOM09999");
+}
+
 TEST_F(PatientsScreen, ExportCancelledOrEmptyWritesNothingAndSaysNothing) {
     m_save_path.clear();
     click(m_view->export_button());
