@@ -269,10 +269,13 @@ constexpr std::string_view kUpdateImported =
 QHash<MatchKey, qint64> load_match_index(Connection& conn) {
     QHash<MatchKey, qint64> index;
     Statement select = conn.prepare(kSelectMatchKeys);
-    while (select.step())
-        index.insert(
-            match_key(select.column(1).to_text(), select.column(2).to_text(), select.column(3).to_text()),
-            select.column(0).to_int());
+    // Rows come by id: the first of equal medications keeps the key.
+    while (select.step()) {
+        MatchKey key =
+            match_key(select.column(1).to_text(), select.column(2).to_text(), select.column(3).to_text());
+        if (!index.contains(key))
+            index.insert(std::move(key), select.column(0).to_int());
+    }
     return index;
 }
 

@@ -303,6 +303,14 @@ TEST_F(MedicationsTest, ImportTwiceInsertsThenUpdates) {
         workbook({kHeader, {"paracetamol", "", "comprime", "500MG,1000MG"}}));
     EXPECT_EQ(result.updated, 1);
     EXPECT_EQ(catalogue().first(), "Paracetamol |  | comprime | 500MG,1000MG | ");
+
+    // Of two equal medications, the first one is updated.
+    add_medication("Doublon", "Sirop");
+    add_medication("DOUBLON", "SIROP");
+    result = db::import_medications_from_xlsx(workbook({kHeader, {"doublon", "Un", "sirop", "", ""}}));
+    EXPECT_EQ(result.updated, 1);
+    EXPECT_EQ(catalogue().mid(catalogue().size() - 2),
+              (QStringList{"Doublon | Un | sirop |  | ", "DOUBLON |  | SIROP |  | "}));
 }
 
 TEST_F(MedicationsTest, ReplacingTheCatalogue) {
