@@ -63,7 +63,7 @@ protected:
         layout->addWidget(entry);
         layout->addWidget(other);
         host->show();
-        QApplication::setActiveWindow(host);
+        host->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(host));
         entry->setFocus();
         ASSERT_TRUE(QTest::qWaitFor([this] { return entry->hasFocus(); }, 1000));
@@ -252,7 +252,7 @@ TEST_F(AutocompleteTest, SwitchingToAnotherWindowClosesTheList) {
     open_three();
     QWidget elsewhere;
     elsewhere.show();
-    QApplication::setActiveWindow(&elsewhere);
+    elsewhere.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
     EXPECT_TRUE(QTest::qWaitFor([this] { return entry->popup() == nullptr; }, 1000));
 }

@@ -3,6 +3,8 @@
 #include "views/base/rounded_button.h"
 #include "views/base/widgets.h"
 
+#include <QApplication>
+#include <QEnterEvent>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPointer>
@@ -42,6 +44,14 @@ protected:
         host->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(host));
         return button;
+    }
+
+    // The pointer comes over the button (sent, so that it is seen at once
+    // on every platform).
+    static void enter(QWidget* w) {
+        const QPointF at = w->rect().center();
+        QEnterEvent event(at, w->mapTo(w->window(), at), w->mapToGlobal(at));
+        QApplication::sendEvent(w, &event);
     }
 
     // The colour painted at a point of the button's face (left of the
@@ -117,7 +127,7 @@ TEST_F(RoundedButtonTest, FiveStylesPaintTheirColoursInEveryState) {
         EXPECT_EQ(shadow_pixel(b), row.shadow);
 
         const QPoint centre = b->rect().center();
-        QTest::mouseMove(b, centre);
+        enter(b);
         EXPECT_EQ(face_pixel(b), row.hover);
         EXPECT_EQ(shadow_pixel(b), row.shadow);
 
@@ -149,7 +159,7 @@ TEST_F(RoundedButtonTest, DraggingOffShowsRestAtOnceAndReleaseStillRuns) {
     RoundedButton* b = add(create_styled_button(
         host, QStringLiteral("Go"), [&runs] { ++runs; }, "success"));
     const QColor rest = button_style("success").colors.bg;
-    QTest::mouseMove(b, b->rect().center());
+    enter(b);
     QTest::mousePress(b, Qt::LeftButton, {}, b->rect().center());
     ASSERT_TRUE(b->is_pressed());
 
@@ -170,7 +180,7 @@ TEST_F(RoundedButtonTest, CommandMayDeleteTheWindowHoldingTheButton) {
     // has deleted it fails this test.
     RoundedButton* b = add(create_styled_button(
         host, QStringLiteral("Fermer"), [this] { delete host.data(); }, "secondary"));
-    QTest::mouseMove(b, b->rect().center());
+    enter(b);
     QTest::mousePress(b, Qt::LeftButton, {}, b->rect().center());
     QTest::mouseRelease(b, Qt::LeftButton, {}, b->rect().center());
     EXPECT_TRUE(host.isNull());

@@ -191,12 +191,12 @@ TEST_F(StripedListTest, PaintsStripesOnRowsThirtyTwoPixelsHigh) {
     show();
     const QRect second = tree->visualItemRect(tree->topLevelItem(1));
     EXPECT_EQ(second.height(), 32);
-    QTest::mouseMove(tree->viewport(), QPoint(5, tree->viewport()->height() - 3));
+    tree->setFocus();
+    tree->setCurrentItem(tree->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
     const QImage image = tree->viewport()->grab().toImage();
     EXPECT_EQ(image.pixelColor(second.right() - 2, second.center().y()), palette("row_alt"));
     const QRect first = tree->visualItemRect(tree->topLevelItem(0));
     // The current row (the list has the focus) shows its stripe too.
-    ASSERT_EQ(tree->currentItem(), tree->topLevelItem(0));
     for (int x : {tree->columnWidth(0) - 3, first.right() - 2})
         EXPECT_EQ(image.pixelColor(x, first.center().y()), palette("bg_card")) << x;
     // Six rows high (plus the headings).
@@ -208,12 +208,17 @@ TEST_F(StripedListTest, HoverMarksTheRowUnderThePointerOnly) {
     fill(3);
     show();
     QWidget* viewport = tree->viewport();
+    const auto move = [viewport](const QPoint& at) {
+        QMouseEvent event(QEvent::MouseMove, QPointF(at), viewport->mapToGlobal(QPointF(at)), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    };
     const auto centre = [this](int row) { return tree->visualItemRect(tree->topLevelItem(row)).center(); };
 
-    QTest::mouseMove(viewport, centre(1));
+    move(centre(1));
     EXPECT_EQ(tags(1), (QStringList{TAG_ODD, TAG_HOVER}));
     EXPECT_EQ(tree->topLevelItem(1)->background(0).color(), palette("row_hover"));
-    QTest::mouseMove(viewport, centre(2));
+    move(centre(2));
     EXPECT_EQ(tags(1), QStringList{TAG_ODD});
     EXPECT_EQ(tree->topLevelItem(1)->background(0).color(), palette("row_alt"));
     EXPECT_EQ(tags(2), (QStringList{TAG_EVEN, TAG_HOVER}));
@@ -221,17 +226,17 @@ TEST_F(StripedListTest, HoverMarksTheRowUnderThePointerOnly) {
     // The hovered row deleted: the pointer moves on without failure, and
     // the rows below keep their mark and stripe apart.
     delete tree->topLevelItem(2);
-    QTest::mouseMove(viewport, centre(0));
+    move(centre(0));
     EXPECT_EQ(tags(0), (QStringList{TAG_EVEN, TAG_HOVER}));
     insert_row(tree, {QStringLiteral("9")});
     EXPECT_EQ(tags(0), (QStringList{TAG_EVEN, TAG_HOVER}));
 
     // Empty space below the rows marks nothing.
-    QTest::mouseMove(viewport, QPoint(5, viewport->height() - 3));
+    move(QPoint(5, viewport->height() - 3));
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         EXPECT_FALSE(tags(i).contains(TAG_HOVER)) << i;
 
-    QTest::mouseMove(viewport, centre(1));
+    move(centre(1));
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(viewport, &leave);
     EXPECT_FALSE(tags(1).contains(TAG_HOVER));

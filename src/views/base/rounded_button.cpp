@@ -66,7 +66,6 @@ RoundedButton::RoundedButton(QWidget* parent, const QString& text, std::function
     setFixedSize(m_btn_w + kCanvasExtra, m_btn_h + kCanvasExtra);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover, false);
 }
 
 QSize RoundedButton::sizeHint() const {
