@@ -30,7 +30,8 @@ void seed_bilan_catalogue(Connection& conn) {
         {"Serologie complete", {"HIV", "HBs Ag", "Anti-HCV", "TPHA/VDRL"}},
         {"Helicobacter Pylori", {"Serologie HP", "Antigene HP selles"}},
     };
-    Statement category = conn.prepare("INSERT INTO bilan_categories (category_name, sort_order) VALUES (?1, ?2)");
+    Statement category =
+        conn.prepare("INSERT INTO bilan_categories (category_name, sort_order) VALUES (?1, ?2)");
     Statement item = conn.prepare(
         "INSERT INTO bilan_items (category_id, item_name, sort_order, is_active) VALUES (?1, ?2, ?3, 1)");
     int category_order = 0;
@@ -46,10 +47,11 @@ void seed_bilan_catalogue(Connection& conn) {
 std::vector<BilanCategory> get_bilan_categories() {
     Connection conn(Access::Read);
     std::vector<BilanCategory> out;
-    for (auto& category : conn.query("SELECT id, category_name, sort_order FROM bilan_categories ORDER BY sort_order"))
+    for (auto& category :
+         conn.query("SELECT id, category_name, sort_order FROM bilan_categories ORDER BY sort_order"))
         out.push_back({std::move(category), {}});
-    Statement items =
-        conn.prepare("SELECT * FROM bilan_items WHERE category_id = ?1 AND is_active = 1 ORDER BY sort_order");
+    Statement items = conn.prepare(
+        "SELECT * FROM bilan_items WHERE category_id = ?1 AND is_active = 1 ORDER BY sort_order");
     for (auto& c : out) {
         items.bind({c.category[u"id"]});
         while (items.step())
@@ -60,7 +62,8 @@ std::vector<BilanCategory> get_bilan_categories() {
 
 void toggle_bilan_item(qint64 item_id, bool active) {
     Connection conn(Access::Write);
-    conn.execute("UPDATE bilan_items SET is_active = ?1 WHERE id = ?2", {active ? 1 : 0, static_cast<long long>(item_id)});
+    conn.execute("UPDATE bilan_items SET is_active = ?1 WHERE id = ?2",
+                 {active ? 1 : 0, static_cast<long long>(item_id)});
 }
 
 void add_bilan_custom_item(const QString& name) {
@@ -68,17 +71,21 @@ void add_bilan_custom_item(const QString& name) {
     if (item_name.isEmpty())
         return;
     Connection conn(Access::Write);
-    constexpr std::string_view find_sql = "SELECT id FROM bilan_categories WHERE category_name = 'Autres' ORDER BY id LIMIT 1";
+    constexpr std::string_view find_sql =
+        "SELECT id FROM bilan_categories WHERE category_name = 'Autres' ORDER BY id LIMIT 1";
     Value category_id = conn.scalar(find_sql);
     if (category_id.is_null()) {
         conn.execute("INSERT INTO bilan_categories (category_name, sort_order) VALUES ('Autres', 999)");
         category_id = conn.scalar(find_sql);
     }
     const qint64 next_order =
-        conn.scalar("SELECT COALESCE(MAX(sort_order), 0) FROM bilan_items WHERE category_id = ?1", {category_id})
-            .to_int() + 1;
-    conn.execute("INSERT INTO bilan_items (category_id, item_name, sort_order, is_active) VALUES (?1, ?2, ?3, 1)",
-                 {category_id, item_name, static_cast<long long>(next_order)});
+        conn.scalar("SELECT COALESCE(MAX(sort_order), 0) FROM bilan_items WHERE category_id = ?1",
+                    {category_id})
+            .to_int() +
+        1;
+    conn.execute(
+        "INSERT INTO bilan_items (category_id, item_name, sort_order, is_active) VALUES (?1, ?2, ?3, 1)",
+        {category_id, item_name, static_cast<long long>(next_order)});
 }
 
 void delete_bilan_custom_item(qint64 item_id) {

@@ -27,16 +27,21 @@ void check(sqlite3* db, int rc) {
 
 // --- Statement -------------------------------------------------------------
 
-Statement::Statement(sqlite3* db, std::string_view sql) : m_db(db) {
+Statement::Statement(sqlite3* db, std::string_view sql)
+    : m_db(db) {
     check(m_db, sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr));
     if (!m_stmt)
         throw Error("empty statement");
 }
 
-Statement::~Statement() { sqlite3_finalize(m_stmt); }
+Statement::~Statement() {
+    sqlite3_finalize(m_stmt);
+}
 
 Statement::Statement(Statement&& other) noexcept
-    : m_db(other.m_db), m_stmt(other.m_stmt), m_names(std::move(other.m_names)) {
+    : m_db(other.m_db)
+    , m_stmt(other.m_stmt)
+    , m_names(std::move(other.m_names)) {
     other.m_stmt = nullptr;
 }
 
@@ -85,9 +90,13 @@ void Statement::run() {
     }
 }
 
-void Statement::reset() { sqlite3_reset(m_stmt); }
+void Statement::reset() {
+    sqlite3_reset(m_stmt);
+}
 
-int Statement::column_count() const { return sqlite3_column_count(m_stmt); }
+int Statement::column_count() const {
+    return sqlite3_column_count(m_stmt);
+}
 
 Value Statement::column(int index) const {
     switch (sqlite3_column_type(m_stmt, index)) {
@@ -119,12 +128,15 @@ Record Statement::row() const {
 
 // --- Connection ------------------------------------------------------------
 
-Connection::Connection(Access access) : m_path(get_db_path()), m_uncaught(std::uncaught_exceptions()) {
+Connection::Connection(Access access)
+    : m_path(get_db_path())
+    , m_uncaught(std::uncaught_exceptions()) {
     open(access);
 }
 
 Connection::Connection(const QString& path, Access access)
-    : m_path(path), m_uncaught(std::uncaught_exceptions()) {
+    : m_path(path)
+    , m_uncaught(std::uncaught_exceptions()) {
     open(access);
 }
 
@@ -194,7 +206,9 @@ void Connection::commit() {
     }
 }
 
-Statement Connection::prepare(std::string_view sql) { return Statement(m_db, sql); }
+Statement Connection::prepare(std::string_view sql) {
+    return Statement(m_db, sql);
+}
 
 void Connection::exec(std::string_view sql) {
     char* err = nullptr;
@@ -238,7 +252,9 @@ Value Connection::scalar(std::string_view sql, const Params& params) {
     return {};
 }
 
-qint64 Connection::last_insert_id() const { return sqlite3_last_insert_rowid(m_db); }
+qint64 Connection::last_insert_id() const {
+    return sqlite3_last_insert_rowid(m_db);
+}
 
 QStringList Connection::table_columns(const QString& table) {
     QStringList out;

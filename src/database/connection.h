@@ -91,7 +91,9 @@ private:
     int m_uncaught = 0;
 };
 
-inline Connection get_connection(Access access = Access::Write) { return Connection(access); }
+inline Connection get_connection(Access access = Access::Write) {
+    return Connection(access);
+}
 
 // Raises db::Error with the connection's last message when rc is an error.
 void check(sqlite3* db, int rc);

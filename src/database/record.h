@@ -20,13 +20,20 @@ public:
 
     Value() = default;
     Value(std::nullptr_t) {}
-    Value(bool v) : m_v(static_cast<qint64>(v ? 1 : 0)) {}
-    Value(int v) : m_v(static_cast<qint64>(v)) {}
-    Value(long v) : m_v(static_cast<qint64>(v)) {}
-    Value(long long v) : m_v(static_cast<qint64>(v)) {}
-    Value(double v) : m_v(v) {}
-    Value(const QString& v) : m_v(v) {}
-    Value(const char* v) : m_v(QString::fromUtf8(v)) {}
+    Value(bool v)
+        : m_v(static_cast<qint64>(v ? 1 : 0)) {}
+    Value(int v)
+        : m_v(static_cast<qint64>(v)) {}
+    Value(long v)
+        : m_v(static_cast<qint64>(v)) {}
+    Value(long long v)
+        : m_v(static_cast<qint64>(v)) {}
+    Value(double v)
+        : m_v(v) {}
+    Value(const QString& v)
+        : m_v(v) {}
+    Value(const char* v)
+        : m_v(QString::fromUtf8(v)) {}
     template <typename T> Value(const std::optional<T>& v) {
         if (v)
             *this = Value(*v);

@@ -451,7 +451,8 @@ void upgrade_column(Connection& conn, const char* table, const char* column, con
     } catch (const Error&) {
     }
     try {
-        conn.exec(QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN \"%2\" %3").arg(table, column, definition)
+        conn.exec(QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN \"%2\" %3")
+                      .arg(table, column, definition)
                       .toStdString());
     } catch (const Error&) {
     }

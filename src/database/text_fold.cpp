@@ -6,7 +6,9 @@
 
 namespace db {
 
-QString fold_case(const QString& text) { return text.toLower(); }
+QString fold_case(const QString& text) {
+    return text.toLower();
+}
 
 namespace {
 void sql_fold(sqlite3_context* ctx, int, sqlite3_value** argv) {
