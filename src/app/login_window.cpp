@@ -40,8 +40,7 @@ LoginWindow::LoginWindow(QWidget* parent)
     : QWidget(parent) {
     setWindowTitle(constants::APP_NAME + QStringLiteral(" - Connexion"));
     setFixedSize(kWidth, kHeight);
-    setObjectName(QStringLiteral("login_window"));
-    setStyleSheet(QStringLiteral("#login_window { background-color: %1; }").arg(color("bg")));
+    set_background(this, QStringLiteral("bg"));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
         move(area.x() + (area.width() - kWidth) / 2, area.y() + (area.height() - kHeight) / 2);
@@ -55,9 +54,8 @@ void LoginWindow::build_ui() {
     layout->setSpacing(0);
 
     auto* header = new QFrame(this);
-    header->setObjectName(QStringLiteral("login_header"));
     header->setFixedHeight(120);
-    header->setStyleSheet(QStringLiteral("#login_header { background-color: %1; }").arg(color("primary")));
+    set_background(header, QStringLiteral("primary"));
     auto* header_layout = new QVBoxLayout(header);
     header_layout->setSpacing(2);
     header_layout->addStretch();
@@ -73,18 +71,15 @@ void LoginWindow::build_ui() {
     auto* card_area_layout = new QVBoxLayout(card_area);
     card_area_layout->setContentsMargins(35, 20, 35, 20);
     auto* outer = new QFrame(card_area);
-    outer->setObjectName(QStringLiteral("card_outer"));
-    outer->setStyleSheet(QStringLiteral("#card_outer { background-color: %1; }").arg(color("shadow_light")));
+    set_background(outer, QStringLiteral("shadow_light"));
     auto* outer_layout = new QVBoxLayout(outer);
     outer_layout->setContentsMargins(1, 1, 1, 1);
     auto* inner = new QFrame(outer);
-    inner->setObjectName(QStringLiteral("card_inner"));
-    inner->setStyleSheet(QStringLiteral("#card_inner { background-color: %1; }").arg(color("shadow")));
+    set_background(inner, QStringLiteral("shadow"));
     auto* inner_layout = new QVBoxLayout(inner);
     inner_layout->setContentsMargins(1, 1, 1, 1);
     auto* card = new QFrame(inner);
-    card->setObjectName(QStringLiteral("card_face"));
-    card->setStyleSheet(QStringLiteral("#card_face { background-color: white; }"));
+    set_background(card, QStringLiteral("#FFFFFF"));
     inner_layout->addWidget(card);
     outer_layout->addWidget(inner);
     card_area_layout->addWidget(outer);

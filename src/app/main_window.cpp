@@ -43,7 +43,7 @@ QString background(const QString& colour_name) {
 QFrame* line(QWidget* parent, const QString& colour_name, int thickness) {
     auto* frame = new QFrame(parent);
     frame->setFixedHeight(thickness);
-    frame->setStyleSheet(background(colour_name));
+    set_background(frame, colour_name);
     return frame;
 }
 
@@ -117,8 +117,7 @@ ErrorPanel::ErrorPanel(QWidget* parent, const QString& name, const QString& fail
     , m_name(name)
     , m_failure(failure)
     , m_label(new QLabel(this)) {
-    setObjectName(QStringLiteral("error_panel"));
-    setStyleSheet(QStringLiteral("#error_panel { %1 }").arg(background("bg")));
+    set_background(this, QStringLiteral("bg"));
     m_label->setText(QStringLiteral("Erreur: ") + name + u'\n' + failure);
     m_label->setFont(app_font(10));
     m_label->setStyleSheet(QStringLiteral("color: %1;").arg(color("danger")));
@@ -180,7 +179,7 @@ MainApplication::~MainApplication() = default;
 void MainApplication::setup_style() {
     // The application's look (style and stylesheet) is installed once for
     // the whole run; only the window's own background is set here.
-    setStyleSheet(QStringLiteral("#main_window { %1 }").arg(background("bg")));
+    set_background(this, QStringLiteral("bg"));
 }
 
 void MainApplication::build_ui() {
@@ -190,8 +189,7 @@ void MainApplication::build_ui() {
     main_container->addWidget(build_sidebar());
 
     auto* content = new QWidget(this);
-    content->setObjectName(QStringLiteral("content"));
-    content->setStyleSheet(QStringLiteral("#content { %1 }").arg(background("bg")));
+    set_background(content, QStringLiteral("bg"));
     auto* content_layout = new QVBoxLayout(content);
     content_layout->setContentsMargins(0, 0, 0, 0);
     content_layout->setSpacing(0);
@@ -200,7 +198,7 @@ void MainApplication::build_ui() {
 
     m_view_container = new QWidget(content);
     m_view_container->setObjectName(QStringLiteral("view_container"));
-    m_view_container->setStyleSheet(QStringLiteral("#view_container { %1 }").arg(background("bg")));
+    set_background(m_view_container, QStringLiteral("bg"));
     m_view_layout = new QGridLayout(m_view_container);
     m_view_layout->setContentsMargins(0, 0, 0, 0);
     content_layout->addWidget(m_view_container, 1);
@@ -211,7 +209,7 @@ QWidget* MainApplication::build_sidebar() {
     auto* sidebar = new QFrame(this);
     sidebar->setObjectName(QStringLiteral("sidebar"));
     sidebar->setFixedWidth(220);
-    sidebar->setStyleSheet(QStringLiteral("#sidebar { %1 }").arg(background("bg_sidebar")));
+    set_background(sidebar, QStringLiteral("bg_sidebar"));
     auto* layout = new QVBoxLayout(sidebar);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -276,9 +274,8 @@ QWidget* MainApplication::build_sidebar() {
 
 QWidget* MainApplication::build_top_bar() {
     auto* top_bar = new QFrame(this);
-    top_bar->setObjectName(QStringLiteral("top_bar"));
     top_bar->setFixedHeight(50);
-    top_bar->setStyleSheet(QStringLiteral("#top_bar { %1 }").arg(background("bg_card")));
+    set_background(top_bar, QStringLiteral("bg_card"));
     auto* layout = new QHBoxLayout(top_bar);
     layout->setContentsMargins(20, 0, 20, 0);
     layout->setSpacing(0);

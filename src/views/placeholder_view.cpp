@@ -2,6 +2,7 @@
 
 #include "database/connection.h"
 #include "utils/constants.h"
+#include "views/base/style.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -14,13 +15,12 @@ PlaceholderView::PlaceholderView(QWidget* parent, MainApplication* app, const QS
     : BaseView(parent, app)
     , m_message(new QLabel(title + QStringLiteral("\n\nCet ecran n'est pas encore disponible."), this))
     , m_patient(new QLabel(this)) {
-    setObjectName(QStringLiteral("placeholder_view"));
-    setStyleSheet(QStringLiteral("#placeholder_view { background: %1; }").arg(constants::color("bg")));
+    set_background(this, QStringLiteral("bg"));
     m_message->setAlignment(Qt::AlignCenter);
-    m_message->setFont(QFont(QStringLiteral("Segoe UI"), 12));
+    m_message->setFont(app_font(12));
     m_message->setStyleSheet(QStringLiteral("color: %1;").arg(constants::color("text_secondary")));
     m_patient->setAlignment(Qt::AlignCenter);
-    m_patient->setFont(QFont(QStringLiteral("Segoe UI"), 10));
+    m_patient->setFont(app_font(10));
     m_patient->hide();
     auto* layout = new QVBoxLayout(this);
     layout->addStretch();
