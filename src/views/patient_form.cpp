@@ -176,6 +176,11 @@ void PatientForm::add_field(QWidget* grid_owner, const pr::Field& f, int row, in
             box->addItems(*f.choices);
         set_combo_text(box, value);
     }
+    // The width in characters is what the field asks for; like the rest of
+    // the grid it gives way when the panel is narrower than four of them.
+    // Both field columns share the room evenly, whatever their contents.
+    pair.field->setMinimumWidth(0);
+    pair.field->setSizePolicy(QSizePolicy::Ignored, pair.field->sizePolicy().verticalPolicy());
     m_fields[f.key] = pair.field;
 }
 
@@ -195,6 +200,7 @@ QWidget* PatientForm::build_birth_date_block(QWidget* parent) {
     m_age = new QLineEdit(block);
     m_age->setFont(app_font(10));
     set_width_chars(m_age, 4);
+    m_age->setFixedWidth(m_age->minimumWidth());
     const auto caption = [&](const QString& text) {
         return make_label(block, text, 9, QStringLiteral("text"));
     };

@@ -222,8 +222,8 @@ void PatientsView::save_patient() {
     try {
         if (!patient_id) {
             const db::Records matches = db::find_duplicates_or_homonyms(
-                last_name, first_name, birth.birth_date, values.text(u"birth_place"), values.text(u"blood_group"),
-                values.text(u"gender"));
+                last_name, first_name, birth.birth_date, values.text(u"birth_place"),
+                values.text(u"blood_group"), values.text(u"gender"));
             if (const auto doublon = pr::first_doublon(matches)) {
                 switch (prompt::yes_no_cancel(this, QStringLiteral("Patient existant"),
                                               pr::duplicate_question(*doublon))) {
