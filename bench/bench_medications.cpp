@@ -103,33 +103,25 @@ void BM_search_medications_floor(benchmark::State& state) {
 }
 BENCHMARK(BM_search_medications_floor)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// Into an empty catalogue: every row is an insertion.
+// state.range(0): 0 into an empty catalogue, every row inserted; 1 over
+// the same rows, every row matched and updated.
 void BM_import_medications_from_xlsx(benchmark::State& state) {
     Store store;
     const QString workbook = write_workbook(store);
-    for (auto _ : state) {
-        state.PauseTiming();
-        db::clear_medications();
-        state.ResumeTiming();
-        const auto result = db::import_medications_from_xlsx(workbook);
-        if (result.inserted != kCatalogueSize)
-            state.SkipWithError("rows were lost");
-    }
-}
-BENCHMARK(BM_import_medications_from_xlsx)->Unit(benchmark::kMillisecond);
-
-// The same workbook again: every row is matched and updated.
-void BM_import_medications_from_xlsx_update(benchmark::State& state) {
-    Store store;
-    const QString workbook = write_workbook(store);
+    const bool update = state.range(0) != 0;
     db::import_medications_from_xlsx(workbook);
     for (auto _ : state) {
+        if (!update) {
+            state.PauseTiming();
+            db::clear_medications();
+            state.ResumeTiming();
+        }
         const auto result = db::import_medications_from_xlsx(workbook);
-        if (result.updated != kCatalogueSize)
-            state.SkipWithError("rows were not matched");
+        if ((update ? result.updated : result.inserted) != kCatalogueSize)
+            state.SkipWithError("rows were lost or not matched");
     }
 }
-BENCHMARK(BM_import_medications_from_xlsx_update)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_import_medications_from_xlsx)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_xlsx_parse_floor(benchmark::State& state) {
     Store store;
