@@ -1,15 +1,11 @@
 #include "views/placeholder_view.h"
 
-#include "database/connection.h"
+#include "database/patients.h"
 #include "utils/constants.h"
 #include "views/base/style.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
-
-namespace {
-constexpr auto kPatientNameSql = "SELECT last_name, first_name FROM patients WHERE id = ?1";
-}
 
 PlaceholderView::PlaceholderView(QWidget* parent, MainApplication* app, const QString& title)
     : BaseView(parent, app)
@@ -30,8 +26,7 @@ PlaceholderView::PlaceholderView(QWidget* parent, MainApplication* app, const QS
 }
 
 void PlaceholderView::open_patient_form(qint64 patient_id) {
-    db::Connection conn(db::Access::Read);
-    const auto row = conn.query_one(kPatientNameSql, {static_cast<long long>(patient_id)});
+    const auto row = db::get_patient(patient_id);
     const QString who = row ? QStringLiteral("%1 %2 (%3)")
                                   .arg(row->text(u"last_name"), row->text(u"first_name"))
                                   .arg(patient_id)
