@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -25,6 +26,8 @@ namespace {
 using namespace std::chrono_literals;
 
 const QString kTokenKey = QStringLiteral("wa_api_token");
+const QString kUnusableToken =
+    QStringLiteral("Le jeton WhatsApp ne peut contenir que des lettres, chiffres et signes, sans espace.");
 constexpr auto kDefaultTimeout = 15000ms;
 
 QUrl& base_url_setting() {
@@ -192,6 +195,13 @@ std::optional<QString> stored_token() {
     return token;
 }
 
+// The token travels in an HTTP header: a line break in it would let the
+// settings box write headers of its own.
+bool usable_token(const QString& token) {
+    return std::all_of(token.begin(), token.end(),
+                       [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7f; });
+}
+
 void clear_file_token() {
     Connection conn(Access::Write);
     conn.execute(kClearFileTokenSql);
@@ -319,6 +329,8 @@ WhatsAppResult send_whatsapp_message(qint64 patient_id, qint64 template_id, cons
     if (!token || data.phone_number_id.isEmpty())
         return failure(
             QStringLiteral("API WhatsApp non configuree. Configurez le Token et Phone ID dans Parametres."));
+    if (!usable_token(*token))
+        return failure(kUnusableToken);
 
     g_sending = true;
     const struct Reset {
@@ -329,6 +341,8 @@ WhatsAppResult send_whatsapp_message(qint64 patient_id, qint64 template_id, cons
 
 void set_whatsapp_token(const QString& token) {
     const QString t = token.trimmed();
+    if (!usable_token(t))
+        throw Error(kUnusableToken);
     if (t.isEmpty())
         secret_store()->remove(kTokenKey);
     else

@@ -35,7 +35,8 @@ void set_whatsapp_timeout(std::chrono::milliseconds timeout);
 // The access token lives in the credential store (secret_store.h), never in
 // the database. Saving an empty (or blank) token removes it. Raises
 // SecretStoreUnavailable, with nothing stored anywhere, when the store
-// cannot be reached.
+// cannot be reached, and db::Error for a token with blanks or control
+// characters inside.
 void set_whatsapp_token(const QString& token);
 // False also when the store cannot be reached.
 bool whatsapp_token_configured();

@@ -48,6 +48,13 @@ TEST_F(SecretStoreTest, TheTokenGoesToTheStoreTrimmedAndNeverToTheFile) {
     EXPECT_FALSE(db::whatsapp_token_configured());
 }
 
+TEST_F(SecretStoreTest, ATokenThatWouldBreakItsHeaderIsRefused) {
+    for (const QString& token : {QStringLiteral("EAAB\r\nX-Autre: 1"), QStringLiteral("EAAB jeton"),
+                                 QStringLiteral("EAAB\tjeton"), QStringLiteral("jeton\u00e9")})
+        EXPECT_THROW(db::set_whatsapp_token(token), db::Error) << token.toStdString();
+    EXPECT_TRUE(m_store->contents().isEmpty());
+}
+
 TEST_F(SecretStoreTest, MessagingIsConfiguredWithATokenAndAPhoneNumberIdentifier) {
     EXPECT_FALSE(db::whatsapp_configured());
     db::set_setting(QStringLiteral("wa_phone_number_id"), QStringLiteral("1065"));

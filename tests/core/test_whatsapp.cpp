@@ -246,6 +246,14 @@ TEST_F(WhatsAppTest, AnUnreachableCredentialStoreIsAResult) {
     EXPECT_TRUE(m_service.requests.empty());
 }
 
+TEST_F(WhatsAppTest, AStoredTokenThatWouldBreakItsHeaderIsNotSent) {
+    m_store->write(QStringLiteral("wa_api_token"), QStringLiteral("tok\r\nX-Autre: 1"));
+    const db::WhatsAppResult result = send();
+    EXPECT_FALSE(result.success);
+    EXPECT_TRUE(result.text.startsWith(u"Le jeton WhatsApp ne peut contenir")) << result.text.toStdString();
+    EXPECT_TRUE(m_service.requests.empty());
+}
+
 TEST_F(WhatsAppTest, TheIdentifierStaysOnePathSegment) {
     db::set_setting(QStringLiteral("wa_phone_number_id"), QStringLiteral("10/65?x=1"));
     send();
