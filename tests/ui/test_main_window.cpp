@@ -452,6 +452,15 @@ TEST_F(MainWindowTest, TypingInTheGlobalSearchAndChoosingKeepsTheChosenText) {
     EXPECT_EQ(window->current_view_name(), "patients");
     EXPECT_EQ(field->text(), first);
 
+    // A click elsewhere while suggestions are listed closes them a moment later.
+    QTest::qWait(AutocompleteEntry::kChoicePauseMs + 20);
+    field->selectAll();
+    QTest::keyClicks(field, "benal");
+    ASSERT_NE(field->popup(), nullptr);
+    QTest::mouseClick(window->page_title(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(field->popup(), nullptr, 2000);
+    field->setFocus();
+
     field->clear();
     // A click on the sidebar takes the focus from the field.
     QTest::mouseClick(window->nav_buttons().at("billing").frame, Qt::LeftButton);

@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "database/database.h"
+#include "database/secret_store.h"
 #include "ui/ui_fixture.h"
 #include "views/base/rounded_button.h"
 
@@ -167,6 +168,18 @@ TEST_F(StartupTest, AFailingStartShowsErrorAndEndsWithStatusOne) {
         << prompts()[0].text.toStdString();
     ASSERT_EQ(finished.count(), 1);
     EXPECT_EQ(finished[0][0].toInt(), 1);
+}
+
+TEST_F(StartupTest, ATokenLeftInTheFileMovesToTheCredentialStoreAtStart) {
+    auto store = std::make_shared<db::MemorySecretStore>();
+    db::set_secret_store(store);
+    prepare_database();
+    db::set_setting("wa_api_token", "EAAG-ancien");
+    StartupController controller;
+    controller.start_app();
+    db::set_secret_store(nullptr);
+    EXPECT_EQ(store->contents().value("wa_api_token"), "EAAG-ancien");
+    EXPECT_EQ(db::get_setting("wa_api_token"), "");
 }
 
 // ---- Login window
