@@ -28,16 +28,25 @@ QString megabytes(qint64 bytes) {
 
 // The text of a string item (<si> of the shared strings, <is> of an inline
 // cell): its <t>, or the <t> of each rich-text run. Phonetic runs (<rPh>)
-// are reading aids for East Asian text, not part of the value.
+// are reading aids for East Asian text, not part of the value. Iterative:
+// a file nesting elements a million deep must not exhaust the stack.
 QString read_string_item(QXmlStreamReader& xml) {
     QString text;
-    while (xml.readNextStartElement()) {
-        if (xml.name() == u"t")
-            text += xml.readElementText(QXmlStreamReader::SkipChildElements);
-        else if (xml.name() == u"r")
-            text += read_string_item(xml);
-        else
-            xml.skipCurrentElement();
+    int depth = 0;
+    while (!xml.atEnd() && !xml.hasError()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (xml.name() == u"t")
+                text += xml.readElementText(QXmlStreamReader::SkipChildElements);
+            else if (xml.name() == u"rPh")
+                xml.skipCurrentElement();
+            else
+                ++depth;
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (depth == 0)
+                break;
+            --depth;
+        }
     }
     return text;
 }

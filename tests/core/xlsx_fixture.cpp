@@ -2,6 +2,8 @@
 
 #include <xlsxwriter.h>
 
+#include <QFile>
+
 #include <dlfcn.h>
 
 #include <stdexcept>
@@ -158,6 +160,72 @@ void write_xlsx(const QString& path, const std::vector<Sheet>& sheets, Options o
 
 void write_xlsx(const QString& path, const Rows& rows) {
     write_xlsx(path, {Sheet{QString(), rows}});
+}
+
+namespace {
+
+quint32 crc32(const QByteArray& data) {
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : data) {
+        crc ^= static_cast<quint8>(byte);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void put16(QByteArray& out, quint32 v) {
+    out.append(static_cast<char>(v & 0xff)).append(static_cast<char>((v >> 8) & 0xff));
+}
+void put32(QByteArray& out, quint32 v) {
+    put16(out, v & 0xffff);
+    put16(out, v >> 16);
+}
+
+} // namespace
+
+void write_zip(const QString& path, const std::vector<ZipEntry>& entries) {
+    QByteArray out;
+    QByteArray directory;
+    for (const ZipEntry& e : entries) {
+        const QByteArray name = e.name.toUtf8();
+        const quint32 crc = crc32(e.content);
+        const auto size = static_cast<quint32>(e.content.size());
+        const auto offset = static_cast<quint32>(out.size());
+        // Local header: version 2.0, no flags, stored, no time.
+        put32(out, 0x04034b50);
+        for (quint32 v : {20u, 0u, 0u, 0u, 0u})
+            put16(out, v);
+        for (quint32 v : {crc, size, size})
+            put32(out, v);
+        put16(out, static_cast<quint32>(name.size()));
+        put16(out, 0);
+        out.append(name).append(e.content);
+
+        put32(directory, 0x02014b50);
+        for (quint32 v : {20u, 20u, 0u, 0u, 0u, 0u})
+            put16(directory, v);
+        for (quint32 v : {crc, size, size})
+            put32(directory, v);
+        put16(directory, static_cast<quint32>(name.size()));
+        for (quint32 v : {0u, 0u, 0u, 0u})
+            put16(directory, v);
+        put32(directory, 0);
+        put32(directory, offset);
+        directory.append(name);
+    }
+    const auto directory_offset = static_cast<quint32>(out.size());
+    out.append(directory);
+    put32(out, 0x06054b50);
+    for (quint32 v : {0u, 0u, static_cast<quint32>(entries.size()), static_cast<quint32>(entries.size())})
+        put16(out, v);
+    put32(out, static_cast<quint32>(directory.size()));
+    put32(out, directory_offset);
+    put16(out, 0);
+
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size())
+        throw std::runtime_error("the zip cannot be written");
 }
 
 } // namespace fixture

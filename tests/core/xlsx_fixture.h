@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -56,5 +57,13 @@ struct Options {
 
 void write_xlsx(const QString& path, const std::vector<Sheet>& sheets, Options options = {});
 void write_xlsx(const QString& path, const Rows& rows);
+
+// A zip of stored (uncompressed) entries, for workbooks written by hand:
+// parts no writer produces, or produces differently.
+struct ZipEntry {
+    QString name;
+    QByteArray content;
+};
+void write_zip(const QString& path, const std::vector<ZipEntry>& entries);
 
 } // namespace fixture
