@@ -34,12 +34,13 @@ QString format_invoice_number(int year, qint64 sequence) {
 
 qint64 save_invoice(const Record& data, std::optional<qint64> invoice_id, int* changed) {
     // The year's numbers sit in one range of the unique index on
-    // invoice_number ("F2025" up to "F2025:", ':' following '9'); the
-    // highest is taken by value, since F2025100000 sorts before F202599999.
+    // invoice_number: "F2025" and a digit, from "F20250" up to "F2025:"
+    // (':' follows '9'). The sequence is the run of digits after the year,
+    // read by CAST, and the highest is taken by value, since F2025100000
+    // sorts before F202599999 as text.
     static constexpr std::string_view kHighest =
         "SELECT MAX(CAST(substr(invoice_number, 6) AS INTEGER)) FROM invoices "
-        "WHERE invoice_number >= ?1 AND invoice_number < ?1 || ':' "
-        "AND length(invoice_number) > 5 AND substr(invoice_number, 6) NOT GLOB '*[^0-9]*'";
+        "WHERE invoice_number >= ?1 || '0' AND invoice_number < ?1 || ':'";
     const QString table = QStringLiteral("invoices");
     const QString number_key = QStringLiteral("invoice_number");
     Record row = data;

@@ -58,6 +58,8 @@ TEST_F(InvoicesTest, SequenceGrowsPastFiveDigitsAndIgnoresForeignNumbers) {
     store_number(QStringLiteral("F202599998"));
     store_number(QStringLiteral("F202499999X"));
     store_number(QStringLiteral("F2025-0042"));
+    store_number(QStringLiteral("F2025 999999"));
+    store_number(QStringLiteral("F202500017bis")); // its digits read 17
     store_number(QStringLiteral("F2024123456"));
     EXPECT_EQ(number_of(add_invoice()), u"F202599999");
     EXPECT_EQ(number_of(add_invoice()), u"F2025100000");
