@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -39,11 +38,10 @@ TEST(SuggestionPopupSize, FollowsTheWidthAndHeightRules) {
 
 // A shown, active window with the field and a second field to move the
 // focus to; the source records its calls and answers from `answer`.
-class AutocompleteTest : public ::testing::Test {
+class AutocompleteTest : public UiTest {
 protected:
     void SetUp() override {
-        m_prompts = std::make_shared<PromptRecorder>();
-        prompt::set_service(m_prompts);
+        UiTest::SetUp();
         host = new QDialog;
         auto* layout = new QVBoxLayout(host);
         entry = new AutocompleteEntry(
@@ -70,8 +68,7 @@ protected:
     }
     void TearDown() override {
         delete host.data();
-        QTest::qWait(0);
-        prompt::set_service(nullptr);
+        UiTest::TearDown();
     }
 
     void type(const QString& text) { QTest::keyClicks(entry, text); }
@@ -102,7 +99,6 @@ protected:
     QStringList chosen;
     bool fail = false;
     std::function<void()> on_chosen;
-    std::shared_ptr<PromptRecorder> m_prompts;
 };
 
 TEST_F(AutocompleteTest, SuggestsFromTwoCharactersOnAndKeepsTheFocus) {
@@ -280,7 +276,7 @@ TEST_F(AutocompleteTest, FailingSourceShowsNothing) {
     fail = true;
     type(QStringLiteral("c"));
     EXPECT_EQ(entry->popup(), nullptr);
-    EXPECT_TRUE(m_prompts->prompts.empty());
+    EXPECT_TRUE(prompts().empty());
     // Not stuck: the next answer shows again.
     fail = false;
     type(QStringLiteral("d"));
@@ -291,9 +287,9 @@ TEST_F(AutocompleteTest, FailingSelectionHandlerShowsErrorAndFieldGoesOn) {
     on_chosen = [] { throw std::runtime_error("patient introuvable"); };
     open_three();
     key(Qt::Key_Return);
-    ASSERT_EQ(m_prompts->prompts.size(), 1u);
-    EXPECT_EQ(m_prompts->prompts[0].title, QStringLiteral("Erreur"));
-    EXPECT_EQ(m_prompts->prompts[0].text, QStringLiteral("patient introuvable"));
+    ASSERT_EQ(prompts().size(), 1u);
+    EXPECT_EQ(prompts()[0].title, QStringLiteral("Erreur"));
+    EXPECT_EQ(prompts()[0].text, QStringLiteral("patient introuvable"));
     EXPECT_TRUE(QTest::qWaitFor([this] { return !entry->key_paused(); }, 1000));
 }
 

@@ -7,6 +7,7 @@
 #include <QEnterEvent>
 #include <QFontMetrics>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
@@ -14,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -24,11 +24,10 @@ QColor palette(const char* name) {
 }
 
 // A shown window holding one button, with its messages recorded.
-class RoundedButtonTest : public ::testing::Test {
+class RoundedButtonTest : public UiTest {
 protected:
     void SetUp() override {
-        m_prompts = std::make_shared<PromptRecorder>();
-        prompt::set_service(m_prompts);
+        UiTest::SetUp();
         host = new QWidget;
         host->setAttribute(Qt::WA_DeleteOnClose, false);
         new QVBoxLayout(host);
@@ -36,7 +35,7 @@ protected:
     }
     void TearDown() override {
         delete host.data();
-        prompt::set_service(nullptr);
+        UiTest::TearDown();
     }
 
     RoundedButton* add(RoundedButton* button) {
@@ -67,7 +66,6 @@ protected:
     }
 
     QPointer<QWidget> host;
-    std::shared_ptr<PromptRecorder> m_prompts;
 };
 
 TEST_F(RoundedButtonTest, FaceIsSizedFromCaptionOrCharacterWidth) {
@@ -185,17 +183,17 @@ TEST_F(RoundedButtonTest, CommandMayDeleteTheWindowHoldingTheButton) {
     QTest::mouseRelease(b, Qt::LeftButton, {}, b->rect().center());
     EXPECT_TRUE(host.isNull());
     QTest::qWait(0);
-    EXPECT_TRUE(m_prompts->prompts.empty());
+    EXPECT_TRUE(prompts().empty());
 }
 
 TEST_F(RoundedButtonTest, FailingCommandShowsErrorWithItsText) {
     RoundedButton* b = add(create_styled_button(
         host, QStringLiteral("Enregistrer"), [] { throw std::runtime_error("disque plein"); }, "success"));
     QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
-    ASSERT_EQ(m_prompts->prompts.size(), 1u);
-    EXPECT_EQ(m_prompts->prompts[0].kind, prompt::Kind::Error);
-    EXPECT_EQ(m_prompts->prompts[0].title, QStringLiteral("Erreur"));
-    EXPECT_EQ(m_prompts->prompts[0].text, QStringLiteral("disque plein"));
+    ASSERT_EQ(prompts().size(), 1u);
+    EXPECT_EQ(prompts()[0].kind, prompt::Kind::Error);
+    EXPECT_EQ(prompts()[0].title, QStringLiteral("Erreur"));
+    EXPECT_EQ(prompts()[0].text, QStringLiteral("disque plein"));
     EXPECT_FALSE(b->is_pressed());
 }
 

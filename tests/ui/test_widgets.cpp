@@ -23,7 +23,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -56,17 +55,16 @@ private:
     QFont m_font;
 };
 
-class WidgetsTest : public ::testing::Test {
+class WidgetsTest : public UiTest {
 protected:
     void SetUp() override {
-        m_prompts = std::make_shared<PromptRecorder>();
-        prompt::set_service(m_prompts);
+        UiTest::SetUp();
         host = new QWidget;
         host->resize(600, 400);
     }
     void TearDown() override {
         delete host.data();
-        prompt::set_service(nullptr);
+        UiTest::TearDown();
     }
     void show() {
         host->show();
@@ -74,7 +72,6 @@ protected:
     }
 
     QPointer<QWidget> host;
-    std::shared_ptr<PromptRecorder> m_prompts;
 };
 
 // ---- Look ----
@@ -271,9 +268,9 @@ TEST_F(WidgetsTest, FailingSearchShowsError) {
     const SearchBar bar =
         create_search_bar(host, [](const QString&) { throw std::runtime_error("requete refusee"); });
     QTest::keyClick(bar.entry, Qt::Key_Return);
-    ASSERT_EQ(m_prompts->prompts.size(), 1u);
-    EXPECT_EQ(m_prompts->prompts[0].title, QStringLiteral("Erreur"));
-    EXPECT_EQ(m_prompts->prompts[0].text, QStringLiteral("requete refusee"));
+    ASSERT_EQ(prompts().size(), 1u);
+    EXPECT_EQ(prompts()[0].title, QStringLiteral("Erreur"));
+    EXPECT_EQ(prompts()[0].text, QStringLiteral("requete refusee"));
 }
 
 // ---- Labelled field ----

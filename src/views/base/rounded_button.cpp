@@ -97,20 +97,20 @@ void RoundedButton::paintEvent(QPaintEvent*) {
     painter.drawText(box, Qt::AlignCenter, m_text);
 }
 
-void RoundedButton::set_hovered(bool hovered) {
-    if (!hovered)
-        m_pressed = false;
+void RoundedButton::show_state(bool pressed, bool hovered) {
+    m_pressed = pressed;
     m_hovered = hovered;
     update();
 }
 
 void RoundedButton::enterEvent(QEnterEvent*) {
     if (!m_pressed)
-        set_hovered(true);
+        show_state(false, true);
 }
 
+// Leaving ends a press: the resting face shows at once.
 void RoundedButton::leaveEvent(QEvent*) {
-    set_hovered(false);
+    show_state(false, false);
 }
 
 void RoundedButton::mousePressEvent(QMouseEvent* event) {
@@ -118,19 +118,17 @@ void RoundedButton::mousePressEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    m_pressed = true;
-    m_hovered = true;
-    update();
+    show_state(true, true);
 }
 
 void RoundedButton::mouseMoveEvent(QMouseEvent* event) {
     // While the button is held Qt delivers no enter or leave; crossing the
-    // edge is seen here instead, so leaving shows the resting face at once.
+    // edge is seen here instead.
     if (!(event->buttons() & Qt::LeftButton))
         return;
     const bool inside = rect().contains(event->position().toPoint());
-    if (inside != m_hovered && (inside ? !m_pressed : true))
-        set_hovered(inside);
+    if (inside != m_hovered)
+        show_state(false, inside);
 }
 
 void RoundedButton::mouseReleaseEvent(QMouseEvent* event) {
@@ -138,9 +136,7 @@ void RoundedButton::mouseReleaseEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    m_pressed = false;
-    m_hovered = true;
-    update();
+    show_state(false, true);
     // The command may delete this button: it runs from a copy, and nothing
     // of the button is touched after it. The event stays accepted so that
     // Qt does not pass it on to the (maybe deleted) parents.
@@ -151,7 +147,7 @@ void RoundedButton::mouseReleaseEvent(QMouseEvent* event) {
 void RoundedButton::changeEvent(QEvent* event) {
     if (event->type() == QEvent::EnabledChange) {
         if (!isEnabled())
-            m_pressed = m_hovered = false;
+            show_state(false, false);
         setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
         update();
     }

@@ -67,7 +67,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void set_hovered(bool hovered);
+    void show_state(bool pressed, bool hovered);
 
     QString m_text;
     QFont m_font;

@@ -24,7 +24,7 @@
 
 namespace {
 
-QString palette(const char* name) {
+QString named_color(const char* name) {
     return constants::color(QString::fromLatin1(name));
 }
 
@@ -74,11 +74,11 @@ bool is_stripe(const QString& tag) {
 // Priority as the tags were declared: hover over the stripes.
 QString background_of(const QStringList& tags) {
     if (tags.contains(TAG_HOVER))
-        return palette("row_hover");
+        return named_color("row_hover");
     if (tags.contains(TAG_ODD))
-        return palette("row_alt");
+        return named_color("row_alt");
     if (tags.contains(TAG_EVEN))
-        return palette("bg_card");
+        return named_color("bg_card");
     return {};
 }
 
@@ -391,7 +391,7 @@ SearchBar create_search_bar(QWidget* parent, std::function<void(const QString&)>
     box->setObjectName(QStringLiteral("search_box"));
     box->setAttribute(Qt::WA_StyledBackground, true);
     box->setStyleSheet(QStringLiteral("#search_box { background-color: white; border: 1px solid %1; }")
-                           .arg(palette("border")));
+                           .arg(named_color("border")));
     column(ring, 1)->addWidget(box);
     auto* inside = new QHBoxLayout(box);
     inside->setContentsMargins(6, 2, 4, 2);
