@@ -327,6 +327,7 @@ TEST_F(PatientsScreen, NewPatientFromAnAgeIsStoredAuditedAndHandedToConsultation
 
     const db::Records audit = audit_rows("CREATE");
     ASSERT_EQ(audit.size(), 1u);
+    EXPECT_EQ(audit[0].integer(u"user_id"), m_window->current_user().integer(u"id"));
     EXPECT_EQ(audit[0].text(u"entity_type"), "patient");
     EXPECT_EQ(audit[0].integer(u"entity_id"), p.integer(u"id"));
     EXPECT_EQ(audit[0].text(u"details"), "Patient DUVIZU Amel");
