@@ -363,6 +363,22 @@ TEST_F(MedicationsTest, ALostTransactionFailsTheWholeImport) {
     EXPECT_EQ(catalogue(), before);
 }
 
+// Damage found after some rows were written: the import keeps none.
+TEST_F(MedicationsTest, AWorkbookDamagedAfterItsHeaderChangesNothing) {
+    prepare_database();
+    const auto text = [](const char* t) {
+        return "<x:c t=\"inlineStr\"><x:is><x:t>" + QByteArray(t) + "</x:t></x:is></x:c>";
+    };
+    const QString file = QDir(home()).filePath("abime.xlsx");
+    fixture::write_zip(file,
+                       fixture::hand_written_xlsx("<x:row>" + text("NOM") + text("DCI") + "</x:row><x:row>" +
+                                                  text("Doliprane") + "</x:row><x:row>" + text("Spasfon")));
+    const QStringList before = catalogue();
+    EXPECT_TRUE(error_of([&] { db::import_medications_from_xlsx(file); }).startsWith("Classeur endommage"));
+    EXPECT_TRUE(error_of([&] { db::replace_medications_from_xlsx(file); }).startsWith("Classeur endommage"));
+    EXPECT_EQ(catalogue(), before);
+}
+
 TEST_F(MedicationsTest, ImportsTheActiveSheet) {
     prepare_database();
     const QString file = QDir(home()).filePath("classeur.xlsx");

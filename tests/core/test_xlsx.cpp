@@ -182,44 +182,20 @@ TEST_F(XlsxTest, RefusesDamagedAndForeignFiles) {
     }
 }
 
-// Parts written by hand, the way other writers do it: the strict
-// namespaces with prefixes, an absolute relationship target, no package
-// relationships, cells and rows without references, phonetic runs.
-std::vector<fixture::ZipEntry>
-hand_written(const QByteArray& sheet_data, const QByteArray& strings,
-             const QByteArray& sheets = R"(<x:sheet name="Liste" rel:id="rId1"/>)") {
-    const QByteArray main = "http://purl.oclc.org/ooxml/spreadsheetml/main";
-    return {
-        {"xl/workbook.xml", R"(<?xml version="1.0" encoding="UTF-8"?><x:workbook xmlns:x=")" + main +
-                                R"(" xmlns:rel="http://purl.oclc.org/ooxml/officeDocument/relationships">)"
-                                R"(<x:bookViews><x:workbookView activeTab="7"/></x:bookViews><x:sheets>)" +
-                                sheets + "</x:sheets></x:workbook>"},
-        {"xl/_rels/workbook.xml.rels",
-         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-         R"(<Relationship Id="rId1" Type="http://purl.oclc.org/ooxml/officeDocument/relationships/worksheet")"
-         R"( Target="/xl/worksheets/feuille.xml"/>)"
-         R"(<Relationship Id="rId2" Type="http://purl.oclc.org/ooxml/officeDocument/relationships/sharedStrings")"
-         R"( Target="chaines.xml"/></Relationships>)"},
-        {"xl/chaines.xml", "<x:sst xmlns:x=\"" + main + "\">" + strings + "</x:sst>"},
-        {"xl/worksheets/feuille.xml",
-         "<x:worksheet xmlns:x=\"" + main + "\"><x:sheetData>" + sheet_data + "</x:sheetData></x:worksheet>"},
-    };
-}
-
 const QByteArray kStrings =
     "<x:si><x:t>Doliprane</x:t></x:si>"
     "<x:si><x:r><x:rPr><x:b/></x:rPr><x:t>Para</x:t></x:r><x:r><x:t>cetamol</x:t></x:r>"
     "<x:rPh sb=\"0\" eb=\"4\"><x:t>PHONETIQUE</x:t></x:rPh></x:si>";
 
 TEST_F(XlsxTest, ReadsHandWrittenParts) {
-    fixture::write_zip(path(),
-                       hand_written(R"(<x:row><x:c t="s"><x:v>0</x:v></x:c><x:c t="s"><x:v>1</x:v></x:c>)"
-                                    R"(<x:c t="inlineStr"><x:is><x:t>Gelule</x:t></x:is></x:c></x:row>)"
-                                    R"(<x:row r="4"><x:c r="C4" t="e"><x:v>#N/A</x:v></x:c>)"
-                                    R"(<x:c t="str"><x:f>A1</x:f><x:v>Doliprane</x:v></x:c>)"
-                                    R"(<x:c><x:v>1.50</x:v></x:c></x:row>)"
-                                    R"(<x:row><x:c r="B5" t="b"><x:v>1</x:v></x:c></x:row>)",
-                                    kStrings));
+    fixture::write_zip(path(), fixture::hand_written_xlsx(
+                                   R"(<x:row><x:c t="s"><x:v>0</x:v></x:c><x:c t="s"><x:v>1</x:v></x:c>)"
+                                   R"(<x:c t="inlineStr"><x:is><x:t>Gelule</x:t></x:is></x:c></x:row>)"
+                                   R"(<x:row r="4"><x:c r="C4" t="e"><x:v>#N/A</x:v></x:c>)"
+                                   R"(<x:c t="str"><x:f>A1</x:f><x:v>Doliprane</x:v></x:c>)"
+                                   R"(<x:c><x:v>1.50</x:v></x:c></x:row>)"
+                                   R"(<x:row><x:c r="B5" t="b"><x:v>1</x:v></x:c></x:row>)",
+                                   kStrings));
     XlsxReader reader(path());
     // An active tab past the last sheet falls back to the first.
     EXPECT_EQ(reader.sheet_name(), "Liste");
@@ -242,18 +218,22 @@ TEST_F(XlsxTest, SurvivesHostileParts) {
     // Nesting deep enough to overflow any recursive descent.
     const QByteArray deep = "<x:si>" + QByteArray("<x:r>").repeated(200000) + "<x:t>x</x:t>" +
                             QByteArray("</x:r>").repeated(200000) + "</x:si>";
-    fixture::write_zip(path(), hand_written(R"(<x:row><x:c t="s"><x:v>0</x:v></x:c></x:row>)", deep));
+    fixture::write_zip(path(),
+                       fixture::hand_written_xlsx(R"(<x:row><x:c t="s"><x:v>0</x:v></x:c></x:row>)", deep));
     ASSERT_EQ(read_all(path()).size(), 1u);
     EXPECT_EQ(read_all(path())[0].cell(0).text, "x");
 
     const std::vector<std::pair<const char*, std::vector<fixture::ZipEntry>>> cases = {
         {"shared string out of range",
-         hand_written(R"(<x:row><x:c t="s"><x:v>2</x:v></x:c></x:row>)", kStrings)},
-        {"column past XFD", hand_written(R"(<x:row><x:c r="XFE1"><x:v>1</x:v></x:c></x:row>)", kStrings)},
-        {"number that is not one", hand_written(R"(<x:row><x:c><x:v>douze</x:v></x:c></x:row>)", kStrings)},
-        {"unclosed cell", hand_written(R"(<x:row><x:c t="s"><x:v>0</x:v></x:row>)", kStrings)},
-        {"sheet of another relationship", hand_written("", kStrings, R"(<x:sheet name="A" rel:id="rId9"/>)")},
-        {"no sheet", hand_written("", kStrings, "")},
+         fixture::hand_written_xlsx(R"(<x:row><x:c t="s"><x:v>2</x:v></x:c></x:row>)", kStrings)},
+        {"column past XFD",
+         fixture::hand_written_xlsx(R"(<x:row><x:c r="XFE1"><x:v>1</x:v></x:c></x:row>)", kStrings)},
+        {"number that is not one",
+         fixture::hand_written_xlsx(R"(<x:row><x:c><x:v>douze</x:v></x:c></x:row>)", kStrings)},
+        {"unclosed cell", fixture::hand_written_xlsx(R"(<x:row><x:c t="s"><x:v>0</x:v></x:row>)", kStrings)},
+        {"sheet of another relationship",
+         fixture::hand_written_xlsx("", kStrings, R"(<x:sheet name="A" rel:id="rId9"/>)")},
+        {"no sheet", fixture::hand_written_xlsx("", kStrings, "")},
     };
     for (const auto& [what, entries] : cases) {
         SCOPED_TRACE(what);

@@ -228,4 +228,24 @@ void write_zip(const QString& path, const std::vector<ZipEntry>& entries) {
         throw std::runtime_error("the zip cannot be written");
 }
 
+std::vector<ZipEntry> hand_written_xlsx(const QByteArray& sheet_data, const QByteArray& strings,
+                                        const QByteArray& sheets) {
+    const QByteArray main = "http://purl.oclc.org/ooxml/spreadsheetml/main";
+    return {
+        {"xl/workbook.xml", R"(<?xml version="1.0" encoding="UTF-8"?><x:workbook xmlns:x=")" + main +
+                                R"(" xmlns:rel="http://purl.oclc.org/ooxml/officeDocument/relationships">)"
+                                R"(<x:bookViews><x:workbookView activeTab="7"/></x:bookViews><x:sheets>)" +
+                                sheets + "</x:sheets></x:workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+         R"(<Relationship Id="rId1" Type="http://purl.oclc.org/ooxml/officeDocument/relationships/worksheet")"
+         R"( Target="/xl/worksheets/feuille.xml"/>)"
+         R"(<Relationship Id="rId2" Type="http://purl.oclc.org/ooxml/officeDocument/relationships/sharedStrings")"
+         R"( Target="chaines.xml"/></Relationships>)"},
+        {"xl/chaines.xml", "<x:sst xmlns:x=\"" + main + "\">" + strings + "</x:sst>"},
+        {"xl/worksheets/feuille.xml",
+         "<x:worksheet xmlns:x=\"" + main + "\"><x:sheetData>" + sheet_data + "</x:sheetData></x:worksheet>"},
+    };
+}
+
 } // namespace fixture

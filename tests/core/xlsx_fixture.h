@@ -66,4 +66,12 @@ struct ZipEntry {
 };
 void write_zip(const QString& path, const std::vector<ZipEntry>& entries);
 
+// The parts of a workbook written by hand the way other writers do it: the
+// strict namespaces with prefixes (x: and rel:), an absolute relationship
+// target, no package relationships. sheet_data goes inside <x:sheetData>,
+// strings inside <x:sst>, sheets inside <x:sheets>.
+std::vector<ZipEntry>
+hand_written_xlsx(const QByteArray& sheet_data, const QByteArray& strings = {},
+                  const QByteArray& sheets = R"(<x:sheet name="Liste" rel:id="rId1"/>)");
+
 } // namespace fixture
