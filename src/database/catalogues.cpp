@@ -72,7 +72,6 @@ std::optional<Record> get_flash_prescription(qint64 flash_id) {
 
 qint64 save_flash_prescription(const QString& name, const Records& items, std::optional<qint64> flash_id,
                                int* changed) {
-    static constexpr std::string_view kClear = "DELETE FROM flash_prescription_items WHERE flash_id = ?1";
     static const QStringList kLineColumns = {
         QStringLiteral("medication_name"), QStringLiteral("dosage"),      QStringLiteral("form"),
         QStringLiteral("route"),           QStringLiteral("frequency"),   QStringLiteral("duration"),
@@ -89,14 +88,9 @@ qint64 save_flash_prescription(const QString& name, const Records& items, std::o
         }
         lines.push_back(std::move(line));
     }
-    Connection conn(Access::Write);
-    const qint64 id = save_record(conn, QStringLiteral("flash_prescriptions"),
-                                  {{QStringLiteral("name"), name}}, flash_id, changed);
-    if (flash_id)
-        conn.execute(kClear, {id});
-    insert_children(conn, QStringLiteral("flash_prescription_items"), QStringLiteral("flash_id"), id, lines,
-                    true);
-    return id;
+    return save_with_children(QStringLiteral("flash_prescriptions"), {{QStringLiteral("name"), name}},
+                              flash_id, changed, QStringLiteral("flash_prescription_items"),
+                              QStringLiteral("flash_id"), lines);
 }
 
 Records get_flash_prescription_items(qint64 flash_id) {
@@ -107,11 +101,8 @@ Records get_flash_prescription_items(qint64 flash_id) {
 }
 
 void delete_flash_prescription(qint64 flash_id) {
-    static constexpr std::string_view kItems = "DELETE FROM flash_prescription_items WHERE flash_id = ?1";
-    static constexpr std::string_view kHeader = "DELETE FROM flash_prescriptions WHERE id = ?1";
-    Connection conn(Access::Write);
-    conn.execute(kItems, {flash_id});
-    conn.execute(kHeader, {flash_id});
+    delete_with_children(QStringLiteral("flash_prescriptions"), flash_id,
+                         QStringLiteral("flash_prescription_items"), QStringLiteral("flash_id"));
 }
 
 // --- Conventions -----------------------------------------------------------
@@ -130,11 +121,8 @@ qint64 save_convention(const Record& data, std::optional<qint64> convention_id, 
 }
 
 void delete_convention(qint64 convention_id) {
-    static constexpr std::string_view kPrices = "DELETE FROM convention_act_prices WHERE convention_id = ?1";
-    static constexpr std::string_view kConvention = "DELETE FROM conventions WHERE id = ?1";
-    Connection conn(Access::Write);
-    conn.execute(kPrices, {convention_id});
-    conn.execute(kConvention, {convention_id});
+    delete_with_children(QStringLiteral("conventions"), convention_id,
+                         QStringLiteral("convention_act_prices"), QStringLiteral("convention_id"));
 }
 
 Records get_convention_act_prices(qint64 convention_id) {
@@ -146,14 +134,8 @@ Records get_convention_act_prices(qint64 convention_id) {
 }
 
 void save_convention_act_prices(qint64 convention_id, const ActPrices& prices) {
-    static constexpr std::string_view kClear = "DELETE FROM convention_act_prices WHERE convention_id = ?1";
-    static constexpr std::string_view kInsert =
-        "INSERT INTO convention_act_prices (convention_id, act_id, custom_price) VALUES (?1, ?2, ?3)";
-    Connection conn(Access::Write);
-    conn.execute(kClear, {convention_id});
-    Statement st = conn.prepare(kInsert);
-    for (const auto& [act_id, price] : prices)
-        st.bind({convention_id, act_id, price}).run();
+    replace_act_prices(QStringLiteral("convention_act_prices"), QStringLiteral("convention_id"),
+                       QStringLiteral("custom_price"), convention_id, prices);
 }
 
 // --- WhatsApp templates ----------------------------------------------------

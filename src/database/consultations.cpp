@@ -1,6 +1,7 @@
 #include "database/consultations.h"
 
 #include "database/connection.h"
+#include "database/list_filter.h"
 #include "database/paths.h"
 
 #include <QDir>
@@ -13,17 +14,15 @@ const QString kTable = QStringLiteral("consultations");
 } // namespace
 
 Records get_consultations(std::optional<qint64> patient_id, int limit) {
-    static constexpr std::string_view kAll =
+    static constexpr std::string_view kBase =
         "SELECT c.*, p.first_name || ' ' || p.last_name AS patient_name FROM consultations c "
-        "JOIN patients p ON p.id = c.patient_id ORDER BY c.consultation_date DESC LIMIT ?1";
-    static constexpr std::string_view kOfPatient =
-        "SELECT c.*, p.first_name || ' ' || p.last_name AS patient_name FROM consultations c "
-        "JOIN patients p ON p.id = c.patient_id WHERE c.patient_id = ?2 "
-        "ORDER BY c.consultation_date DESC LIMIT ?1";
+        "JOIN patients p ON p.id = c.patient_id";
+    static constexpr std::string_view kOrder = "ORDER BY c.consultation_date DESC, c.id DESC LIMIT ?";
+    ListFilter filter;
+    filter.add("c.patient_id = ?", patient_id);
+    filter.bind(limit);
     Connection conn(Access::Read);
-    if (patient_id)
-        return conn.query(kOfPatient, {limit, *patient_id});
-    return conn.query(kAll, {limit});
+    return conn.query(filter.sql(kBase, kOrder), filter.params());
 }
 
 std::optional<Record> get_consultation(qint64 consultation_id) {
@@ -63,14 +62,8 @@ Records get_consultation_acts(qint64 consultation_id) {
 }
 
 void save_consultation_acts(qint64 consultation_id, const ActPrices& acts) {
-    static constexpr std::string_view kClear = "DELETE FROM consultation_acts WHERE consultation_id = ?1";
-    static constexpr std::string_view kInsert =
-        "INSERT INTO consultation_acts (consultation_id, act_id, price) VALUES (?1, ?2, ?3)";
-    Connection conn(Access::Write);
-    conn.execute(kClear, {consultation_id});
-    Statement st = conn.prepare(kInsert);
-    for (const auto& [act_id, price] : acts)
-        st.bind({consultation_id, act_id, price}).run();
+    replace_act_prices(QStringLiteral("consultation_acts"), QStringLiteral("consultation_id"),
+                       QStringLiteral("price"), consultation_id, acts);
 }
 
 Records get_vitals(qint64 patient_id, int limit) {

@@ -1,34 +1,27 @@
 #include "database/prescriptions.h"
 
 #include "database/connection.h"
+#include "database/list_filter.h"
 #include "database/save_pattern.h"
 
 namespace db {
 
 Records get_prescriptions(std::optional<qint64> patient_id, int limit) {
-    static constexpr std::string_view kAll =
+    static constexpr std::string_view kBase =
         "SELECT pr.*, p.first_name || ' ' || p.last_name AS patient_name FROM prescriptions pr "
-        "JOIN patients p ON p.id = pr.patient_id ORDER BY pr.prescription_date DESC LIMIT ?1";
-    static constexpr std::string_view kOfPatient =
-        "SELECT pr.*, p.first_name || ' ' || p.last_name AS patient_name FROM prescriptions pr "
-        "JOIN patients p ON p.id = pr.patient_id WHERE pr.patient_id = ?2 "
-        "ORDER BY pr.prescription_date DESC LIMIT ?1";
+        "JOIN patients p ON p.id = pr.patient_id";
+    static constexpr std::string_view kOrder = "ORDER BY pr.prescription_date DESC, pr.id DESC LIMIT ?";
+    ListFilter filter;
+    filter.add("pr.patient_id = ?", patient_id);
+    filter.bind(limit);
     Connection conn(Access::Read);
-    if (patient_id)
-        return conn.query(kOfPatient, {limit, *patient_id});
-    return conn.query(kAll, {limit});
+    return conn.query(filter.sql(kBase, kOrder), filter.params());
 }
 
 qint64 save_prescription(const Record& data, const Records& items, std::optional<qint64> prescription_id,
                          int* changed) {
-    static constexpr std::string_view kClear = "DELETE FROM prescription_items WHERE prescription_id = ?1";
-    Connection conn(Access::Write);
-    const qint64 id = save_record(conn, QStringLiteral("prescriptions"), data, prescription_id, changed);
-    if (prescription_id)
-        conn.execute(kClear, {id});
-    insert_children(conn, QStringLiteral("prescription_items"), QStringLiteral("prescription_id"), id, items,
-                    true);
-    return id;
+    return save_with_children(QStringLiteral("prescriptions"), data, prescription_id, changed,
+                              QStringLiteral("prescription_items"), QStringLiteral("prescription_id"), items);
 }
 
 Records get_prescription_items(qint64 prescription_id) {
@@ -39,11 +32,8 @@ Records get_prescription_items(qint64 prescription_id) {
 }
 
 void delete_prescription(qint64 prescription_id) {
-    static constexpr std::string_view kItems = "DELETE FROM prescription_items WHERE prescription_id = ?1";
-    static constexpr std::string_view kHeader = "DELETE FROM prescriptions WHERE id = ?1";
-    Connection conn(Access::Write);
-    conn.execute(kItems, {prescription_id});
-    conn.execute(kHeader, {prescription_id});
+    delete_with_children(QStringLiteral("prescriptions"), prescription_id,
+                         QStringLiteral("prescription_items"), QStringLiteral("prescription_id"));
 }
 
 } // namespace db

@@ -120,25 +120,57 @@ qint64 save_record(const QString& table, const Record& data, std::optional<qint6
     return save_record(conn, table, data, id, changed);
 }
 
-void insert_children(Connection& conn, const QString& table, const QString& parent_column, qint64 parent_id,
-                     const Records& rows, bool with_sort_order) {
+qint64 save_with_children(const QString& table, const Record& data, std::optional<qint64> id, int* changed,
+                          const QString& child_table, const QString& parent_column, const Records& children) {
+    Connection conn(Access::Write);
+    const qint64 parent = save_record(conn, table, data, id, changed);
+    if (id)
+        conn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?1")
+                         .arg(quote_identifier(child_table), quote_identifier(parent_column))
+                         .toStdString(),
+                     {parent});
     // Lines of one list usually share their keys: one statement serves them.
     std::optional<Statement> st;
     QStringList st_keys;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        Record row = rows[i];
-        row.set(parent_column, parent_id);
-        if (with_sort_order)
-            row.set(QStringLiteral("sort_order"), static_cast<qint64>(i));
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        Record row = children[i];
+        row.set(parent_column, parent);
+        row.set(QStringLiteral("sort_order"), static_cast<qint64>(i));
         const QStringList keys = row.keys();
         if (!st || keys != st_keys) {
-            checked_columns(conn, table, keys);
+            checked_columns(conn, child_table, keys);
             st.reset();
-            st.emplace(conn.prepare(insert_sql(table, keys).toStdString()));
+            st.emplace(conn.prepare(insert_sql(child_table, keys).toStdString()));
             st_keys = keys;
         }
         st->bind(values_of(row)).run();
     }
+    return parent;
+}
+
+void replace_act_prices(const QString& child_table, const QString& parent_column, const QString& price_column,
+                        qint64 parent_id, const ActPrices& pairs) {
+    const QString table = quote_identifier(child_table);
+    const QString parent = quote_identifier(parent_column);
+    Connection conn(Access::Write);
+    conn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(table, parent).toStdString(),
+                 {parent_id});
+    Statement st = conn.prepare(QStringLiteral("INSERT INTO %1 (%2, act_id, %3) VALUES (?1, ?2, ?3)")
+                                    .arg(table, parent, quote_identifier(price_column))
+                                    .toStdString());
+    for (const auto& [act_id, price] : pairs)
+        st.bind({parent_id, act_id, price}).run();
+}
+
+void delete_with_children(const QString& table, qint64 id, const QString& child_table,
+                          const QString& parent_column) {
+    Connection conn(Access::Write);
+    conn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?1")
+                     .arg(quote_identifier(child_table), quote_identifier(parent_column))
+                     .toStdString(),
+                 {id});
+    conn.execute(QStringLiteral("DELETE FROM %1 WHERE id = ?1").arg(quote_identifier(table)).toStdString(),
+                 {id});
 }
 
 std::optional<Record> get_record(const QString& table, qint64 id) {

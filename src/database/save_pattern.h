@@ -36,10 +36,21 @@ qint64 save_record(const QString& table, const Record& data, std::optional<qint6
 // a convention.
 using ActPrices = std::vector<std::pair<qint64, double>>;
 
-// Inserts rows into table in list order, each with parent_column set to
-// parent_id and, when with_sort_order, sort_order set to its position from 0.
-void insert_children(Connection& conn, const QString& table, const QString& parent_column, qint64 parent_id,
-                     const Records& rows, bool with_sort_order);
+// Child rows are written as a whole set: every child of the parent is
+// deleted, then the new list inserted in order, all in one transaction.
+//
+// Saves the parent row of table (save pattern, changed as above), then
+// replaces its children in child_table: each row gets parent_column set to
+// the parent's id and sort_order set to its position from 0. Returns the id.
+qint64 save_with_children(const QString& table, const Record& data, std::optional<qint64> id, int* changed,
+                          const QString& child_table, const QString& parent_column, const Records& children);
+// Replaces the (act id, price) rows of a parent: parent_column, act_id and
+// price_column per pair, in list order.
+void replace_act_prices(const QString& child_table, const QString& parent_column, const QString& price_column,
+                        qint64 parent_id, const ActPrices& pairs);
+// Deletes the children of the row, then the row, in one transaction.
+void delete_with_children(const QString& table, qint64 id, const QString& child_table,
+                          const QString& parent_column);
 
 // The row of table with that id, every column; nothing when there is none.
 std::optional<Record> get_record(const QString& table, qint64 id);
