@@ -2,6 +2,9 @@
 // paint of its main window. The program is started with
 // CALVENOR_EXIT_AFTER_FIRST_PAINT, prints the monotonic time of that paint
 // and ends; the time is taken against the launch time measured here.
+#include "database/paths.h"
+#include "practice_fixture.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
@@ -28,8 +31,8 @@ double launch_until_first_paint(const QString& home, QString& error) {
     process.start();
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0) {
-        error = QStringLiteral("the program did not end normally: %1").arg(QString::fromLocal8Bit(
-                    process.readAllStandardError().right(400)));
+        error = QStringLiteral("the program did not end normally: %1")
+                    .arg(QString::fromLocal8Bit(process.readAllStandardError().right(400)));
         return -1;
     }
     const QString out = QString::fromLatin1(process.readAllStandardOutput());
@@ -39,7 +42,8 @@ double launch_until_first_paint(const QString& home, QString& error) {
         return -1;
     }
     const qint64 painted = out.mid(at + 15).section(u'\n', 0, 0).trimmed().toLongLong();
-    const qint64 since = std::chrono::duration_cast<std::chrono::nanoseconds>(launched.time_since_epoch()).count();
+    const qint64 since =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(launched.time_since_epoch()).count();
     return static_cast<double>(painted - since) / 1e9;
 }
 
@@ -61,14 +65,20 @@ void BM_StartupFreshHome(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupFreshHome)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+// The large practice, already prepared by an earlier start.
+void BM_StartupLargePractice(benchmark::State& state) {
+    bench::use_practice_home();
+    const QString home = db::home_root();
+    QString error;
+    // One start first, unmeasured: the measured ones find the file as every
+    // later start of the day does, in the system's file cache.
+    if (launch_until_first_paint(home, error) < 0) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    for (auto _ : state)
+        record(state, home);
 }
+BENCHMARK(BM_StartupLargePractice)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
