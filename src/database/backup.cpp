@@ -69,6 +69,9 @@ void copy_snapshot(const QString& source, const QString& target) {
 // Reads the copy back from disk, not from the cache that wrote it.
 void verify_copy(const QString& path) {
     const SqliteHandle copy = open_file(path);
+    // The check looks every row up in every index: a cache that holds a
+    // good part of the file spares it reading pages again and again.
+    check(copy.get(), sqlite3_exec(copy.get(), "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr));
     sqlite3_stmt* raw = nullptr;
     check(copy.get(), sqlite3_prepare_v2(copy.get(), "PRAGMA integrity_check", -1, &raw, nullptr));
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
