@@ -49,13 +49,15 @@ namespace {
 // binds to its own minizip and our QuaZip stays untouched.
 struct Writer {
     void* handle = nullptr;
-    template <typename F> F* get(F*, const char* name) {
+    // Only the type of each function is taken from the header: naming the
+    // function itself would link against libxlsxwriter in this namespace.
+    template <typename F> F get(const char* name) {
         void* symbol = dlsym(handle, name);
         if (!symbol)
             throw std::runtime_error(std::string("libxlsxwriter lacks ") + name);
-        return reinterpret_cast<F*>(symbol);
+        return reinterpret_cast<F>(symbol);
     }
-#define LXW_FN(name) decltype(&::name) name = get(&::name, #name)
+#define LXW_FN(name) decltype(&::name) name = get<decltype(&::name)>(#name)
     Writer()
         : handle(dlmopen(LM_ID_NEWLM, "libxlsxwriter.so.4", RTLD_NOW | RTLD_LOCAL)) {
         if (!handle)
