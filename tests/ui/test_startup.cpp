@@ -54,6 +54,10 @@ struct FirstWindowCase {
     bool expect_welcome;
 };
 
+void PrintTo(const FirstWindowCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class FirstWindowTest : public StartupTest, public ::testing::WithParamInterface<FirstWindowCase> {};
 
 TEST_P(FirstWindowTest, OpensTheRightWindowAndWelcomesOnlyWithTheInitialPassword) {
@@ -204,6 +208,10 @@ struct LoginCase {
     QString expected_error;
     bool keeps_password;
 };
+
+void PrintTo(const LoginCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LoginCaseTest : public LoginTest, public ::testing::WithParamInterface<LoginCase> {};
 
@@ -395,11 +403,13 @@ TEST_F(StartupTest, AfterThePasswordChangeTheLogoutLeadsToTheLogin) {
     set_admin_password("secret");
     answer({Answer::Yes});
     controller.main_window()->logout();
+    EXPECT_EQ(prompt_titles().last(), "Deconnexion");
+    clear_prompts();
     process_events();
     EXPECT_EQ(controller.main_window(), nullptr);
     ASSERT_NE(controller.login_window(), nullptr);
     wait_past_welcome();
-    EXPECT_EQ(prompt_titles(), QStringList{"Deconnexion"});
+    EXPECT_TRUE(prompts().empty()) << "no welcome once the password is changed";
 }
 
 TEST_F(StartupTest, QuitAsksFirstFromCtrlQAndTheCloseButton) {
