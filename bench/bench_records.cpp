@@ -138,17 +138,17 @@ void BM_get_patients_floor(benchmark::State& state) {
     FloorConnection conn;
     const char* search = kSearches[state.range(0)];
     sqlite3_stmt* st =
-        *search ? conn.prepare("SELECT * FROM patients WHERE is_archived = ?1 AND (instr(fold(last_name), "
-                               "?4) > 0 OR instr(fold(first_name), ?4) > 0 OR instr(fold(ssn), "
-                               "?4) > 0 OR instr(fold(phone), ?4) > 0 OR instr(fold(mobile), "
-                               "?4) > 0) ORDER BY last_name, first_name LIMIT ?2 OFFSET ?3")
+        *search ? conn.prepare(
+                      "SELECT * FROM patients WHERE is_archived = ?1 AND (contains_text(last_name, ?4) OR "
+                      "contains_text(first_name, ?4) OR contains_text(ssn, ?4) OR contains_text(phone, ?4) "
+                      "OR contains_text(mobile, ?4)) ORDER BY last_name, first_name LIMIT ?2 OFFSET ?3")
                 : conn.prepare("SELECT * FROM patients WHERE is_archived = ?1 ORDER BY last_name, first_name "
                                "LIMIT ?2 OFFSET ?3");
     sqlite3_bind_int(st, 1, 0);
     sqlite3_bind_int(st, 2, 200);
     sqlite3_bind_int(st, 3, 0);
     if (*search)
-        bind_text(st, 4, search); // already folded
+        bind_text(st, 4, search);
     int rows = 0;
     for (auto _ : state)
         rows = drain(st);
@@ -165,9 +165,9 @@ BENCHMARK(BM_get_patient_names)->Unit(benchmark::kMicrosecond);
 
 void BM_get_patient_names_floor(benchmark::State& state) {
     FloorConnection conn;
-    sqlite3_stmt* st = conn.prepare("SELECT id, first_name, last_name FROM patients WHERE is_archived = 0 "
-                                    "AND (instr(fold(last_name), ?1) > 0 OR instr(fold(first_name), "
-                                    "?1) > 0) ORDER BY last_name LIMIT ?2");
+    sqlite3_stmt* st = conn.prepare(
+        "SELECT id, first_name, last_name FROM patients WHERE is_archived = 0 "
+        "AND (contains_text(last_name, ?1) OR contains_text(first_name, ?1)) ORDER BY last_name LIMIT ?2");
     bind_text(st, 1, "ben");
     sqlite3_bind_int(st, 2, 10);
     for (auto _ : state)

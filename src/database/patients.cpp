@@ -2,7 +2,6 @@
 
 #include "database/connection.h"
 #include "database/save_pattern.h"
-#include "database/text_fold.h"
 #include "utils/clock.h"
 
 namespace db {
@@ -11,18 +10,19 @@ const QString kTable = QStringLiteral("patients");
 } // namespace
 
 Records get_patients(const QString& search, bool archived, int limit, int offset) {
-    // The search is folded once here rather than by fold(?) on every row.
+    // contains_text folds the search once per statement, literally ("%"
+    // and "_" are plain characters).
     static constexpr std::string_view kAll = "SELECT * FROM patients WHERE is_archived = ?1 "
                                              "ORDER BY last_name, first_name LIMIT ?2 OFFSET ?3";
     static constexpr std::string_view kSearch =
-        "SELECT * FROM patients WHERE is_archived = ?1 AND (instr(fold(last_name), ?4) > 0 "
-        "OR instr(fold(first_name), ?4) > 0 OR instr(fold(ssn), ?4) > 0 "
-        "OR instr(fold(phone), ?4) > 0 OR instr(fold(mobile), ?4) > 0) "
+        "SELECT * FROM patients WHERE is_archived = ?1 AND (contains_text(last_name, ?4) "
+        "OR contains_text(first_name, ?4) OR contains_text(ssn, ?4) "
+        "OR contains_text(phone, ?4) OR contains_text(mobile, ?4)) "
         "ORDER BY last_name, first_name LIMIT ?2 OFFSET ?3";
     Connection conn(Access::Read);
     if (search.isEmpty())
         return conn.query(kAll, {archived ? 1 : 0, limit, offset});
-    return conn.query(kSearch, {archived ? 1 : 0, limit, offset, fold_case(search)});
+    return conn.query(kSearch, {archived ? 1 : 0, limit, offset, search});
 }
 
 std::optional<Record> get_patient(qint64 patient_id) {
@@ -53,12 +53,12 @@ qint64 count_patients(bool archived) {
 Records get_patient_names(const QString& search, int limit) {
     static constexpr std::string_view kNames =
         "SELECT id, first_name, last_name FROM patients WHERE is_archived = 0 "
-        "AND (instr(fold(last_name), ?1) > 0 OR instr(fold(first_name), ?1) > 0) "
+        "AND (contains_text(last_name, ?1) OR contains_text(first_name, ?1)) "
         "ORDER BY last_name LIMIT ?2";
     if (search.isEmpty())
         return {};
     Connection conn(Access::Read);
-    return conn.query(kNames, {fold_case(search), limit});
+    return conn.query(kNames, {search, limit});
 }
 
 } // namespace db
