@@ -12,6 +12,8 @@ void TestHome::SetUp() {
     db::reset_network_db_path_for_tests();
     // No seed file unless a test provides one: the built-in list is seeded.
     db::set_medication_seed_dirs({m_home.path()});
+    // Never the desktop's real keychain: a test that needs one says so.
+    db::set_secret_store(std::make_shared<db::MemorySecretStore>());
     utils::set_clock({});
 }
 
@@ -20,6 +22,7 @@ void TestHome::TearDown() {
     db::reset_network_db_path_for_tests();
     db::set_medication_seed_dirs({});
     db::set_installation_file(QString());
+    db::set_secret_store(nullptr);
     utils::set_clock({});
 }
 

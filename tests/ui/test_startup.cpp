@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         FirstWindowCase{"SkipAbsentChangedPasswordOpensLogin", true, std::nullopt, true, false, false},
         FirstWindowCase{"SkipZeroChangedPasswordOpensLogin", true, QString("0"), true, false, false},
         FirstWindowCase{"SkipOtherTextCountsAsZero", true, QString("oui"), true, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(StartupTest, TheInitialPasswordIsTheInstallationsOwn) {
     const QString ini = QDir(home()).filePath("calvenor.ini");
@@ -260,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LoginCase{"EmptyIdentifier", "", "secret", "", kFill, true},
                       LoginCase{"BlankIdentifier", "   ", "secret", "", kFill, true},
                       LoginCase{"EmptyPassword", "admin", "", "", kFill, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(LoginTest, WindowLayoutAndFocus) {
     LoginWindow window;
