@@ -26,7 +26,7 @@ public:
         sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_busy_timeout(m_db, 5000);
         db::register_fold_function(m_db);
-        sqlite3_exec(m_db, "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(m_db, "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
     }
     ~FloorConnection() {
         for (auto* st : m_statements)
@@ -141,7 +141,7 @@ void BM_get_patients_floor(benchmark::State& state) {
         *search ? conn.prepare(
                       "SELECT * FROM patients WHERE is_archived = ?1 AND (contains_text(last_name, ?4) OR "
                       "contains_text(first_name, ?4) OR contains_text(ssn, ?4) OR contains_text(phone, ?4) "
-                      "OR contains_text(mobile, ?4)) ORDER BY last_name, first_name LIMIT ?2 OFFSET ?3")
+                      "OR contains_text(mobile, ?4)) ORDER BY +last_name, first_name LIMIT ?2 OFFSET ?3")
                 : conn.prepare("SELECT * FROM patients WHERE is_archived = ?1 ORDER BY last_name, first_name "
                                "LIMIT ?2 OFFSET ?3");
     sqlite3_bind_int(st, 1, 0);

@@ -4,6 +4,8 @@
 #include "database/paths.h"
 #include "database/text_fold.h"
 
+#include <QSet>
+
 #include <sqlite3.h>
 
 #include <exception>
@@ -41,7 +43,8 @@ Statement::~Statement() {
 Statement::Statement(Statement&& other) noexcept
     : m_db(other.m_db)
     , m_stmt(other.m_stmt)
-    , m_names(std::move(other.m_names)) {
+    , m_names(std::move(other.m_names))
+    , m_names_unique(other.m_names_unique) {
     other.m_stmt = nullptr;
 }
 
@@ -119,10 +122,18 @@ Record Statement::row() const {
         m_names.clear();
         for (int i = 0; i < n; ++i)
             m_names << QString::fromUtf8(sqlite3_column_name(m_stmt, i));
+        m_names_unique = QSet<QString>(m_names.begin(), m_names.end()).size() == m_names.size();
     }
     Record r;
-    for (int i = 0; i < n; ++i)
-        r.set(m_names[i], column(i));
+    r.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        // A name that comes twice (a join) keeps its first place and the
+        // last value, as a map of the row would.
+        if (m_names_unique)
+            r.append(m_names[i], column(i));
+        else
+            r.set(m_names[i], column(i));
+    }
     return r;
 }
 
@@ -160,6 +171,11 @@ void Connection::open(Access access) {
         // on a shared folder the rollback journal is the safe choice.
         const bool shared = network_db_in_use() && m_path == network_db_path();
         exec(shared ? "PRAGMA journal_mode = DELETE" : "PRAGMA journal_mode = WAL");
+        // Mapping the local file spares a copy of every page a large list
+        // reads; a shared file is never mapped (a vanished share would
+        // fault instead of failing).
+        if (!shared)
+            exec("PRAGMA mmap_size = 268435456");
         exec(access == Access::Write ? "BEGIN IMMEDIATE" : "BEGIN");
         m_in_transaction = true;
     } catch (...) {

@@ -41,6 +41,7 @@ private:
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
     mutable QStringList m_names;
+    mutable bool m_names_unique = true;
 };
 
 enum class Access {

@@ -11,14 +11,17 @@ const QString kTable = QStringLiteral("patients");
 
 Records get_patients(const QString& search, bool archived, int limit, int offset) {
     // contains_text folds the search once per statement, literally ("%"
-    // and "_" are plain characters).
+    // and "_" are plain characters). The search sorts its matches instead of
+    // walking the name index ("+last_name"): the walk would seek every
+    // patient's row for the phone and social security columns, which is
+    // several times slower than one pass over the table when few match.
     static constexpr std::string_view kAll = "SELECT * FROM patients WHERE is_archived = ?1 "
                                              "ORDER BY last_name, first_name LIMIT ?2 OFFSET ?3";
     static constexpr std::string_view kSearch =
         "SELECT * FROM patients WHERE is_archived = ?1 AND (contains_text(last_name, ?4) "
         "OR contains_text(first_name, ?4) OR contains_text(ssn, ?4) "
         "OR contains_text(phone, ?4) OR contains_text(mobile, ?4)) "
-        "ORDER BY last_name, first_name LIMIT ?2 OFFSET ?3";
+        "ORDER BY +last_name, first_name LIMIT ?2 OFFSET ?3";
     Connection conn(Access::Read);
     if (search.isEmpty())
         return conn.query(kAll, {archived ? 1 : 0, limit, offset});

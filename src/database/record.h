@@ -82,6 +82,9 @@ public:
     const Value& operator[](QStringView key) const;
     // Replaces the value in place, or appends the key at the end.
     void set(const QString& key, Value value);
+    // Appends without looking for the key: for callers that know it is new.
+    void append(const QString& key, Value value) { m_fields.emplace_back(key, std::move(value)); }
+    void reserve(std::size_t n) { m_fields.reserve(n); }
     bool remove(QStringView key);
 
     QString text(QStringView key) const { return (*this)[key].to_text(); }
