@@ -319,8 +319,11 @@ void generate_practice(const QString& home_root, const PracticeSize& size) {
 
 void use_practice_home() {
     static std::unique_ptr<QTemporaryDir> run_home;
-    if (run_home)
+    if (run_home) {
+        // Another benchmark may have pointed the data store elsewhere since.
+        db::set_home_root(run_home->path());
         return;
+    }
     const QString cache =
         QDir(QString::fromLatin1(kPracticeCacheRoot)).filePath(QString::fromLatin1(kPracticeVersion));
     const QString cached_db = QDir(cache).filePath(QStringLiteral("DrCalvenor/calvenor.db"));
