@@ -26,7 +26,9 @@ public:
         sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_busy_timeout(m_db, 5000);
         db::register_fold_function(m_db);
-        sqlite3_exec(m_db, "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
+        sqlite3_exec(m_db,
+                     "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA mmap_size = 268435456",
+                     nullptr, nullptr, nullptr);
     }
     ~FloorConnection() {
         for (auto* st : m_statements)

@@ -16,7 +16,9 @@ QDateTime now() {
     return QDateTime::currentDateTime();
 }
 
-QDate today() { return now().date(); }
+QDate today() {
+    return now().date();
+}
 
 QString now_iso() {
     int micro = 0;
@@ -30,9 +32,12 @@ QString now_iso() {
         t = QDateTime::fromMSecsSinceEpoch(us / 1000);
         micro = static_cast<int>(us % 1000000);
     }
-    return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.")) + QString::number(micro).rightJustified(6, u'0');
+    return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.")) +
+           QString::number(micro).rightJustified(6, u'0');
 }
 
-void set_clock(std::function<QDateTime()> clock) { installed_clock() = std::move(clock); }
+void set_clock(std::function<QDateTime()> clock) {
+    installed_clock() = std::move(clock);
+}
 
 } // namespace utils

@@ -555,12 +555,12 @@ TEST_F(SchemaTest, ContainsTextMatchesLiterallyWithoutRegardToCase) {
         bool expected;
     };
     const Case cases[] = {
-        {"Benali", "ben", true},       {"BENALI", "Ali", true},     {"Benali", "", true},
-        {"Benali", "benalix", false},  {"Benali", "x", false},      {db::Value(), "a", false},
-        {"100% sûr", "%", true},       {"ab_cd", "_", true},        {"abcd", "%", false},
-        {"abcd", "_", false},          {"Élodie", "élo", true},     {"ÉLODIE", "élodie", true},
-        {"Elodie", "élo", false},      {"Chérif", "CHÉ", true},     {"0555 12 34", "55 1", true},
-        {1500, "50", true},            {"aaab", "aab", true},       {"Ab", "b", true},
+        {"Benali", "ben", true},      {"BENALI", "Ali", true}, {"Benali", "", true},
+        {"Benali", "benalix", false}, {"Benali", "x", false},  {db::Value(), "a", false},
+        {"100% sûr", "%", true},      {"ab_cd", "_", true},    {"abcd", "%", false},
+        {"abcd", "_", false},         {"Élodie", "élo", true}, {"ÉLODIE", "élodie", true},
+        {"Elodie", "élo", false},     {"Chérif", "CHÉ", true}, {"0555 12 34", "55 1", true},
+        {1500, "50", true},           {"aaab", "aab", true},   {"Ab", "b", true},
     };
     db::Connection conn(db::Access::Read);
     // One statement rebound for every case: the cached needle must follow.
@@ -568,9 +568,10 @@ TEST_F(SchemaTest, ContainsTextMatchesLiterallyWithoutRegardToCase) {
     for (const auto& c : cases) {
         st.bind({c.text, c.needle});
         ASSERT_TRUE(st.step());
-        EXPECT_EQ(st.column(0).to_int(), c.expected ? 1 : 0) << c.text.to_text().toStdString() << " / "
-                                                              << c.needle.toStdString();
-        EXPECT_EQ(db::contains_folded(c.text.to_text(), c.needle), c.expected || (c.text.is_null() && c.needle.isEmpty()));
+        EXPECT_EQ(st.column(0).to_int(), c.expected ? 1 : 0)
+            << c.text.to_text().toStdString() << " / " << c.needle.toStdString();
+        EXPECT_EQ(db::contains_folded(c.text.to_text(), c.needle),
+                  c.expected || (c.text.is_null() && c.needle.isEmpty()));
     }
 }
 
