@@ -75,6 +75,14 @@ QString update_sql(const QString& table, const QStringList& keys) {
         .arg(quote_identifier(table), sets, QString::number(keys.size() + 1));
 }
 
+void delete_children(Connection& conn, const QString& child_table, const QString& parent_column,
+                     qint64 parent) {
+    conn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?1")
+                     .arg(quote_identifier(child_table), quote_identifier(parent_column))
+                     .toStdString(),
+                 {parent});
+}
+
 Params values_of(const Record& data) {
     Params out;
     out.reserve(data.size());
@@ -125,10 +133,7 @@ qint64 save_with_children(const QString& table, const Record& data, std::optiona
     Connection conn(Access::Write);
     const qint64 parent = save_record(conn, table, data, id, changed);
     if (id)
-        conn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?1")
-                         .arg(quote_identifier(child_table), quote_identifier(parent_column))
-                         .toStdString(),
-                     {parent});
+        delete_children(conn, child_table, parent_column, parent);
     // Lines of one list usually share their keys: one statement serves them.
     std::optional<Statement> st;
     QStringList st_keys;
@@ -150,13 +155,11 @@ qint64 save_with_children(const QString& table, const Record& data, std::optiona
 
 void replace_act_prices(const QString& child_table, const QString& parent_column, const QString& price_column,
                         qint64 parent_id, const ActPrices& pairs) {
-    const QString table = quote_identifier(child_table);
-    const QString parent = quote_identifier(parent_column);
     Connection conn(Access::Write);
-    conn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(table, parent).toStdString(),
-                 {parent_id});
+    delete_children(conn, child_table, parent_column, parent_id);
     Statement st = conn.prepare(QStringLiteral("INSERT INTO %1 (%2, act_id, %3) VALUES (?1, ?2, ?3)")
-                                    .arg(table, parent, quote_identifier(price_column))
+                                    .arg(quote_identifier(child_table), quote_identifier(parent_column),
+                                         quote_identifier(price_column))
                                     .toStdString());
     for (const auto& [act_id, price] : pairs)
         st.bind({parent_id, act_id, price}).run();
@@ -165,10 +168,7 @@ void replace_act_prices(const QString& child_table, const QString& parent_column
 void delete_with_children(const QString& table, qint64 id, const QString& child_table,
                           const QString& parent_column) {
     Connection conn(Access::Write);
-    conn.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?1")
-                     .arg(quote_identifier(child_table), quote_identifier(parent_column))
-                     .toStdString(),
-                 {id});
+    delete_children(conn, child_table, parent_column, id);
     conn.execute(QStringLiteral("DELETE FROM %1 WHERE id = ?1").arg(quote_identifier(table)).toStdString(),
                  {id});
 }
