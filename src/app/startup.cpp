@@ -28,8 +28,7 @@ std::optional<db::Record> get_admin_user() {
     return conn.query_one(kAdminSql);
 }
 
-bool admin_has_default_password() {
-    const auto admin = get_admin_user();
+bool admin_has_default_password(const std::optional<db::Record>& admin) {
     return admin && db::verify_password(db::initial_admin_password(), admin->text(u"password_hash"),
                                         admin->text(u"salt"));
 }
@@ -94,7 +93,7 @@ void StartupController::start_app() {
             open_main(*admin, false);
             return;
         }
-        if (startup::admin_has_default_password()) {
+        if (startup::admin_has_default_password(admin)) {
             open_main(*admin, true);
             return;
         }

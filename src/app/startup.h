@@ -15,8 +15,9 @@ namespace startup {
 
 // The first account whose role is "admin", in the database's own order.
 std::optional<db::Record> get_admin_user();
-// True when the administrator still has the installation's initial password.
-bool admin_has_default_password();
+// True when the administrator account given still has the installation's
+// initial password (false without an account).
+bool admin_has_default_password(const std::optional<db::Record>& admin);
 // Applies the network database path stored in the local file's settings
 // (before anything is prepared), so that the login, the session and the
 // audit log all use the shared file. An unreadable local file is left for

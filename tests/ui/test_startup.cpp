@@ -133,7 +133,7 @@ TEST_F(StartupTest, TheInitialPasswordIsTheInstallationsOwn) {
     StartupController controller;
     controller.start_app();
     ASSERT_NE(controller.main_window(), nullptr);
-    EXPECT_TRUE(startup::admin_has_default_password());
+    EXPECT_TRUE(startup::admin_has_default_password(startup::get_admin_user()));
     QTRY_COMPARE_WITH_TIMEOUT(prompt_titles(), QStringList{"Bienvenue"}, 5000);
 
     // The same database under an installation with another initial password:
@@ -141,14 +141,14 @@ TEST_F(StartupTest, TheInitialPasswordIsTheInstallationsOwn) {
     file.open(QIODevice::WriteOnly | QIODevice::Text);
     file.write("[installation]\ninitial_admin_password=autre\n");
     file.close();
-    EXPECT_FALSE(startup::admin_has_default_password());
+    EXPECT_FALSE(startup::admin_has_default_password(startup::get_admin_user()));
 }
 
 TEST_F(StartupTest, AdminLookupIsEmptyWithoutAnAdminAccount) {
     db::init_database();
     insert_user("remplacant1", "pw", "remplacant");
     EXPECT_FALSE(startup::get_admin_user().has_value());
-    EXPECT_FALSE(startup::admin_has_default_password());
+    EXPECT_FALSE(startup::admin_has_default_password(startup::get_admin_user()));
 }
 
 TEST_F(StartupTest, AFailingStartShowsErrorAndEndsWithStatusOne) {
