@@ -12,7 +12,7 @@
 #include "views/base/prompt.h"
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
-#include "views/placeholder_view.h"
+#include "views/base/placeholder_view.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #include "app/screens.h"
 
-#include "views/patients.h"
+#include "views/patients/patients_view.h"
 
 // A finished screen goes in by its include and by naming its factory in
 // its row, for example {..., make_screen<PatientsView>}.

@@ -1,0 +1,102 @@
+#include "database/database.h"
+#include "support/practice_fixture.h"
+#include "utils/clock.h"
+
+#include <benchmark/benchmark.h>
+
+#include <initializer_list>
+
+// The dashboard's summaries and the top bar's search on the large practice,
+// each beside its floor: the same SQL prepared once on one open connection,
+// rows read into records as the operation does.
+namespace {
+
+struct Query {
+    std::string_view sql;
+    db::Params params;
+};
+
+void run_floor(benchmark::State& state, std::initializer_list<Query> queries) {
+    bench::use_practice_home();
+    db::Connection conn(db::Access::Read);
+    std::vector<std::pair<db::Statement, db::Params>> prepared;
+    for (const Query& q : queries)
+        prepared.emplace_back(conn.prepare(q.sql), q.params);
+    for (auto _ : state)
+        for (auto& [st, params] : prepared) {
+            st.bind(params);
+            while (st.step())
+                benchmark::DoNotOptimize(st.row());
+        }
+}
+
+template <typename Operation> void run_operation(benchmark::State& state, Operation operation) {
+    bench::use_practice_home();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(operation());
+}
+
+QString iso(const QDate& d) {
+    return d.toString(Qt::ISODate);
+}
+
+void BM_get_dashboard_stats(benchmark::State& state) {
+    run_operation(state, db::get_dashboard_stats);
+}
+BENCHMARK(BM_get_dashboard_stats)->Unit(benchmark::kMillisecond);
+
+void BM_get_dashboard_stats_floor(benchmark::State& state) {
+    const QDate today = utils::today();
+    run_floor(state,
+              {{db::sql::dashboard_counters, {iso(today), iso(QDate(today.year(), today.month(), 1))}}});
+}
+BENCHMARK(BM_get_dashboard_stats_floor)->Unit(benchmark::kMillisecond);
+
+void BM_get_chart_stats(benchmark::State& state) {
+    run_operation(state, db::get_chart_stats);
+}
+BENCHMARK(BM_get_chart_stats)->Unit(benchmark::kMillisecond);
+
+void BM_get_chart_stats_floor(benchmark::State& state) {
+    run_floor(state,
+              {{db::sql::acts_distribution, {}}, {db::sql::by_weekday, {}}, {db::sql::top_pathologies, {}}});
+}
+BENCHMARK(BM_get_chart_stats_floor)->Unit(benchmark::kMillisecond);
+
+void BM_get_dashboard_alerts(benchmark::State& state) {
+    run_operation(state, db::get_dashboard_alerts);
+}
+BENCHMARK(BM_get_dashboard_alerts)->Unit(benchmark::kMillisecond);
+
+void BM_get_dashboard_alerts_floor(benchmark::State& state) {
+    const QDate utc_today = utils::now().toUTC().date();
+    run_floor(state, {{db::sql::lost_patients, {iso(utc_today.addDays(-180))}},
+                      {db::sql::no_shows, {iso(utc_today.addDays(-7))}}});
+}
+BENCHMARK(BM_get_dashboard_alerts_floor)->Unit(benchmark::kMillisecond);
+
+// What a user types into the top bar: two, three and six characters.
+const QStringList& typed() {
+    static const QStringList texts = {QStringLiteral("be"), QStringLiteral("ben"), QStringLiteral("benali")};
+    return texts;
+}
+
+void BM_global_search(benchmark::State& state) {
+    bench::use_practice_home();
+    const QString text = typed()[state.range(0)];
+    state.SetLabel(text.toStdString());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(db::global_search(text));
+}
+BENCHMARK(BM_global_search)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+void BM_global_search_floor(benchmark::State& state) {
+    const QString text = typed()[state.range(0)];
+    state.SetLabel(text.toStdString());
+    const db::Params params{db::fold_case(text), 30};
+    const auto& q = db::sql::global_search;
+    run_floor(state, {{q[0], params}, {q[1], params}, {q[2], params}, {q[3], params}});
+}
+BENCHMARK(BM_global_search_floor)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,97 @@
+#include "app/main_window.h"
+#include "database/patients.h"
+#include "database/users.h"
+#include "support/practice_fixture.h"
+#include "views/patients/patients_view.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+// The patient register on the large practice, timed from the user's action
+// to the list filled and painted once.
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::unique_ptr<MainApplication> open_main_window() {
+    bench::use_practice_home();
+    auto window =
+        std::make_unique<MainApplication>(db::public_user(*db::get_user(0, QStringLiteral("admin"))));
+    window->show();
+    QApplication::processEvents();
+    return window;
+}
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The first display: the sidebar's click creates the screen, which loads
+// its list, then the shell refreshes it.
+void BM_patients_first_display(benchmark::State& state) {
+    int rows = 0;
+    for (auto _ : state) {
+        auto window = open_main_window();
+        const auto start = Clock::now();
+        window->show_view(QStringLiteral("patients"));
+        QApplication::processEvents();
+        state.SetIterationTime(seconds_since(start));
+        rows = static_cast<PatientsView*>(window->view(QStringLiteral("patients")))
+                   ->patient_list()
+                   ->topLevelItemCount();
+    }
+    state.counters["rows"] = rows;
+    state.counters["register"] = static_cast<double>(db::count_patients());
+}
+BENCHMARK(BM_patients_first_display)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A search: Return in the search bar.
+void BM_patients_search(benchmark::State& state, const char* text) {
+    auto window = open_main_window();
+    window->show_view(QStringLiteral("patients"));
+    auto* view = static_cast<PatientsView*>(window->view(QStringLiteral("patients")));
+    QLineEdit* entry = view->search_entry();
+    entry->setText(QString::fromUtf8(text));
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(entry, &press);
+        QApplication::processEvents();
+        state.SetIterationTime(seconds_since(start));
+    }
+    state.counters["rows"] = view->patient_list()->topLevelItemCount();
+}
+// Common letters (the list fills to its 200), telephone digits, a full
+// name, and a text nobody matches (the whole register is scanned).
+BENCHMARK_CAPTURE(BM_patients_search, letters_ben, "ben")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_patients_search, digits_0555, "0555")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_patients_search, name_zitouni, "Zitouni")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_patients_search, no_match, "xqzw")->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// The floor under the screen: the data store's own calls for the list.
+void BM_get_patients_floor(benchmark::State& state, const char* text) {
+    bench::use_practice_home();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(db::get_patients(QString::fromUtf8(text)));
+        benchmark::DoNotOptimize(db::count_patients());
+    }
+}
+BENCHMARK_CAPTURE(BM_get_patients_floor, all, "")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_get_patients_floor, letters_ben, "ben")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_get_patients_floor, no_match, "xqzw")->Unit(benchmark::kMillisecond);
+
+} // namespace

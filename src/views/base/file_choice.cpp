@@ -1,0 +1,37 @@
+#include "views/base/file_choice.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace file_choice {
+namespace {
+
+QString system_dialog(QWidget* parent, const SaveRequest& request) {
+    QFileDialog dialog(parent, request.title, QString(), request.filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(request.default_suffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+SaveChooser& installed() {
+    static SaveChooser chooser;
+    return chooser;
+}
+
+} // namespace
+
+void set_save_chooser(SaveChooser chooser) {
+    installed() = std::move(chooser);
+}
+
+QString save_file(QWidget* parent, const SaveRequest& request) {
+    const SaveChooser chooser = installed();
+    QString path = chooser ? chooser(parent, request) : system_dialog(parent, request);
+    if (!path.isEmpty() && !request.default_suffix.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += u'.' + request.default_suffix;
+    return path;
+}
+
+} // namespace file_choice

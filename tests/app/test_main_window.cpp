@@ -1,0 +1,544 @@
+#include "app/main_window.h"
+#include "database/database.h"
+#include "support/ui_fixture.h"
+#include "utils/clock.h"
+#include "utils/constants.h"
+#include "views/base/autocomplete_entry.h"
+#include "views/base/base_view.h"
+#include "views/base/rounded_button.h"
+#include "views/base/widgets.h"
+#include "views/base/placeholder_view.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+using prompt::Answer;
+
+// What the registry did with one screen.
+struct Counts {
+    int built = 0;
+    int refreshed = 0;
+    QStringList current_at_refresh;
+    std::vector<qint64> handed;
+    bool fail_refresh = false;
+};
+
+class CountingView : public BaseView {
+public:
+    CountingView(QWidget* parent, MainApplication* app, Counts& counts)
+        : BaseView(parent, app)
+        , m_counts(counts) {
+        ++m_counts.built;
+    }
+    void refresh() override {
+        ++m_counts.refreshed;
+        m_counts.current_at_refresh << app()->current_view_name();
+        if (m_counts.fail_refresh)
+            throw std::runtime_error("lecture impossible");
+    }
+    void open_patient_form(qint64 patient_id) override { m_counts.handed.push_back(patient_id); }
+
+private:
+    Counts& m_counts;
+};
+
+qint64 insert_patient(const QString& last_name, const QString& first_name) {
+    db::Connection conn(db::Access::Write);
+    conn.execute("INSERT INTO patients (last_name, first_name) VALUES (?1, ?2)", {last_name, first_name});
+    return conn.last_insert_id();
+}
+
+db::Record admin_user() {
+    return db::public_user(*db::get_user(0, "admin"));
+}
+
+class MainWindowTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        prepare_database();
+    }
+
+    ScreenFactory counting(const QString& name) {
+        return [this, name](QWidget* parent, MainApplication* app) -> BaseView* {
+            return new CountingView(parent, app, counts[name]);
+        };
+    }
+
+    // dashboard, patients and billing count; consultations fails to build;
+    // documents is a placeholder.
+    ScreenTable table() {
+        return {
+            {"dashboard", "Tableau de bord", counting("dashboard")},
+            {"patients", "Patients", counting("patients")},
+            {"consultations", "Consultations",
+             [this](QWidget*, MainApplication*) -> BaseView* {
+                 ++failing_calls;
+                 throw db::Error("base verrouillee");
+             }},
+            {"documents", "Documents", {}},
+            {"billing", "Facturation", counting("billing")},
+        };
+    }
+
+    std::unique_ptr<MainApplication> open(ScreenTable screens) {
+        auto window = std::make_unique<MainApplication>(admin_user(), std::move(screens));
+        window->show();
+        return window;
+    }
+    std::unique_ptr<MainApplication> open() { return open(table()); }
+
+    static void activate(QWidget* window) {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+
+    static QString nav_style(const MainApplication& window, const QString& name) {
+        return window.nav_buttons().at(name).frame->styleSheet();
+    }
+
+    std::map<QString, Counts> counts;
+    int failing_calls = 0;
+};
+
+// ---- Construction
+// ------------------------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, OpensOnTheDashboardWithTheSidebarOfItsTable) {
+    auto window = open();
+    EXPECT_EQ(window->windowTitle(), "Dr Calvenor v1.0.0");
+    EXPECT_EQ(window->size(), QSize(1200, 750));
+    EXPECT_EQ(window->minimumSize(), QSize(1000, 600));
+    EXPECT_EQ(window->current_view_name(), "dashboard");
+    EXPECT_EQ(window->page_title()->text(), "Tableau de bord");
+    EXPECT_EQ(counts["dashboard"].built, 1);
+    EXPECT_EQ(counts["dashboard"].refreshed, 1);
+    EXPECT_EQ(window->views().size(), 1u) << "the other screens wait for their first display";
+    QStringList labels;
+    for (const auto& [name, nav] : window->nav_buttons())
+        labels << nav.label->text();
+    labels.sort();
+    EXPECT_EQ(labels, (QStringList{"  Consultations", "  Documents", "  Facturation", "  Patients",
+                                   "  Tableau de bord"}));
+}
+
+TEST_F(MainWindowTest, TheProgramsTableHasTheNineScreensInSidebarOrder) {
+    QStringList names, labels;
+    for (const ScreenEntry& entry : default_screens()) {
+        names << entry.name;
+        labels << entry.label;
+    }
+    EXPECT_EQ(names, (QStringList{"dashboard", "patients", "appointments", "consultations", "prescriptions",
+                                  "documents", "billing", "besoins", "settings"}));
+    EXPECT_EQ(labels, (QStringList{"Tableau de bord", "Patients", "Agenda", "Consultations", "Ordonnances",
+                                   "Documents", "Facturation", "Besoins", "Parametres"}));
+    // Every screen of the program's table can be shown.
+    MainApplication window(admin_user());
+    window.show();
+    for (const ScreenEntry& entry : default_screens()) {
+        window.show_view(entry.name);
+        EXPECT_EQ(window.page_title()->text(), entry.label);
+        ASSERT_TRUE(window.view(entry.name)) << entry.name.toStdString();
+        EXPECT_TRUE(window.view(entry.name)->isVisible());
+    }
+    EXPECT_TRUE(prompts().empty());
+}
+
+// ---- Screen registry
+// ---------------------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, AScreenIsBuiltOnceAndRefreshedAtEveryDisplay) {
+    auto window = open();
+    window->show_view("patients");
+    BaseView* patients = window->view("patients");
+    ASSERT_NE(patients, nullptr);
+    window->show_view("dashboard");
+    window->show_view("patients");
+    window->show_view("patients");
+    EXPECT_EQ(counts["patients"].built, 1);
+    EXPECT_EQ(counts["patients"].refreshed, 3);
+    EXPECT_EQ(window->view("patients"), patients);
+    EXPECT_EQ(counts["patients"].current_at_refresh, (QStringList{"patients", "patients", "patients"}))
+        << "the current name is set before the screen reloads";
+    EXPECT_TRUE(patients->isVisible());
+    EXPECT_FALSE(window->view("dashboard")->isVisible());
+    EXPECT_EQ(patients->parentWidget(), window->view_container());
+}
+
+TEST_F(MainWindowTest, AFailingScreenShowsItsErrorPanelAndIsNotTriedAgain) {
+    auto window = open();
+    window->show_view("consultations");
+    window->show_view("dashboard");
+    window->show_view("consultations");
+    EXPECT_EQ(failing_calls, 1);
+    EXPECT_EQ(window->view("consultations"), nullptr);
+    auto* panel = dynamic_cast<ErrorPanel*>(window->views().at("consultations"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->text(), "Erreur: consultations\nbase verrouillee");
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(window->current_view_name(), "consultations");
+    EXPECT_EQ(window->page_title()->text(), "Consultations");
+    EXPECT_TRUE(nav_style(*window, "consultations").contains(constants::color("bg_sidebar_active")));
+
+    const int dashboard_refreshes = counts["dashboard"].refreshed;
+    window->refresh_view();
+    EXPECT_EQ(counts["dashboard"].refreshed, dashboard_refreshes);
+    EXPECT_TRUE(prompts().empty());
+}
+
+TEST_F(MainWindowTest, F5RefreshesTheCurrentScreen) {
+    auto window = open();
+    activate(window.get());
+    window->show_view("patients");
+    QTest::keyClick(window.get(), Qt::Key_F5);
+    QTest::keyClick(window.get(), Qt::Key_F5);
+    EXPECT_EQ(counts["patients"].refreshed, 3);
+    EXPECT_EQ(counts["dashboard"].refreshed, 1);
+}
+
+TEST_F(MainWindowTest, AFailingRefreshFromTheSidebarOrF5ShowsErrorAndKeepsTheScreen) {
+    auto window = open();
+    activate(window.get());
+    counts["billing"].fail_refresh = true;
+    QTest::mouseClick(window->nav_buttons().at("billing").frame, Qt::LeftButton);
+    QTest::keyClick(window.get(), Qt::Key_F5);
+    ASSERT_EQ(prompt_titles(), (QStringList{"Erreur", "Erreur"}));
+    EXPECT_EQ(prompts()[0].kind, prompt::Kind::Error);
+    EXPECT_EQ(prompts()[0].text, "lecture impossible");
+    EXPECT_EQ(window->current_view_name(), "billing");
+    EXPECT_TRUE(window->view("billing")->isVisible());
+    EXPECT_EQ(counts["billing"].built, 1);
+}
+
+TEST_F(MainWindowTest, AnUnknownNameHidesEveryScreenAndEmptiesTheTitle) {
+    auto window = open();
+    window->show_view("inconnu");
+    EXPECT_EQ(window->page_title()->text(), "");
+    EXPECT_EQ(window->current_view_name(), "inconnu");
+    EXPECT_FALSE(window->view("dashboard")->isVisible());
+    EXPECT_EQ(window->views().count("inconnu"), 0u);
+    window->refresh_view();
+    EXPECT_EQ(counts["dashboard"].refreshed, 1);
+}
+
+// ---- Hand-offs
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, AHandOffShowsTheTargetAndOpensItsFormForThePatient) {
+    auto window = open();
+    EXPECT_TRUE(window->hand_off("patients", 42));
+    EXPECT_EQ(window->current_view_name(), "patients");
+    EXPECT_EQ(counts["patients"].handed, std::vector<qint64>{42});
+    EXPECT_EQ(counts["patients"].refreshed, 1) << "created, then refreshed once by the display";
+
+    const qint64 id = insert_patient("Benali", "Amine");
+    EXPECT_TRUE(window->hand_off("documents", id));
+    auto* placeholder = dynamic_cast<PlaceholderView*>(window->view("documents"));
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->handed_patient_id(), id);
+    EXPECT_TRUE(placeholder->patient_text().contains(QString("Benali Amine (%1)").arg(id)));
+    EXPECT_TRUE(prompts().empty());
+}
+
+TEST_F(MainWindowTest, AHandOffToAScreenThatFailedOrRefusesSaysSoInErreur) {
+    auto window = open();
+    EXPECT_FALSE(window->hand_off("consultations", 7));
+    ASSERT_EQ(prompt_titles(), QStringList{"Erreur"});
+    EXPECT_EQ(prompts()[0].text, "L'ecran Consultations n'a pas pu etre ouvert:\nbase verrouillee");
+    EXPECT_EQ(window->current_view_name(), "consultations");
+
+    counts["billing"].fail_refresh = true;
+    EXPECT_FALSE(window->hand_off("billing", 7));
+    EXPECT_EQ(prompts().back().text, "lecture impossible");
+    EXPECT_TRUE(counts["billing"].handed.empty());
+}
+
+// ---- Sidebar
+// -----------------------------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, SidebarPressesShowAndHoverMarksOnlyOtherEntries) {
+    auto window = open();
+    const QString rest = constants::color("bg_sidebar");
+    const QString hover = constants::color("bg_sidebar_hover");
+    const QString active = constants::color("bg_sidebar_active");
+    QFrame* patients = window->nav_buttons().at("patients").frame;
+
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(patients, &enter);
+    EXPECT_TRUE(nav_style(*window, "patients").contains(hover));
+    QCoreApplication::sendEvent(patients, &leave);
+    EXPECT_TRUE(nav_style(*window, "patients").contains(rest));
+
+    QTest::mouseClick(patients, Qt::LeftButton);
+    EXPECT_EQ(window->current_view_name(), "patients");
+    EXPECT_TRUE(nav_style(*window, "patients").contains(active));
+    EXPECT_TRUE(nav_style(*window, "dashboard").contains(rest));
+    EXPECT_TRUE(window->nav_buttons()
+                    .at("patients")
+                    .indicator->styleSheet()
+                    .contains(constants::color("sidebar_accent")));
+    EXPECT_TRUE(window->nav_buttons().at("patients").label->font().bold());
+    EXPECT_FALSE(window->nav_buttons().at("dashboard").label->font().bold());
+
+    QCoreApplication::sendEvent(patients, &enter);
+    EXPECT_TRUE(nav_style(*window, "patients").contains(active)) << "the current entry ignores hovering";
+    QCoreApplication::sendEvent(patients, &leave);
+    EXPECT_TRUE(nav_style(*window, "patients").contains(active));
+
+    // A second press on the current entry reloads it.
+    QTest::mouseClick(patients, Qt::LeftButton);
+    EXPECT_EQ(counts["patients"].refreshed, 2);
+}
+
+struct NameCase {
+    const char* name;
+    db::Record user;
+    QString active_doctor;
+    QString initials;
+    QString display;
+};
+
+TEST(SidebarUser, InitialsAndDisplayName) {
+    const std::vector<NameCase> cases = {
+        {"both names",
+         {{"first_name", "amine"}, {"last_name", "benali"}, {"title", "Dr"}},
+         "",
+         "AB",
+         "Dr benali"},
+        {"doctor in charge",
+         {{"first_name", "Lina"}, {"last_name", "Mansouri"}},
+         "Dr Haddad",
+         "LM",
+         "Dr Haddad"},
+        {"no first name",
+         {{"first_name", ""}, {"last_name", "Systeme"}, {"title", "Dr"}},
+         "",
+         "S",
+         "Dr Systeme"},
+        {"no names", {{"first_name", ""}, {"last_name", ""}, {"title", "Pr"}}, "", "", "Pr "},
+        {"null names", {{"first_name", nullptr}, {"title", "Dr"}}, "", "", "Dr "},
+        {"accented", {{"first_name", "élise"}, {"last_name", "ôtrant"}}, "", "ÉÔ", " ôtrant"},
+    };
+    for (const NameCase& c : cases) {
+        EXPECT_EQ(user_initials(c.user), c.initials) << c.name;
+        EXPECT_EQ(sidebar_display_name(c.active_doctor, c.user), c.display) << c.name;
+    }
+}
+
+TEST_F(MainWindowTest, TheSidebarNamesTheDoctorInCharge) {
+    {
+        auto window = open();
+        EXPECT_EQ(window->user_name_label()->text(), "Dr Systeme")
+            << "no display name set: title and last name";
+    }
+    db::set_setting("doctor_display_name", "Dr Amine Benali");
+    auto window = open();
+    EXPECT_EQ(window->user_name_label()->text(), "Dr Amine Benali");
+}
+
+// ---- Clock
+// -------------------------------------------------------------------------------------------------
+
+TEST(ClockText, DayMonthTwoBlanksHoursMinutes) {
+    const std::vector<std::pair<QDateTime, QString>> cases = {
+        {QDateTime(QDate(2024, 3, 5), QTime(14, 7, 59)), "05/03  14:07"},
+        {QDateTime(QDate(2024, 12, 31), QTime(0, 0)), "31/12  00:00"},
+        {QDateTime(QDate(2025, 1, 9), QTime(23, 59, 1)), "09/01  23:59"},
+    };
+    for (const auto& [moment, text] : cases)
+        EXPECT_EQ(clock_text(moment), text);
+}
+
+TEST_F(MainWindowTest, TheClockShowsTheInstalledTimeAndIsRearmedEvery30Seconds) {
+    utils::set_clock([] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 30)); });
+    auto window = open();
+    EXPECT_EQ(window->clock_label()->text(), "05/03  14:07");
+    EXPECT_TRUE(window->clock_timer()->isActive());
+    EXPECT_EQ(window->clock_timer()->interval(), 30000);
+    EXPECT_TRUE(window->clock_timer()->isSingleShot());
+}
+
+// ---- Global search
+// -----------------------------------------------------------------------------------------
+
+TEST(GlobalSearchTexts, DisplayTextsAndTargets) {
+    EXPECT_EQ(
+        search_display_text({{"type", "patient"}, {"id", 3}, {"text", "BENALI Amine"}, {"detail", "0550"}}),
+        "[patient] BENALI Amine - 0550");
+    EXPECT_EQ(search_display_text({{"type", "document"}, {"text", "Certificat"}, {"detail", nullptr}}),
+              "[document] Certificat - ");
+    const std::vector<std::pair<QString, QString>> targets = {
+        {"patient", "patients"},
+        {"medicament", "prescriptions"},
+        {"consultation", "consultations"},
+        {"document", "documents"},
+        {"ordonnance", ""},
+        {"facture", ""},
+        {"Patient", ""},
+        {"", ""},
+    };
+    for (const auto& [type, screen] : targets)
+        EXPECT_EQ(search_target_screen(type), screen) << type.toStdString();
+}
+
+TEST_F(MainWindowTest, GlobalSearchListsEveryKindAndSwitchesToTheChosenKindsScreen) {
+    insert_patient("Paracetamolo", "Amine");
+    const qint64 patient = insert_patient("Benali", "Karim");
+    {
+        db::Connection conn(db::Access::Write);
+        conn.execute("INSERT INTO consultations (patient_id, consultation_date, reason, diagnosis) "
+                     "VALUES (?1, '2024-03-05', 'Fievre', 'Paracetamol prescrit')",
+                     {static_cast<long long>(patient)});
+        conn.execute("INSERT INTO documents (patient_id, document_type, title, content) "
+                     "VALUES (?1, 'certificate', 'Certificat paracetamol', '')",
+                     {static_cast<long long>(patient)});
+    }
+    auto window = open(default_screens());
+
+    window->global_search_select("[patient] anything - ");
+    EXPECT_EQ(window->current_view_name(), "dashboard") << "no fetch yet: nothing";
+
+    const db::Records results = db::global_search("paracetamol");
+    const QStringList texts = window->global_search_fetch("paracetamol");
+    ASSERT_EQ(texts.size(), static_cast<qsizetype>(results.size()));
+    QStringList types;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        EXPECT_EQ(texts[static_cast<qsizetype>(i)], search_display_text(results[i]));
+        if (!types.contains(results[i].text(u"type")))
+            types << results[i].text(u"type");
+    }
+    ASSERT_EQ(types, (QStringList{"patient", "medicament", "consultation", "document"}));
+
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        window->show_view("billing");
+        window->global_search_select(texts[static_cast<qsizetype>(i)]);
+        EXPECT_EQ(window->current_view_name(), search_target_screen(results[i].text(u"type")));
+    }
+    window->show_view("billing");
+    window->global_search_select("[patient] Personne - ");
+    EXPECT_EQ(window->current_view_name(), "billing") << "a text not among the results does nothing";
+    EXPECT_TRUE(prompts().empty());
+}
+
+TEST_F(MainWindowTest, TypingInTheGlobalSearchAndChoosingKeepsTheChosenText) {
+    insert_patient("Benali", "Karim");
+    auto window = open(default_screens());
+    activate(window.get());
+    AutocompleteEntry* field = window->global_search();
+    EXPECT_EQ(field->text(), "Recherche globale...");
+    field->setFocus();
+    EXPECT_EQ(field->text(), "") << "the placeholder goes on focus";
+
+    QTest::keyClicks(field, "b");
+    EXPECT_EQ(field->popup(), nullptr) << "one character lists nothing";
+    QTest::keyClicks(field, "enali");
+    ASSERT_NE(field->popup(), nullptr);
+    const QString first = field->listbox()->item(0)->text();
+    EXPECT_TRUE(first.startsWith("[patient] ")) << first.toStdString();
+    QTest::keyClick(field, Qt::Key_Down);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(window->current_view_name(), "patients");
+    EXPECT_EQ(field->text(), first);
+
+    // A click elsewhere while suggestions are listed closes them a moment later.
+    QTest::qWait(AutocompleteEntry::kChoicePauseMs + 20);
+    field->selectAll();
+    QTest::keyClicks(field, "benal");
+    ASSERT_NE(field->popup(), nullptr);
+    QTest::mouseClick(window->page_title(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(field->popup(), nullptr, 2000);
+    field->setFocus();
+
+    field->clear();
+    // A click on the sidebar takes the focus from the field.
+    QTest::mouseClick(window->nav_buttons().at("billing").frame, Qt::LeftButton);
+    EXPECT_NE(QApplication::focusWidget(), field);
+    EXPECT_EQ(field->text(), "Recherche globale...") << "an empty field shows the placeholder again";
+}
+
+// ---- Shared file and backup
+// --------------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, TheWindowAppliesTheSharedFileBeforeBuildingTheSidebar) {
+    const QString share = QDir(home()).filePath("partage");
+    ASSERT_TRUE(QDir().mkpath(share));
+    const QString shared = QDir(share).filePath("cabinet.db");
+    db::set_network_db_path(shared);
+    prepare_database();
+    db::set_setting("doctor_display_name", "Dr Partage");
+    db::reset_network_db_path_for_tests();
+    db::set_setting("network_db_path", shared);
+
+    auto window = open();
+    EXPECT_EQ(db::network_db_path(), shared);
+    EXPECT_EQ(window->user_name_label()->text(), "Dr Partage");
+}
+
+TEST_F(MainWindowTest, OpeningTheWindowMakesTheDailyBackup) {
+    const QString folder = QDir(home()).filePath("sauvegardes");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    db::set_setting("auto_backup_enabled", "1");
+    db::set_setting("auto_backup_path", folder);
+    auto window = open();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
+}
+
+// ---- Commands that rebuild their own form
+// ------------------------------------------------------------------
+
+// A screen whose form's button rebuilds the form that holds it, as the
+// screens' save buttons do.
+class RebuildingView : public BaseView {
+public:
+    RebuildingView(QWidget* parent, MainApplication* app)
+        : BaseView(parent, app) {
+        new QVBoxLayout(this);
+        build_form();
+    }
+    void build_form() {
+        delete m_form;
+        m_form = new QWidget(this);
+        layout()->addWidget(m_form);
+        m_button = create_styled_button(
+            m_form, "Enregistrer",
+            [this] {
+                ++rebuilds;
+                build_form();
+            },
+            "success");
+        m_form->show();
+    }
+    RoundedButton* button() const { return m_button; }
+    int rebuilds = 0;
+
+private:
+    QWidget* m_form = nullptr;
+    RoundedButton* m_button = nullptr;
+};
+
+TEST_F(MainWindowTest, AButtonThatRebuildsItsOwnFormIsSafe) {
+    auto window = open({{"dashboard", "Tableau de bord", make_screen<RebuildingView>}});
+    auto* view = dynamic_cast<RebuildingView*>(window->view("dashboard"));
+    ASSERT_NE(view, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        QPointer<RoundedButton> button = view->button();
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_FALSE(button) << "the old button went with its form";
+    }
+    EXPECT_EQ(view->rebuilds, 3);
+    EXPECT_TRUE(prompts().empty());
+}
+
+} // namespace

@@ -1,0 +1,505 @@
+#include "app/login_window.h"
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "database/database.h"
+#include "database/secret_store.h"
+#include "support/ui_fixture.h"
+#include "views/base/rounded_button.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <optional>
+
+namespace {
+
+using prompt::Answer;
+
+qint64 insert_user(const QString& username, const QString& password, const QString& role,
+                   const QString& first_name = "Karim", const QString& last_name = "Haddad") {
+    const auto [digest, salt] = db::hash_password(password);
+    db::Connection conn(db::Access::Write);
+    conn.execute("INSERT INTO users (username, password_hash, salt, first_name, last_name, title, role) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5, 'Dr', ?6)",
+                 {username, digest, salt, first_name, last_name, role});
+    return conn.last_insert_id();
+}
+
+void set_admin_password(const QString& password) {
+    const auto [digest, salt] = db::hash_password(password);
+    db::Connection conn(db::Access::Write);
+    conn.execute("UPDATE users SET password_hash = ?1, salt = ?2 WHERE username = 'admin'", {digest, salt});
+}
+
+class StartupTest : public UiTest {
+protected:
+    // Waits long enough for a pending welcome box to have been shown.
+    void wait_past_welcome() { QTest::qWait(startup::kWelcomeDelayMs + 250); }
+};
+
+// ---- Which window opens first
+// -------------------------------------------------------------------------------
+
+struct FirstWindowCase {
+    const char* name;
+    bool admin_exists;
+    std::optional<QString> skip_login;
+    bool admin_password_changed;
+    bool expect_main;
+    bool expect_welcome;
+};
+
+void PrintTo(const FirstWindowCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FirstWindowTest : public StartupTest, public ::testing::WithParamInterface<FirstWindowCase> {};
+
+TEST_P(FirstWindowTest, OpensTheRightWindowAndWelcomesOnlyWithTheInitialPassword) {
+    const FirstWindowCase& c = GetParam();
+    db::init_database();
+    if (!c.admin_exists)
+        insert_user("remplacant1", "pw", "remplacant");
+    db::create_default_user();
+    if (c.skip_login)
+        db::set_setting("skip_login", *c.skip_login);
+    if (c.admin_password_changed)
+        set_admin_password("change");
+
+    StartupController controller;
+    QSignalSpy finished(&controller, &StartupController::finished);
+    QElapsedTimer clock;
+    clock.start();
+    controller.start_app();
+
+    EXPECT_EQ(controller.main_window() != nullptr, c.expect_main);
+    EXPECT_EQ(controller.login_window() != nullptr, !c.expect_main);
+    if (c.expect_main) {
+        const db::Record& user = controller.main_window()->current_user();
+        EXPECT_EQ(user.text(u"username"), "admin");
+        EXPECT_EQ(user.text(u"role"), "admin");
+        EXPECT_FALSE(user.contains(u"password_hash"));
+        EXPECT_FALSE(user.contains(u"salt"));
+        EXPECT_TRUE(controller.main_window()->isVisible());
+    } else {
+        EXPECT_TRUE(controller.login_window()->isVisible());
+    }
+    EXPECT_TRUE(prompts().empty()) << "nothing is shown before the delay";
+
+    if (c.expect_welcome) {
+        QTRY_VERIFY_WITH_TIMEOUT(!prompts().empty(), 5000);
+        EXPECT_GE(clock.elapsed(), startup::kWelcomeDelayMs - 20);
+        ASSERT_EQ(prompts().size(), 1u);
+        EXPECT_EQ(prompts()[0].kind, prompt::Kind::Info);
+        EXPECT_EQ(prompts()[0].title, "Bienvenue");
+        EXPECT_EQ(prompts()[0].text, "Bienvenue sur Dr Calvenor !\n\n"
+                                     "Veuillez definir votre identifiant et votre mot de passe\n"
+                                     "dans Parametres > Cabinet > Medecin principal.");
+    } else {
+        wait_past_welcome();
+        EXPECT_TRUE(prompts().empty());
+    }
+    EXPECT_TRUE(audit_rows("LOGIN").empty()) << "an opening without login writes no LOGIN";
+    EXPECT_EQ(finished.count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DecisionTable, FirstWindowTest,
+    ::testing::Values(
+        FirstWindowCase{"NoAdminOpensLogin", false, std::nullopt, false, false, false},
+        FirstWindowCase{"NoAdminOpensLoginEvenWithSkipLogin", false, QString("1"), false, false, false},
+        FirstWindowCase{"SkipAbsentInitialPasswordWelcomes", true, std::nullopt, false, true, true},
+        FirstWindowCase{"SkipZeroInitialPasswordWelcomes", true, QString("0"), false, true, true},
+        FirstWindowCase{"SkipOneInitialPasswordNoWelcome", true, QString("1"), false, true, false},
+        FirstWindowCase{"SkipOneChangedPasswordOpensMain", true, QString("1"), true, true, false},
+        FirstWindowCase{"SkipAbsentChangedPasswordOpensLogin", true, std::nullopt, true, false, false},
+        FirstWindowCase{"SkipZeroChangedPasswordOpensLogin", true, QString("0"), true, false, false},
+        FirstWindowCase{"SkipOtherTextCountsAsZero", true, QString("oui"), true, false, false}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(StartupTest, TheInitialPasswordIsTheInstallationsOwn) {
+    const QString ini = QDir(home()).filePath("calvenor.ini");
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Text));
+    file.write("[installation]\ninitial_admin_password=Cabinet-2024\n");
+    file.close();
+    db::set_installation_file(ini);
+
+    StartupController controller;
+    controller.start_app();
+    ASSERT_NE(controller.main_window(), nullptr);
+    EXPECT_TRUE(startup::admin_has_default_password(startup::get_admin_user()));
+    QTRY_COMPARE_WITH_TIMEOUT(prompt_titles(), QStringList{"Bienvenue"}, 5000);
+
+    // The same database under an installation with another initial password:
+    // the administrator no longer has "the initial password".
+    file.open(QIODevice::WriteOnly | QIODevice::Text);
+    file.write("[installation]\ninitial_admin_password=autre\n");
+    file.close();
+    EXPECT_FALSE(startup::admin_has_default_password(startup::get_admin_user()));
+}
+
+TEST_F(StartupTest, AdminLookupIsEmptyWithoutAnAdminAccount) {
+    db::init_database();
+    insert_user("remplacant1", "pw", "remplacant");
+    EXPECT_FALSE(startup::get_admin_user().has_value());
+    EXPECT_FALSE(startup::admin_has_default_password(startup::get_admin_user()));
+}
+
+TEST_F(StartupTest, AFailingStartShowsErrorAndEndsWithStatusOne) {
+    // The data folder cannot be created under a home that is a plain file.
+    const QString blocked = QDir(home()).filePath("not-a-folder");
+    QFile file(blocked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    db::set_home_root(blocked);
+
+    StartupController controller;
+    QSignalSpy finished(&controller, &StartupController::finished);
+    controller.start_app();
+
+    EXPECT_EQ(controller.main_window(), nullptr);
+    EXPECT_EQ(controller.login_window(), nullptr);
+    ASSERT_EQ(prompts().size(), 1u);
+    EXPECT_EQ(prompts()[0].title, "Erreur");
+    EXPECT_EQ(prompts()[0].kind, prompt::Kind::Error);
+    EXPECT_TRUE(prompts()[0].text.contains("unable to create the data folder"))
+        << prompts()[0].text.toStdString();
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished[0][0].toInt(), 1);
+}
+
+TEST_F(StartupTest, ATokenLeftInTheFileMovesToTheCredentialStoreAtStart) {
+    auto store = std::make_shared<db::MemorySecretStore>();
+    db::set_secret_store(store);
+    prepare_database();
+    db::set_setting("wa_api_token", "EAAG-ancien");
+    StartupController controller;
+    controller.start_app();
+    db::set_secret_store(nullptr);
+    EXPECT_EQ(store->contents().value("wa_api_token"), "EAAG-ancien");
+    EXPECT_EQ(db::get_setting("wa_api_token"), "");
+}
+
+// ---- Login window
+// ------------------------------------------------------------------------------------------
+
+class LoginTest : public StartupTest {
+protected:
+    void SetUp() override {
+        StartupTest::SetUp();
+        prepare_database();
+        set_admin_password("secret");
+        m_doc_id = insert_user("doc", " pad ", "remplacant", "Lina", "Mansouri");
+    }
+    qint64 m_doc_id = 0;
+};
+
+struct LoginCase {
+    const char* name;
+    QString username;
+    QString password;
+    QString expected_user; // empty: refused
+    QString expected_error;
+    bool keeps_password;
+};
+
+void PrintTo(const LoginCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LoginCaseTest : public LoginTest, public ::testing::WithParamInterface<LoginCase> {};
+
+TEST_P(LoginCaseTest, ChecksTheIdentifierAndPassword) {
+    const LoginCase& c = GetParam();
+    LoginWindow window;
+    QSignalSpy logged_in(&window, &LoginWindow::logged_in);
+    window.username_entry()->setText(c.username);
+    window.password_entry()->setText(c.password);
+    window.login();
+
+    if (c.expected_user.isEmpty()) {
+        EXPECT_EQ(logged_in.count(), 0);
+        EXPECT_EQ(window.error_label()->text(), c.expected_error);
+        EXPECT_EQ(window.username_entry()->text(), c.username);
+        EXPECT_EQ(window.password_entry()->text(), c.keeps_password ? c.password : QString());
+        EXPECT_TRUE(audit_rows("LOGIN").empty());
+        return;
+    }
+    ASSERT_EQ(logged_in.count(), 1);
+    const auto user = logged_in[0][0].value<db::Record>();
+    EXPECT_EQ(user.text(u"username"), c.expected_user);
+    EXPECT_FALSE(user.contains(u"password_hash"));
+    EXPECT_FALSE(user.contains(u"salt"));
+    const db::Records rows = audit_rows("LOGIN");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].integer(u"user_id"), user.integer(u"id"));
+    EXPECT_EQ(rows[0].text(u"details"), "Connexion de " + c.expected_user);
+    EXPECT_TRUE(rows[0][u"entity_type"].is_null());
+    EXPECT_TRUE(rows[0][u"entity_id"].is_null());
+}
+
+const QString kFill = "Veuillez remplir tous les champs.";
+const QString kWrong = "Identifiant ou mot de passe incorrect.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoginCaseTest,
+    ::testing::Values(LoginCase{"Admin", "admin", "secret", "admin", "", false},
+                      LoginCase{"BlanksAroundTheIdentifierAreDropped", "  admin \t", "secret", "admin", "",
+                                false},
+                      LoginCase{"BlanksOfThePasswordCount", "doc", " pad ", "doc", "", false},
+                      LoginCase{"PasswordWithoutItsBlanksIsWrong", "doc", "pad", "", kWrong, false},
+                      LoginCase{"LetterCaseOfTheIdentifierCounts", "Admin", "secret", "", kWrong, false},
+                      LoginCase{"UnknownIdentifier", "personne", "secret", "", kWrong, false},
+                      LoginCase{"WrongPassword", "admin", "Secret", "", kWrong, false},
+                      LoginCase{"EmptyIdentifier", "", "secret", "", kFill, true},
+                      LoginCase{"BlankIdentifier", "   ", "secret", "", kFill, true},
+                      LoginCase{"EmptyPassword", "admin", "", "", kFill, true}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(LoginTest, WindowLayoutAndFocus) {
+    LoginWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.windowTitle(), "Dr Calvenor - Connexion");
+    EXPECT_EQ(window.size(), QSize(450, 520));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize()) << "not resizable";
+    EXPECT_EQ(window.password_entry()->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(window.error_label()->text().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), window.username_entry());
+}
+
+TEST_F(LoginTest, ReturnLogsInFromThePasswordFieldOnly) {
+    LoginWindow window;
+    window.show();
+    QSignalSpy logged_in(&window, &LoginWindow::logged_in);
+    window.username_entry()->setText("admin");
+    window.password_entry()->setText("secret");
+    QTest::keyClick(window.username_entry(), Qt::Key_Return);
+    EXPECT_EQ(logged_in.count(), 0);
+    EXPECT_TRUE(window.error_label()->text().isEmpty());
+    QTest::keyClick(window.password_entry(), Qt::Key_Return);
+    EXPECT_EQ(logged_in.count(), 1);
+}
+
+TEST_F(LoginTest, AStoreFailureDropsTheAttemptSilently) {
+    LoginWindow window;
+    QSignalSpy logged_in(&window, &LoginWindow::logged_in);
+    {
+        db::Connection conn(db::Access::Write);
+        conn.exec("ALTER TABLE users RENAME TO users_elsewhere");
+    }
+    window.username_entry()->setText("admin");
+    window.password_entry()->setText("secret");
+    window.error_label()->setText("avant");
+    window.login();
+    EXPECT_EQ(logged_in.count(), 0);
+    EXPECT_EQ(window.error_label()->text(), "avant");
+    EXPECT_EQ(window.password_entry()->text(), "secret");
+    EXPECT_TRUE(prompts().empty());
+}
+
+TEST_F(LoginTest, ClickingTheButtonClosesTheLoginAndOpensTheMainWindow) {
+    StartupController controller;
+    controller.start_app();
+    QPointer<LoginWindow> login = controller.login_window();
+    ASSERT_TRUE(login);
+    login->username_entry()->setText("doc");
+    login->password_entry()->setText(" pad ");
+    // The button's own command closes the window that holds it.
+    QTest::mouseClick(login->login_button(), Qt::LeftButton);
+
+    ASSERT_NE(controller.main_window(), nullptr);
+    EXPECT_EQ(controller.main_window()->current_user().integer(u"id"), m_doc_id);
+    EXPECT_FALSE(controller.main_window()->current_user().contains(u"password_hash"));
+    EXPECT_EQ(controller.login_window(), nullptr);
+    process_events();
+    EXPECT_FALSE(login) << "the login window is gone";
+    EXPECT_EQ(audit_rows("LOGIN").size(), 1u);
+    wait_past_welcome();
+    EXPECT_TRUE(prompts().empty()) << "no welcome after a login";
+}
+
+TEST_F(LoginTest, ClosingTheLoginWindowEndsTheRunWithoutAudit) {
+    StartupController controller;
+    QSignalSpy finished(&controller, &StartupController::finished);
+    controller.start_app();
+    ASSERT_NE(controller.login_window(), nullptr);
+    controller.login_window()->close();
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished[0][0].toInt(), 0);
+    db::Connection conn(db::Access::Read);
+    EXPECT_EQ(conn.scalar("SELECT COUNT(*) FROM audit_log").to_int(), 0);
+}
+
+// ---- Logout and quit
+// ---------------------------------------------------------------------------------------
+
+TEST_F(StartupTest, LogoutAsksThenRunsTheStartUpAgain) {
+    StartupController controller;
+    controller.start_app();
+    QPointer<MainApplication> first = controller.main_window();
+    ASSERT_TRUE(first);
+    QTRY_COMPARE_WITH_TIMEOUT(prompt_titles(), QStringList{"Bienvenue"}, 5000);
+    clear_prompts();
+
+    answer({Answer::No});
+    QTest::mouseClick(first->logout_link(), Qt::LeftButton);
+    ASSERT_EQ(prompts().size(), 1u);
+    EXPECT_EQ(prompts()[0].kind, prompt::Kind::YesNo);
+    EXPECT_EQ(prompts()[0].title, "Deconnexion");
+    EXPECT_EQ(prompts()[0].text, "Voulez-vous vous deconnecter ?");
+    process_events();
+    EXPECT_EQ(controller.main_window(), first.data());
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_TRUE(audit_rows("LOGOUT").empty());
+
+    clear_prompts();
+    answer({Answer::Yes});
+    QTest::mouseClick(first->logout_link(), Qt::LeftButton);
+    const db::Records rows = audit_rows("LOGOUT");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].integer(u"user_id"), first->current_user().integer(u"id"));
+    EXPECT_TRUE(rows[0].text(u"details").isEmpty());
+    EXPECT_FALSE(first->isVisible());
+    process_events();
+    EXPECT_FALSE(first) << "the old main window is deleted";
+    ASSERT_NE(controller.main_window(), nullptr) << "the initial password still opens the main window";
+    EXPECT_TRUE(controller.main_window()->views().size() == 1u) << "a new window with only its first screen";
+    QTRY_COMPARE_WITH_TIMEOUT(prompt_titles(), (QStringList{"Deconnexion", "Bienvenue"}), 5000);
+}
+
+TEST_F(StartupTest, WithSkipLoginAReplacementDoctorsLogoutLeadsToTheAdministrator) {
+    prepare_database();
+    set_admin_password("secret");
+    insert_user("doc", "pw", "remplacant");
+    StartupController controller;
+    controller.start_app();
+    ASSERT_NE(controller.login_window(), nullptr);
+    controller.login_window()->username_entry()->setText("doc");
+    controller.login_window()->password_entry()->setText("pw");
+    controller.login_window()->login();
+    ASSERT_NE(controller.main_window(), nullptr);
+    EXPECT_EQ(controller.main_window()->current_user().text(u"username"), "doc");
+
+    db::set_setting("skip_login", "1");
+    answer({Answer::Yes});
+    controller.main_window()->logout();
+    process_events();
+    ASSERT_NE(controller.main_window(), nullptr);
+    EXPECT_EQ(controller.main_window()->current_user().text(u"username"), "admin");
+    EXPECT_EQ(controller.login_window(), nullptr);
+}
+
+TEST_F(StartupTest, AfterThePasswordChangeTheLogoutLeadsToTheLogin) {
+    StartupController controller;
+    controller.start_app();
+    ASSERT_NE(controller.main_window(), nullptr);
+    set_admin_password("secret");
+    answer({Answer::Yes});
+    controller.main_window()->logout();
+    EXPECT_EQ(prompt_titles().last(), "Deconnexion");
+    clear_prompts();
+    process_events();
+    EXPECT_EQ(controller.main_window(), nullptr);
+    ASSERT_NE(controller.login_window(), nullptr);
+    wait_past_welcome();
+    EXPECT_TRUE(prompts().empty()) << "no welcome once the password is changed";
+}
+
+TEST_F(StartupTest, QuitAsksFirstFromCtrlQAndTheCloseButton) {
+    StartupController controller;
+    QSignalSpy finished(&controller, &StartupController::finished);
+    controller.start_app();
+    QPointer<MainApplication> window = controller.main_window();
+    ASSERT_TRUE(window);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTRY_COMPARE_WITH_TIMEOUT(prompt_titles(), QStringList{"Bienvenue"}, 5000);
+    clear_prompts();
+
+    answer({Answer::No});
+    QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+    answer({Answer::No});
+    window->close();
+    EXPECT_EQ(prompt_titles(), (QStringList{"Quitter", "Quitter"}));
+    EXPECT_EQ(prompts()[0].text, "Voulez-vous quitter Dr Calvenor ?");
+    EXPECT_EQ(prompts()[0].kind, prompt::Kind::YesNo);
+    process_events();
+    EXPECT_TRUE(window && window->isVisible()) << "declined: the window stays";
+    EXPECT_TRUE(audit_rows("LOGOUT").empty());
+    EXPECT_EQ(finished.count(), 0);
+
+    answer({Answer::Yes});
+    QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(audit_rows("LOGOUT").size(), 1u);
+    process_events();
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished[0][0].toInt(), 0);
+    EXPECT_FALSE(window);
+}
+
+TEST_F(StartupTest, TheCloseButtonQuitsOnYes) {
+    StartupController controller;
+    QSignalSpy finished(&controller, &StartupController::finished);
+    controller.start_app();
+    ASSERT_NE(controller.main_window(), nullptr);
+    answer({Answer::Yes});
+    controller.main_window()->close();
+    EXPECT_EQ(audit_rows("LOGOUT").size(), 1u);
+    process_events();
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished[0][0].toInt(), 0);
+}
+
+// ---- Shared database file
+// ----------------------------------------------------------------------------------
+
+TEST_F(StartupTest, TheSharedFileNamedLocallyServesLoginSessionAndAudit) {
+    prepare_database();
+    const QString share = QDir(home()).filePath("partage");
+    ASSERT_TRUE(QDir().mkpath(share));
+    const QString shared = QDir(share).filePath("cabinet.db");
+    db::set_setting("network_db_path", shared);
+    const QString local = db::local_db_path();
+
+    StartupController controller;
+    controller.start_app();
+    EXPECT_EQ(db::get_db_path(), shared);
+    ASSERT_TRUE(QFile::exists(shared)) << "the shared file is prepared";
+    ASSERT_NE(controller.main_window(), nullptr) << "its new admin has the initial password";
+
+    // Changing the shared admin's password leads the next start to the
+    // login, which checks and records against the shared file.
+    set_admin_password("partage");
+    answer({Answer::Yes});
+    controller.main_window()->logout();
+    process_events();
+    ASSERT_NE(controller.login_window(), nullptr);
+    controller.login_window()->username_entry()->setText("admin");
+    controller.login_window()->password_entry()->setText("partage");
+    controller.login_window()->login();
+    ASSERT_NE(controller.main_window(), nullptr);
+    EXPECT_EQ(audit_rows("LOGIN").size(), 1u);
+    EXPECT_EQ(audit_rows("LOGOUT").size(), 1u);
+
+    db::Connection local_conn(local, db::Access::Read);
+    EXPECT_EQ(local_conn.scalar("SELECT COUNT(*) FROM audit_log").to_int(), 0)
+        << "nothing went to the local file";
+}
+
+TEST_F(StartupTest, ASharedPathWhoseFolderIsMissingKeepsTheLocalFile) {
+    prepare_database();
+    db::set_setting("network_db_path", QDir(home()).filePath("absent/cabinet.db"));
+    StartupController controller;
+    controller.start_app();
+    EXPECT_EQ(db::get_db_path(), db::local_db_path());
+    EXPECT_NE(controller.main_window(), nullptr);
+}
+
+} // namespace

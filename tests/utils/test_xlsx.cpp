@@ -1,0 +1,273 @@
+#include "support/xlsx_fixture.h"
+#include "utils/xlsx_reader.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using fixture::Cell;
+using utils::XlsxCell;
+using utils::XlsxReader;
+using utils::XlsxRow;
+
+class XlsxTest : public ::testing::Test {
+protected:
+    QString path(const QString& name = QStringLiteral("book.xlsx")) const { return m_dir.filePath(name); }
+
+    std::vector<XlsxRow> read_all(const QString& file, utils::XlsxLimits limits = {}) {
+        XlsxReader reader(file, limits);
+        std::vector<XlsxRow> rows;
+        XlsxRow row;
+        while (reader.next_row(row))
+            rows.push_back(row);
+        return rows;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+// Texts of a row's cells, "" for the empty ones.
+QStringList texts(const XlsxRow& row) {
+    QStringList out;
+    for (const XlsxCell& c : row.cells)
+        out << c.text;
+    return out;
+}
+
+TEST_F(XlsxTest, ReadsEveryKindOfCell) {
+    for (const bool inline_strings : {false, true}) {
+        SCOPED_TRACE(inline_strings ? "inline strings" : "shared strings");
+        fixture::write_xlsx(path(),
+                            {{QStringLiteral("Feuil1"),
+                              {
+                                  {"Doliprane", 500, 2.5, Cell::boolean(true), Cell::boolean(false)},
+                                  {},
+                                  {Cell(), "  Spasfon ", Cell(), Cell::formula("=2*40", 80),
+                                   Cell::formula_text("=\"Gel\"&\"ule\"", "Gelule")},
+                                  {Cell::rich({"Amoxi", "cilline", " 1g"}), -0.25, 1e20, 0},
+                              }}},
+                            {0, inline_strings});
+        const auto rows = read_all(path());
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[0].number, 1);
+        EXPECT_EQ(texts(rows[0]), (QStringList{"Doliprane", "500", "2.5", "TRUE", "FALSE"}));
+        EXPECT_EQ(rows[0].cell(0).kind, XlsxCell::Kind::Text);
+        EXPECT_EQ(rows[0].cell(1).kind, XlsxCell::Kind::Number);
+        EXPECT_EQ(rows[0].cell(1).number, 500);
+        EXPECT_EQ(rows[0].cell(3).kind, XlsxCell::Kind::Boolean);
+
+        // The empty row is not stored; skipped columns come back empty.
+        EXPECT_EQ(rows[1].number, 3);
+        EXPECT_EQ(texts(rows[1]), (QStringList{"", "  Spasfon ", "", "80", "Gelule"}));
+        EXPECT_TRUE(rows[1].cell(0).is_empty());
+        EXPECT_TRUE(rows[1].cell(99).is_empty());
+        EXPECT_EQ(rows[1].cell(3).kind, XlsxCell::Kind::Number);
+        EXPECT_EQ(rows[1].cell(4).kind, XlsxCell::Kind::Text);
+
+        EXPECT_EQ(texts(rows[2]), (QStringList{"Amoxicilline 1g", "-0.25", "1e+20", "0"}));
+    }
+}
+
+TEST_F(XlsxTest, ReadsTheActiveSheet) {
+    fixture::write_xlsx(path(),
+                        {{QStringLiteral("Notes"), {{"premiere feuille"}}},
+                         {QStringLiteral("Nomenclature"), {{"deuxieme feuille"}, {"suite"}}},
+                         {QStringLiteral("Autre"), {{"troisieme feuille"}}}},
+                        {1, false});
+    XlsxReader reader(path());
+    EXPECT_EQ(reader.sheet_name(), "Nomenclature");
+    XlsxRow row;
+    ASSERT_TRUE(reader.next_row(row));
+    EXPECT_EQ(row.cell(0).text, "deuxieme feuille");
+    ASSERT_TRUE(reader.next_row(row));
+    EXPECT_EQ(row.cell(0).text, "suite");
+    EXPECT_FALSE(reader.next_row(row));
+    EXPECT_FALSE(reader.next_row(row));
+}
+
+TEST_F(XlsxTest, EnforcesItsLimits) {
+    fixture::write_xlsx(path(), fixture::Rows{{"a"}, {"b"}, {"c"}});
+    EXPECT_EQ(read_all(path(), {100LL * 1024 * 1024, 3}).size(), 3u);
+
+    XlsxReader reader(path(), {100LL * 1024 * 1024, 2});
+    XlsxRow row;
+    EXPECT_TRUE(reader.next_row(row));
+    EXPECT_TRUE(reader.next_row(row));
+    try {
+        reader.next_row(row);
+        FAIL() << "a third row was read";
+    } catch (const utils::XlsxError& e) {
+        EXPECT_TRUE(e.message().contains("plus de 2 lignes")) << e.message().toStdString();
+    }
+
+    try {
+        XlsxReader small(path(), {200, 1'000'000});
+        FAIL() << "a part larger than the limit was opened";
+    } catch (const utils::XlsxError& e) {
+        EXPECT_TRUE(e.message().startsWith("Classeur trop volumineux")) << e.message().toStdString();
+    }
+}
+
+// Damaged and foreign files: each gives a clear error, none crashes.
+TEST_F(XlsxTest, RefusesDamagedAndForeignFiles) {
+    fixture::write_xlsx(path("good.xlsx"), fixture::Rows{{"NOM", "DCI"}, {"Doliprane", "Paracetamol"}});
+    QFile good_file(path("good.xlsx"));
+    ASSERT_TRUE(good_file.open(QIODevice::ReadOnly));
+    const QByteArray good = good_file.readAll();
+
+    // The central directory entry of a part: its declared sizes follow.
+    const auto patch_central_size = [&](const QByteArray& part, quint32 size) {
+        QByteArray bytes = good;
+        const qsizetype at = bytes.lastIndexOf(part);
+        const qsizetype header = at - 46;
+        EXPECT_EQ(bytes.mid(header, 4), QByteArray("PK\x01\x02", 4));
+        for (int i = 0; i < 4; ++i)
+            bytes[header + 24 + i] = static_cast<char>((size >> (8 * i)) & 0xff);
+        return bytes;
+    };
+
+    struct Case {
+        const char* what;
+        std::function<QByteArray()> bytes; // nothing written when null
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"missing file", nullptr, "Classeur introuvable"},
+        {"empty file", [] { return QByteArray(); }, "n'est pas un classeur XLSX lisible"},
+        {"text file", [] { return QByteArray("NOM;DCI\nDoliprane;Paracetamol\n"); },
+         "n'est pas un classeur XLSX lisible"},
+        {"truncated workbook", [&] { return good.left(good.size() / 2); },
+         "n'est pas un classeur XLSX lisible"},
+        {"workbook part missing",
+         [&] {
+             QByteArray b = good;
+             return b.replace("xl/workbook.xml", "xl/workbooX.xml");
+         },
+         "la partie xl/workbook.xml est absente"},
+        {"damaged sheet data",
+         [&] {
+             // The compressed bytes of the first part, overwritten.
+             QByteArray b = good;
+             const qsizetype data = b.indexOf("xl/worksheets/sheet1.xml") + 24;
+             for (qsizetype i = data; i < data + 40 && i < b.size(); ++i)
+                 b[i] = '\xff';
+             return b;
+         },
+         "Classeur endommage"},
+        // A part claiming fewer bytes than it holds is cut there, never
+        // inflated past the claim: the truncated XML is damage.
+        {"sheet claiming a small size", [&] { return patch_central_size("xl/worksheets/sheet1.xml", 10); },
+         "Classeur endommage"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = path(QStringLiteral("case.xlsx"));
+        QFile::remove(file);
+        if (c.bytes) {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(c.bytes());
+        }
+        try {
+            read_all(file);
+            ADD_FAILURE() << "read without error";
+        } catch (const utils::XlsxError& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.error))) << e.message().toStdString();
+        }
+    }
+}
+
+const QByteArray kStrings =
+    "<x:si><x:t>Doliprane</x:t></x:si>"
+    "<x:si><x:r><x:rPr><x:b/></x:rPr><x:t>Para</x:t></x:r><x:r><x:t>cetamol</x:t></x:r>"
+    "<x:rPh sb=\"0\" eb=\"4\"><x:t>PHONETIQUE</x:t></x:rPh></x:si>";
+
+TEST_F(XlsxTest, ReadsHandWrittenParts) {
+    fixture::write_zip(path(), fixture::hand_written_xlsx(
+                                   R"(<x:row><x:c t="s"><x:v>0</x:v></x:c><x:c t="s"><x:v>1</x:v></x:c>)"
+                                   R"(<x:c t="inlineStr"><x:is><x:t>Gelule</x:t></x:is></x:c></x:row>)"
+                                   R"(<x:row r="4"><x:c r="C4" t="e"><x:v>#N/A</x:v></x:c>)"
+                                   R"(<x:c t="str"><x:f>A1</x:f><x:v>Doliprane</x:v></x:c>)"
+                                   R"(<x:c><x:v>1.50</x:v></x:c></x:row>)"
+                                   R"(<x:row><x:c r="B5" t="b"><x:v>1</x:v></x:c></x:row>)",
+                                   kStrings));
+    XlsxReader reader(path());
+    // An active tab past the last sheet falls back to the first.
+    EXPECT_EQ(reader.sheet_name(), "Liste");
+    std::vector<XlsxRow> rows;
+    XlsxRow row;
+    while (reader.next_row(row))
+        rows.push_back(row);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].number, 1);
+    EXPECT_EQ(texts(rows[0]), (QStringList{"Doliprane", "Paracetamol", "Gelule"}));
+    EXPECT_EQ(rows[1].number, 4);
+    EXPECT_EQ(texts(rows[1]), (QStringList{"", "", "#N/A", "Doliprane", "1.5"}));
+    EXPECT_EQ(rows[1].cell(2).kind, XlsxCell::Kind::Error);
+    EXPECT_EQ(rows[1].cell(4).kind, XlsxCell::Kind::Number);
+    EXPECT_EQ(rows[2].number, 5);
+    EXPECT_EQ(texts(rows[2]), (QStringList{"", "TRUE"}));
+}
+
+TEST_F(XlsxTest, SurvivesHostileParts) {
+    // Nesting deep enough to overflow any recursive descent.
+    const QByteArray deep = "<x:si>" + QByteArray("<x:r>").repeated(200000) + "<x:t>x</x:t>" +
+                            QByteArray("</x:r>").repeated(200000) + "</x:si>";
+    fixture::write_zip(path(),
+                       fixture::hand_written_xlsx(R"(<x:row><x:c t="s"><x:v>0</x:v></x:c></x:row>)", deep));
+    ASSERT_EQ(read_all(path()).size(), 1u);
+    EXPECT_EQ(read_all(path())[0].cell(0).text, "x");
+
+    const std::vector<std::pair<const char*, std::vector<fixture::ZipEntry>>> cases = {
+        {"shared string out of range",
+         fixture::hand_written_xlsx(R"(<x:row><x:c t="s"><x:v>2</x:v></x:c></x:row>)", kStrings)},
+        {"column past XFD",
+         fixture::hand_written_xlsx(R"(<x:row><x:c r="XFE1"><x:v>1</x:v></x:c></x:row>)", kStrings)},
+        {"number that is not one",
+         fixture::hand_written_xlsx(R"(<x:row><x:c><x:v>douze</x:v></x:c></x:row>)", kStrings)},
+        {"unclosed cell", fixture::hand_written_xlsx(R"(<x:row><x:c t="s"><x:v>0</x:v></x:row>)", kStrings)},
+        {"sheet of another relationship",
+         fixture::hand_written_xlsx("", kStrings, R"(<x:sheet name="A" rel:id="rId9"/>)")},
+        {"no sheet", fixture::hand_written_xlsx("", kStrings, "")},
+    };
+    for (const auto& [what, entries] : cases) {
+        SCOPED_TRACE(what);
+        fixture::write_zip(path(), entries);
+        try {
+            read_all(path());
+            ADD_FAILURE() << "read without error";
+        } catch (const utils::XlsxError& e) {
+            EXPECT_TRUE(e.message().startsWith("Classeur endommage") ||
+                        e.message().contains("aucune feuille"))
+                << e.message().toStdString();
+        }
+    }
+}
+
+TEST(XlsxText, NumbersAndReferences) {
+    const std::vector<std::pair<double, const char*>> numbers = {{500, "500"},
+                                                                 {2.5, "2.5"},
+                                                                 {0, "0"},
+                                                                 {-0.0, "0"},
+                                                                 {0.1, "0.1"},
+                                                                 {-12, "-12"},
+                                                                 {1e20, "1e+20"},
+                                                                 {123456789012, "123456789012"},
+                                                                 {1.0 / 3, "0.3333333333333333"}};
+    for (const auto& [value, text] : numbers)
+        EXPECT_EQ(utils::xlsx_number_text(value), text) << value;
+
+    const std::vector<std::pair<const char*, int>> references = {
+        {"A1", 0}, {"B3", 1},    {"Z9", 25},    {"AA10", 26}, {"XFD1048576", 16383},
+        {"c2", 2}, {"XFE1", -1}, {"AAAA1", -1}, {"A", -1},    {"12", -1},
+        {"", -1},  {"A1B", -1}};
+    for (const auto& [reference, column] : references)
+        EXPECT_EQ(utils::xlsx_column_index(QString::fromUtf8(reference)), column) << reference;
+}
+
+} // namespace

@@ -1,0 +1,221 @@
+#include "app/main_window.h"
+#include "database/database.h"
+#include "support/ui_fixture.h"
+#include "views/base/base_view.h"
+#include "views/base/desktop.h"
+#include "views/base/placeholder_view.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <memory>
+
+namespace {
+
+using prompt::Answer;
+using prompt::Kind;
+
+class BaseViewTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        prepare_database();
+    }
+    std::unique_ptr<MainApplication> window() {
+        return std::make_unique<MainApplication>(db::public_user(*db::get_user(0, "admin")));
+    }
+};
+
+TEST_F(BaseViewTest, TheCurrentUserIsTheApplicationsOwnRecord) {
+    auto app = window();
+    BaseView view(app->view_container(), app.get());
+    EXPECT_EQ(view.app(), app.get());
+    ASSERT_EQ(view.current_user(), &app->current_user());
+    // A rename made through the application is what every screen reads.
+    app->current_user().set("username", "docteur");
+    EXPECT_EQ(view.current_user()->text(u"username"), "docteur");
+
+    BaseView alone(nullptr, nullptr);
+    EXPECT_EQ(alone.current_user(), nullptr);
+}
+
+TEST_F(BaseViewTest, MessageOperationsAskThePromptServiceWithTheirTitles) {
+    BaseView view(nullptr, nullptr);
+    answer({Answer::Yes, Answer::No});
+    view.show_info("Export termine");
+    view.show_error("Echec");
+    view.show_warning("Prudence");
+    EXPECT_TRUE(view.confirm("Continuer ?"));
+    EXPECT_FALSE(view.confirm("Vraiment ?"));
+    const std::vector<std::tuple<Kind, QString, QString>> expected = {
+        {Kind::Info, "Information", "Export termine"}, {Kind::Error, "Erreur", "Echec"},
+        {Kind::Warning, "Attention", "Prudence"},      {Kind::YesNo, "Confirmation", "Continuer ?"},
+        {Kind::YesNo, "Confirmation", "Vraiment ?"},
+    };
+    ASSERT_EQ(prompts().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(prompts()[i].kind, std::get<0>(expected[i]));
+        EXPECT_EQ(prompts()[i].title, std::get<1>(expected[i]));
+        EXPECT_EQ(prompts()[i].text, std::get<2>(expected[i]));
+    }
+}
+
+TEST_F(BaseViewTest, AScreenWithoutHandOffRefusesIt) {
+    BaseView view(nullptr, nullptr);
+    EXPECT_THROW(view.open_patient_form(1), std::runtime_error);
+}
+
+// The real boxes: buttons in French, and what closing them means.
+TEST_F(BaseViewTest, RealQuestionsSayOuiNonAnnuler) {
+    prompt::set_service(nullptr);
+    QStringList seen;
+    const auto press = [&seen](const QString& button_text) {
+        QTimer::singleShot(0, [&seen, button_text] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            QStringList texts;
+            for (QAbstractButton* b : box->buttons())
+                texts << b->text();
+            texts.sort();
+            seen << box->windowTitle() + ": " + texts.join(',');
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == button_text)
+                    b->click();
+        });
+    };
+    press("Oui");
+    EXPECT_TRUE(prompt::yes_no(nullptr, "Confirmer", "Supprimer ?"));
+    press("Non");
+    EXPECT_FALSE(prompt::yes_no(nullptr, "Confirmer", "Supprimer ?"));
+    press("Annuler");
+    EXPECT_EQ(prompt::yes_no_cancel(nullptr, "Patient existant", "Ouvrir ?"), Answer::Cancel);
+    press("Non");
+    EXPECT_EQ(prompt::yes_no_cancel(nullptr, "Patient existant", "Ouvrir ?"), Answer::No);
+    press("OK");
+    prompt::info(nullptr, "Info", "Fait");
+    EXPECT_EQ(seen,
+              (QStringList{"Confirmer: Non,Oui", "Confirmer: Non,Oui", "Patient existant: Annuler,Non,Oui",
+                           "Patient existant: Annuler,Non,Oui", "Info: OK"}));
+}
+
+TEST_F(BaseViewTest, FilesAndPagesGoToTheInstalledOpener) {
+    EXPECT_TRUE(desktop::open_file("/tmp/ordonnance.html"));
+    EXPECT_TRUE(desktop::open_url(QUrl("https://example.org/impression")));
+    ASSERT_EQ(opened_urls().size(), 2u);
+    EXPECT_EQ(opened_urls()[0], QUrl::fromLocalFile("/tmp/ordonnance.html"));
+    EXPECT_EQ(opened_urls()[1], QUrl("https://example.org/impression"));
+}
+
+TEST_F(BaseViewTest, APlaceholderSaysSoAndShowsTheHandedPatient) {
+    PlaceholderView view(nullptr, nullptr, "Consultations");
+    EXPECT_TRUE(view.message().startsWith("Consultations"));
+    EXPECT_TRUE(view.message().contains("pas encore disponible"));
+    EXPECT_FALSE(view.handed_patient_id());
+
+    qint64 id = 0;
+    {
+        db::Connection conn(db::Access::Write);
+        conn.execute("INSERT INTO patients (last_name, first_name) VALUES ('Haddad', 'Sara')");
+        id = conn.last_insert_id();
+    }
+    view.open_patient_form(id);
+    EXPECT_EQ(view.handed_patient_id(), id);
+    EXPECT_EQ(view.patient_text(), QString("Nouveau formulaire pour: Haddad Sara (%1)").arg(id));
+    view.open_patient_form(id + 100);
+    EXPECT_EQ(view.patient_text(), QString("Nouveau formulaire pour: patient %1 introuvable").arg(id + 100));
+}
+
+// ---- Wheel routing
+// ------------------------------------------------------------------------------------------
+
+class WheelTest : public UiTest {
+protected:
+    std::unique_ptr<QScrollArea> page() {
+        auto area = std::make_unique<QScrollArea>();
+        auto* content = new QWidget;
+        content->setFixedSize(180, 3000);
+        area->setWidget(content);
+        area->resize(200, 200);
+        area->verticalScrollBar()->setSingleStep(10);
+        area->show();
+        area->verticalScrollBar()->setValue(500);
+        return area;
+    }
+    static void enter(QWidget* w) {
+        QEnterEvent event(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+        QCoreApplication::sendEvent(w, &event);
+    }
+    static void leave(QWidget* w) {
+        QEvent event(QEvent::Leave);
+        QCoreApplication::sendEvent(w, &event);
+    }
+    // A wheel event reaching some other widget of the application.
+    void wheel(int delta) {
+        QWheelEvent event(QPointF(1, 1), QPointF(1, 1), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&m_elsewhere, &event);
+    }
+    static int offset(const QScrollArea& area) { return area.verticalScrollBar()->value() - 500; }
+
+    QWidget m_elsewhere;
+};
+
+TEST_F(WheelTest, NotchesScrollTheEnteredPageWhereverTheWheelTurns) {
+    auto area = page();
+    bind_mousewheel(area.get());
+    wheel(-120);
+    EXPECT_EQ(offset(*area), 0) << "not entered: nothing";
+
+    enter(area.get());
+    wheel(-240);
+    EXPECT_EQ(offset(*area), 20) << "two notches toward the user: two steps down";
+    wheel(120);
+    EXPECT_EQ(offset(*area), 10);
+    wheel(-60);
+    EXPECT_EQ(offset(*area), 10) << "less than a notch scrolls nothing";
+    wheel(-60);
+    EXPECT_EQ(offset(*area), 20) << "parts of a notch add up to one step";
+
+    leave(area.get());
+    wheel(-120);
+    EXPECT_EQ(offset(*area), 20) << "after leaving: nothing";
+}
+
+TEST_F(WheelTest, OnlyTheLastBoundPageEnteredScrolls) {
+    auto first = page();
+    auto second = page();
+    bind_mousewheel(first.get());
+    bind_mousewheel(second.get());
+    QTextEdit unbound;
+
+    enter(first.get());
+    enter(&unbound);
+    wheel(-120);
+    EXPECT_EQ(offset(*first), 10) << "an unbound box inside the page does not take the wheel";
+
+    leave(first.get());
+    enter(second.get());
+    wheel(-120);
+    EXPECT_EQ(offset(*first), 10);
+    EXPECT_EQ(offset(*second), 10);
+
+    enter(first.get());
+    leave(second.get());
+    wheel(-120);
+    EXPECT_EQ(offset(*first), 10) << "leaving any bound page ends the routing";
+    EXPECT_EQ(offset(*second), 10);
+
+    enter(second.get());
+    second.reset();
+    wheel(-120);
+    EXPECT_EQ(offset(*first), 10) << "a page deleted while entered leaves no routing";
+}
+
+} // namespace
