@@ -103,10 +103,10 @@ QString search_display_text(const db::Record& result) {
 
 QString search_target_screen(const QString& type) {
     static const std::map<QString, QString> targets = {
-        {QStringLiteral("patient"), QStringLiteral("patients")},
-        {QStringLiteral("medicament"), QStringLiteral("prescriptions")},
-        {QStringLiteral("consultation"), QStringLiteral("consultations")},
-        {QStringLiteral("document"), QStringLiteral("documents")},
+        {QStringLiteral("patient"), screen::patients},
+        {QStringLiteral("medicament"), screen::prescriptions},
+        {QStringLiteral("consultation"), screen::consultations},
+        {QStringLiteral("document"), screen::documents},
     };
     const auto it = targets.find(type);
     return it == targets.end() ? QString() : it->second;
@@ -153,7 +153,7 @@ MainApplication::MainApplication(db::Record user, ScreenTable screens, QWidget* 
 
     setup_style();
     build_ui();
-    show_view(QStringLiteral("dashboard"));
+    show_view(screen::dashboard);
     // The window itself holds the focus at first, so that the search field
     // keeps its placeholder, and takes it back from the field on a click
     // anywhere that takes no focus of its own.

@@ -2,6 +2,7 @@
 
 #include "app/screens.h"
 #include "database/record.h"
+#include "views/base/app_context.h"
 
 #include <QDateTime>
 #include <QFrame>
@@ -49,7 +50,7 @@ private:
 // The working window of one account: sidebar, top bar with page title,
 // global search and clock, and the screen area. It is the application
 // object every screen receives.
-class MainApplication : public QWidget {
+class MainApplication : public QWidget, public AppContext {
     Q_OBJECT
 public:
     struct NavButton {
@@ -64,19 +65,19 @@ public:
     ~MainApplication() override;
 
     // Shared with the screens: a rename made by one is seen by all.
-    db::Record& current_user() { return m_current_user; }
+    db::Record& current_user() override { return m_current_user; }
     const db::Record& current_user() const { return m_current_user; }
     // Screen name to the screen, or to its error panel.
     const std::map<QString, QWidget*>& views() const { return m_views; }
     // The built screen under name, or nullptr (absent, or its panel).
-    BaseView* view(const QString& name) const;
+    BaseView* view(const QString& name) const override;
     QString current_view_name() const { return m_current_view_name; }
     // Raises what the screen's refresh raises.
-    void show_view(const QString& name);
+    void show_view(const QString& name) override;
     void refresh_view();
     // Shows the screen and opens its empty form for the patient. A failure
     // is shown in an "Erreur" box; false then.
-    bool hand_off(const QString& name, qint64 patient_id);
+    bool hand_off(const QString& name, qint64 patient_id) override;
     void logout();
     void quit_app();
 

@@ -6,12 +6,12 @@
 #include <vector>
 
 class BaseView;
-class MainApplication;
+class AppContext;
 class QWidget;
 
 // Builds one screen inside the container for the application; raises when
 // the screen cannot be built.
-using ScreenFactory = std::function<BaseView*(QWidget* container, MainApplication* app)>;
+using ScreenFactory = std::function<BaseView*(QWidget* container, AppContext* app)>;
 
 // One screen of the sidebar: its name (the key of show_view and views), its
 // sidebar label (also the page title) and how it is built. An empty factory
@@ -23,7 +23,7 @@ struct ScreenEntry {
 };
 using ScreenTable = std::vector<ScreenEntry>;
 
-template <class View> BaseView* make_screen(QWidget* container, MainApplication* app) {
+template <class View> BaseView* make_screen(QWidget* container, AppContext* app) {
     return new View(container, app);
 }
 

@@ -36,14 +36,14 @@ struct Counts {
 
 class CountingView : public BaseView {
 public:
-    CountingView(QWidget* parent, MainApplication* app, Counts& counts)
+    CountingView(QWidget* parent, AppContext* app, Counts& counts)
         : BaseView(parent, app)
         , m_counts(counts) {
         ++m_counts.built;
     }
     void refresh() override {
         ++m_counts.refreshed;
-        m_counts.current_at_refresh << app()->current_view_name();
+        m_counts.current_at_refresh << dynamic_cast<MainApplication*>(app())->current_view_name();
         if (m_counts.fail_refresh)
             throw std::runtime_error("lecture impossible");
     }
@@ -71,7 +71,7 @@ protected:
     }
 
     ScreenFactory counting(const QString& name) {
-        return [this, name](QWidget* parent, MainApplication* app) -> BaseView* {
+        return [this, name](QWidget* parent, AppContext* app) -> BaseView* {
             return new CountingView(parent, app, counts[name]);
         };
     }
@@ -83,7 +83,7 @@ protected:
             {"dashboard", "Tableau de bord", counting("dashboard")},
             {"patients", "Patients", counting("patients")},
             {"consultations", "Consultations",
-             [this](QWidget*, MainApplication*) -> BaseView* {
+             [this](QWidget*, AppContext*) -> BaseView* {
                  ++failing_calls;
                  throw db::Error("base verrouillee");
              }},
@@ -502,7 +502,7 @@ TEST_F(MainWindowTest, OpeningTheWindowMakesTheDailyBackup) {
 // screens' save buttons do.
 class RebuildingView : public BaseView {
 public:
-    RebuildingView(QWidget* parent, MainApplication* app)
+    RebuildingView(QWidget* parent, AppContext* app)
         : BaseView(parent, app) {
         new QVBoxLayout(this);
         build_form();

@@ -1,6 +1,6 @@
 #include "views/base/base_view.h"
 
-#include "app/main_window.h"
+#include "views/base/app_context.h"
 #include "views/base/prompt.h"
 
 #include <QAbstractScrollArea>
@@ -11,7 +11,7 @@
 
 #include <stdexcept>
 
-BaseView::BaseView(QWidget* parent, MainApplication* app)
+BaseView::BaseView(QWidget* parent, AppContext* app)
     : QFrame(parent)
     , m_app(app) {}
 

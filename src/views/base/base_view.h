@@ -5,7 +5,7 @@
 #include <QFrame>
 #include <QString>
 
-class MainApplication;
+class AppContext;
 class QAbstractScrollArea;
 
 // Every screen derives from BaseView. The contract the shell relies on:
@@ -17,9 +17,9 @@ class QAbstractScrollArea;
 class BaseView : public QFrame {
     Q_OBJECT
 public:
-    BaseView(QWidget* parent, MainApplication* app);
+    BaseView(QWidget* parent, AppContext* app);
 
-    MainApplication* app() const { return m_app; }
+    AppContext* app() const { return m_app; }
     // The application's own current-user record (shared, not a copy), or
     // nullptr without an application.
     db::Record* current_user() const;
@@ -35,7 +35,7 @@ public:
     bool confirm(const QString& message);
 
 private:
-    MainApplication* m_app;
+    AppContext* m_app;
 };
 
 // While the pointer is over area, every wheel event of the application

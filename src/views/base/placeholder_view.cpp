@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-PlaceholderView::PlaceholderView(QWidget* parent, MainApplication* app, const QString& title)
+PlaceholderView::PlaceholderView(QWidget* parent, AppContext* app, const QString& title)
     : BaseView(parent, app)
     , m_message(new QLabel(title + QStringLiteral("\n\nCet ecran n'est pas encore disponible."), this))
     , m_patient(new QLabel(this)) {

@@ -11,7 +11,7 @@ class QLabel;
 class PlaceholderView : public BaseView {
     Q_OBJECT
 public:
-    PlaceholderView(QWidget* parent, MainApplication* app, const QString& title);
+    PlaceholderView(QWidget* parent, AppContext* app, const QString& title);
 
     void open_patient_form(qint64 patient_id) override;
 

@@ -1,6 +1,6 @@
 #include "views/patients/patients_view.h"
 
-#include "app/main_window.h"
+#include "views/base/app_context.h"
 #include "database/error.h"
 #include "database/patient_import.h"
 #include "database/patients.h"
@@ -60,7 +60,7 @@ std::optional<qint64> current_user_id(const db::Record* user) {
 
 } // namespace
 
-PatientsView::PatientsView(QWidget* parent, MainApplication* app)
+PatientsView::PatientsView(QWidget* parent, AppContext* app)
     : BaseView(parent, app) {
     build_ui();
     load_patients();
@@ -254,7 +254,7 @@ void PatientsView::save_patient() {
             build_placeholder();
         } else if (app()) {
             // The form stays as filled here; hand_off reports its own failure.
-            app()->hand_off(QStringLiteral("consultations"), saved_id);
+            app()->hand_off(screen::consultations, saved_id);
         }
     } catch (const std::exception& e) {
         prompt::error(this, QStringLiteral("Erreur"), QString::fromUtf8(e.what()));

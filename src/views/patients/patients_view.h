@@ -26,7 +26,7 @@ public:
     // At most this many patients go into an export.
     static constexpr int EXPORT_LIMIT = 10000;
 
-    PatientsView(QWidget* parent, MainApplication* app);
+    PatientsView(QWidget* parent, AppContext* app);
 
     void load_patients(const QString& search = QString());
     void search_patients(const QString& text);
