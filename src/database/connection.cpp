@@ -155,9 +155,14 @@ Connection::Connection(const QString& path, Access access)
 }
 
 void Connection::open(Access access) {
+    // The write-ahead journal needs every user of the file on one host: on
+    // a shared folder the rollback journal is the safe choice. A shared
+    // file is never created here (the secretary's program owns it) and
+    // never mapped (a vanished share would fault instead of failing).
+    const bool shared = is_shared_db(m_path);
     const QByteArray path = m_path.toUtf8();
-    const int rc = sqlite3_open_v2(path.constData(), &m_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (shared ? 0 : SQLITE_OPEN_CREATE);
+    const int rc = sqlite3_open_v2(path.constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const Error error = error_of(m_db, rc);
         close();
@@ -171,13 +176,13 @@ void Connection::open(Access access) {
         sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
         register_fold_function(m_db);
         exec("PRAGMA foreign_keys = ON");
-        // The write-ahead journal needs every user of the file on one host:
-        // on a shared folder the rollback journal is the safe choice.
-        const bool shared = network_db_in_use() && m_path == network_db_path();
+        // A deleted token or record must not stay readable in free pages,
+        // nor in the backups copied from the file; builds differ in their
+        // default.
+        exec("PRAGMA secure_delete = ON");
         exec(shared ? "PRAGMA journal_mode = DELETE" : "PRAGMA journal_mode = WAL");
         // Mapping the local file spares a copy of every page a large list
-        // reads; a shared file is never mapped (a vanished share would
-        // fault instead of failing).
+        // reads.
         if (!shared)
             exec("PRAGMA mmap_size = 268435456");
         exec(access == Access::Write ? "BEGIN IMMEDIATE" : "BEGIN");

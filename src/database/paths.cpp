@@ -38,16 +38,24 @@ QString local_db_path() {
     return QDir(data_dir()).filePath(QStringLiteral("calvenor.db"));
 }
 
-bool network_db_in_use() {
-    return !g_network_path.isEmpty() && folder_exists(g_network_path);
+bool is_shared_db(const QString& path) {
+    return !g_network_path.isEmpty() && path == g_network_path;
 }
 
 QString get_db_path() {
-    if (network_db_in_use())
+    if (!g_network_path.isEmpty()) {
+        const QFileInfo file(g_network_path);
+        if (!QFileInfo(file.absolutePath()).isDir() || !file.isFile())
+            throw Error(QStringLiteral("Le dossier partage \"%1\" est inaccessible ou ne contient pas le "
+                                       "fichier de la base de donnees (%2). Rien n'a ete lu ni enregistre : "
+                                       "verifiez la connexion au reseau puis reessayez.")
+                            .arg(QDir::toNativeSeparators(file.absolutePath()), file.fileName()));
         return g_network_path;
+    }
     const QString dir = data_dir();
     if (!QFileInfo(dir).isDir() && !QDir().mkpath(dir))
-        throw Error(QStringLiteral("unable to create the data folder %1").arg(QDir::toNativeSeparators(dir)));
+        throw Error(QStringLiteral("Impossible de creer le dossier de donnees \"%1\".")
+                        .arg(QDir::toNativeSeparators(dir)));
     return local_db_path();
 }
 

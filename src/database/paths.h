@@ -13,18 +13,25 @@ QString home_root();
 QString data_dir();
 QString local_db_path();
 
-// Path of the database file in use: the network path while its folder
-// exists, else the local file (creating the data folder when missing).
-// Raises db::Error when the data folder cannot be created.
+// Path of the database file in use. Until a shared file is chosen, the
+// local file (creating the data folder when missing; db::Error when it
+// cannot be). Once set_network_db_path has accepted a shared file, every
+// use goes to that file: when its folder cannot be reached or the file is
+// not there, a French db::Error names the folder, and nothing falls back to
+// the local file (a save there would take ids the shared file gives other
+// records).
 QString get_db_path();
 
-// Accepts a non-empty path whose folder part names an existing folder;
-// anything else leaves the current value as it is.
+// Chooses the shared file: accepts a non-empty path whose folder part names
+// an existing folder at this moment; anything else leaves the current
+// value as it is.
 void set_network_db_path(const QString& path);
 QString network_db_path();
 
-// True when get_db_path would give the network file at this moment.
-bool network_db_in_use();
+// True when path is the chosen shared file. The journal mode and memory
+// mapping follow from this, decided with the choice and never by a second
+// look at the folder.
+bool is_shared_db(const QString& path);
 
 // Empties the network path again (tests only: the program never does).
 void reset_network_db_path_for_tests();

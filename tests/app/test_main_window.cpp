@@ -5,9 +5,9 @@
 #include "utils/constants.h"
 #include "views/base/autocomplete_entry.h"
 #include "views/base/base_view.h"
+#include "views/base/placeholder_view.h"
 #include "views/base/rounded_button.h"
 #include "views/base/widgets.h"
-#include "views/base/placeholder_view.h"
 
 #include <QDir>
 #include <QFile>
@@ -475,6 +475,7 @@ TEST_F(MainWindowTest, TheWindowAppliesTheSharedFileBeforeBuildingTheSidebar) {
     const QString share = QDir(home()).filePath("partage");
     ASSERT_TRUE(QDir().mkpath(share));
     const QString shared = QDir(share).filePath("cabinet.db");
+    create_shared_file(shared);
     db::set_network_db_path(shared);
     prepare_database();
     db::set_setting("doctor_display_name", "Dr Partage");

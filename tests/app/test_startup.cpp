@@ -168,7 +168,7 @@ TEST_F(StartupTest, AFailingStartShowsErrorAndEndsWithStatusOne) {
     ASSERT_EQ(prompts().size(), 1u);
     EXPECT_EQ(prompts()[0].title, "Erreur");
     EXPECT_EQ(prompts()[0].kind, prompt::Kind::Error);
-    EXPECT_TRUE(prompts()[0].text.contains("unable to create the data folder"))
+    EXPECT_TRUE(prompts()[0].text.contains("Impossible de creer le dossier de donnees"))
         << prompts()[0].text.toStdString();
     ASSERT_EQ(finished.count(), 1);
     EXPECT_EQ(finished[0][0].toInt(), 1);
@@ -465,6 +465,7 @@ TEST_F(StartupTest, TheSharedFileNamedLocallyServesLoginSessionAndAudit) {
     const QString share = QDir(home()).filePath("partage");
     ASSERT_TRUE(QDir().mkpath(share));
     const QString shared = QDir(share).filePath("cabinet.db");
+    create_shared_file(shared);
     db::set_setting("network_db_path", shared);
     const QString local = db::local_db_path();
 

@@ -1,5 +1,5 @@
-#include "support/summary_rows.h"
 #include "database/database.h"
+#include "support/summary_rows.h"
 #include "support/test_home.h"
 #include "utils/clock.h"
 
@@ -107,6 +107,7 @@ TEST_F(BackupTest, WithoutAPathTheTimestampedNameBesideTheDatabase) {
 TEST_F(BackupTest, WithoutAPathBesideTheSharedFileInUse) {
     QTemporaryDir share;
     const QString shared = QDir(share.path()).filePath(QStringLiteral("cabinet.db"));
+    create_shared_file(shared);
     db::set_network_db_path(shared);
     prepare_database();
     pin_clock(QDateTime(QDate(2025, 3, 14), QTime(9, 30, 5)));

@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 class PathsTest : public TestHome {
@@ -13,6 +16,7 @@ protected:
     QString share() const { return QDir(home()).filePath("share"); }
     QString shared_file() const { return QDir(share()).filePath("calvenor.db"); }
     void make_share() const { ASSERT_TRUE(QDir().mkpath(share())); }
+    void make_shared_file() const { create_shared_file(shared_file()); }
 };
 
 // The journal mode a file was left in, read from its header (bytes 18 and
@@ -30,7 +34,7 @@ TEST_F(PathsTest, LocalFileIsTheDefaultAndItsFolderIsCreated) {
     EXPECT_TRUE(db::network_db_path().isEmpty());
     EXPECT_EQ(db::get_db_path(), local());
     EXPECT_TRUE(QFileInfo(QDir(home()).filePath("DrCalvenor")).isDir());
-    EXPECT_FALSE(db::network_db_in_use());
+    EXPECT_FALSE(db::is_shared_db(local()));
 }
 
 TEST_F(PathsTest, DataFolderThatCannotBeCreatedIsAnError) {
@@ -42,7 +46,7 @@ TEST_F(PathsTest, DataFolderThatCannotBeCreatedIsAnError) {
 }
 
 TEST_F(PathsTest, RefusedPathsLeaveTheCurrentValue) {
-    make_share();
+    make_shared_file();
     const QStringList refused = {
         "",
         "calvenor.db",                             // bare file name
@@ -63,27 +67,62 @@ TEST_F(PathsTest, RefusedPathsLeaveTheCurrentValue) {
     EXPECT_EQ(db::get_db_path(), shared_file());
 }
 
-TEST_F(PathsTest, UnreachableShareFallsBackToTheLocalFileAndBack) {
-    make_share();
+TEST_F(PathsTest, SharedFolderRemovedBetweenTwoSavesFailsInFrenchAndWritesNothingLocally) {
+    db::init_database();
+    const qint64 local_before = [&] {
+        db::Connection conn(local(), db::Access::Read);
+        return conn.scalar("SELECT COUNT(*) FROM patients").to_int();
+    }();
+    make_shared_file();
     db::set_network_db_path(shared_file());
     db::init_database();
-    db::set_setting("cabinet_name", "Cabinet partage");
+    const qint64 first = db::save_patient({{"last_name", "Benali"}, {"first_name", "Amine"}});
 
-    ASSERT_TRUE(QDir(share()).removeRecursively());
-    EXPECT_EQ(db::get_db_path(), local());
-    db::init_database();
-    EXPECT_EQ(db::get_setting("cabinet_name"), "Cabinet Medical");
-    EXPECT_EQ(db::network_db_path(), shared_file()) << "the accepted path stays";
+    // The share drops: the folder is gone (a copy of it is kept aside).
+    const QString aside = QDir(home()).filePath("aside");
+    ASSERT_TRUE(QDir().rename(share(), aside));
+    try {
+        db::save_patient({{"last_name", "Haddad"}, {"first_name", "Lina"}});
+        FAIL() << "the save must fail while the share is away";
+    } catch (const db::Error& e) {
+        const QString text = db::french_message(e);
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(share()))) << text.toStdString();
+        EXPECT_TRUE(text.contains("Rien n'a ete lu ni enregistre")) << text.toStdString();
+    }
+    EXPECT_THROW(db::get_patient(first), db::Error) << "reads fail too";
+    EXPECT_FALSE(QFileInfo::exists(shared_file())) << "nothing recreated the share";
+    {
+        db::Connection conn(local(), db::Access::Read);
+        EXPECT_EQ(conn.scalar("SELECT COUNT(*) FROM patients").to_int(), local_before)
+            << "nothing went to the local file";
+    }
 
-    // The share comes back (here: a copy of what it held).
-    make_share();
-    db::init_database();
-    db::set_setting("cabinet_name", "Cabinet partage");
+    // The share is back: saves go on in the shared file, ids in its order.
+    ASSERT_TRUE(QDir().rename(aside, share()));
+    const qint64 second = db::save_patient({{"last_name", "Haddad"}, {"first_name", "Lina"}});
+    EXPECT_EQ(second, first + 1);
+    EXPECT_EQ(db::count_patients(), 2);
     EXPECT_EQ(db::get_db_path(), shared_file());
-    db::reset_network_db_path_for_tests();
-    EXPECT_EQ(db::get_setting("cabinet_name"), "Cabinet Medical");
+}
+
+TEST_F(PathsTest, AMissingSharedFileIsTheSameErrorAndIsNeverCreated) {
+    db::init_database();
+    make_share();
     db::set_network_db_path(shared_file());
-    EXPECT_EQ(db::get_setting("cabinet_name"), "Cabinet partage");
+    EXPECT_EQ(db::network_db_path(), shared_file()) << "the folder exists: the path is chosen";
+    for (const auto& use : std::vector<std::function<void()>>{
+             [] { db::get_setting("cabinet_name"); }, [] { db::init_database(); },
+             [] { db::Connection conn(db::Access::Write); }}) {
+        try {
+            use();
+            ADD_FAILURE() << "expected the unreachable-share error";
+        } catch (const db::Error& e) {
+            EXPECT_TRUE(db::french_message(e).contains(QDir::toNativeSeparators(share())));
+        }
+    }
+    // Even a file opened by its name is not created when it is the share's.
+    EXPECT_THROW(db::Connection(shared_file(), db::Access::Read), db::Error);
+    EXPECT_FALSE(QFileInfo::exists(shared_file()));
 }
 
 TEST_F(PathsTest, SharedFileUsesTheRollbackJournalAndTheLocalFileWal) {
@@ -98,6 +137,7 @@ TEST_F(PathsTest, SharedFileUsesTheRollbackJournalAndTheLocalFileWal) {
     }
     ASSERT_EQ(header_journal_version(moved), 2);
 
+    make_shared_file();
     for (const QString& path : {shared_file(), moved}) {
         db::set_network_db_path(path);
         db::init_database();
@@ -115,19 +155,16 @@ TEST_F(PathsTest, SharedFileUsesTheRollbackJournalAndTheLocalFileWal) {
     EXPECT_EQ(header_journal_version(local()), 2);
 }
 
-TEST_F(PathsTest, NewSharedFileHasNoTablesUntilItIsPrepared) {
+TEST_F(PathsTest, AnEmptySharedFileHasNoTablesUntilItIsPrepared) {
     db::init_database();
-    make_share();
+    make_shared_file();
     db::set_network_db_path(shared_file());
-    ASSERT_FALSE(QFileInfo::exists(shared_file()));
-
     try {
         db::get_setting("cabinet_name");
         FAIL() << "expected the missing-table error";
     } catch (const db::Error& e) {
         EXPECT_EQ(e.message(), "no such table: cabinet_settings");
     }
-    EXPECT_TRUE(QFileInfo::exists(shared_file())) << "opening the use created the file";
     EXPECT_THROW(db::get_user(1), db::Error);
 
     // The start-up after a logout prepares it.

@@ -520,6 +520,26 @@ TEST_F(SchemaTest, CommitOnNormalExitIsVisibleToTheNextUse) {
     EXPECT_EQ(conn.scalar("SELECT last_name FROM patients").to_text(), "Haddad");
 }
 
+TEST_F(SchemaTest, DeletedRowsDoNotStayReadableInTheFile) {
+    prepare_database();
+    const QByteArray secret = "EAAG-jeton-secret-0123456789";
+    db::set_setting("wa_test_token", QString::fromLatin1(secret));
+    {
+        db::Connection conn(db::Access::Write);
+        EXPECT_EQ(conn.scalar("PRAGMA secure_delete").to_int(), 1);
+        conn.execute("DELETE FROM cabinet_settings WHERE key = 'wa_test_token'");
+    }
+    {
+        // Every page back in the main file, as a backup copies it.
+        db::Connection conn(db::Access::Read);
+        conn.commit();
+        conn.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+    QFile file(db::get_db_path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains(secret));
+}
+
 TEST_F(SchemaTest, WriterWaitsForAnotherWriterInsteadOfFailing) {
     prepare_database();
     // Another process holds the write lock for a moment, then lets go.
@@ -530,9 +550,12 @@ TEST_F(SchemaTest, WriterWaitsForAnotherWriterInsteadOfFailing) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     });
-    const auto start = std::chrono::steady_clock::now();
+    // The other writer's change lands first whatever the timing: the lock
+    // was taken before the save started, so the save waited for it.
+    ASSERT_EQ(sqlite3_exec(other, "UPDATE cabinet_settings SET value = 'Autre' WHERE key = 'cabinet_name'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
     EXPECT_NO_THROW(db::set_setting("cabinet_name", "Cabinet Atlas"));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
     release.join();
     sqlite3_close(other);
     EXPECT_EQ(db::get_setting("cabinet_name"), "Cabinet Atlas");

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 void TestHome::SetUp() {
     ASSERT_TRUE(m_home.isValid());
@@ -29,6 +30,12 @@ void TestHome::TearDown() {
 void TestHome::prepare_database() {
     db::init_database();
     db::create_default_user();
+}
+
+void TestHome::create_shared_file(const QString& path) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
 }
 
 void TestHome::use_installation_file(const QByteArray& lines) {

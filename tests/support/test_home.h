@@ -20,6 +20,9 @@ protected:
     // Writes an installation file in the home holding these lines and makes
     // the program read it (undone at the end of the test).
     void use_installation_file(const QByteArray& lines);
+    // An empty database file at path, its folder created: a shared file as
+    // the secretary's program leaves it (this program never creates one).
+    static void create_shared_file(const QString& path);
 
 private:
     QTemporaryDir m_home;
