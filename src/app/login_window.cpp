@@ -1,7 +1,9 @@
 #include "app/login_window.h"
 
+#include "database/error.h"
 #include "database/users.h"
 #include "utils/constants.h"
+#include "views/base/prompt.h"
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
 
@@ -130,9 +132,12 @@ void LoginWindow::login() {
     std::optional<db::Record> user;
     try {
         user = db::get_user(0, username);
-    } catch (const std::exception&) {
-        // The store could not be read: this attempt is dropped and the
-        // window stays as it was.
+    } catch (const std::exception& e) {
+        // The store could not be read: the cause is shown, the attempt
+        // dropped and the window stays as it was.
+        prompt::error(this, QStringLiteral("Erreur"),
+                      QStringLiteral("La base de donnees ne peut pas etre lue : connexion impossible.\n\n") +
+                          db::french_message(e));
         return;
     }
     if (user && db::verify_password(password, user->text(u"password_hash"), user->text(u"salt"))) {

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "database/backup.h"
+#include "database/error.h"
 #include "database/global_search.h"
 #include "database/paths.h"
 #include "database/settings.h"
@@ -9,10 +10,10 @@
 #include "utils/constants.h"
 #include "views/base/autocomplete_entry.h"
 #include "views/base/base_view.h"
+#include "views/base/placeholder_view.h"
 #include "views/base/prompt.h"
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
-#include "views/base/placeholder_view.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -388,6 +389,7 @@ void MainApplication::show_view(const QString& name) {
     m_page_title->setText(screen ? screen->label : QString());
     for (auto& [key, widget] : m_views)
         widget->hide();
+    drop_error_panel(name);
     if (!m_views.count(name))
         create_view(name);
     m_current_view_name = name;
@@ -408,7 +410,7 @@ void MainApplication::create_view(const QString& name) {
         created = screen->factory ? screen->factory(m_view_container, this)
                                   : new PlaceholderView(m_view_container, this, screen->label);
     } catch (const std::exception& e) {
-        created = new ErrorPanel(m_view_container, name, QString::fromUtf8(e.what()));
+        created = new ErrorPanel(m_view_container, name, db::french_message(e));
     } catch (...) {
         created = new ErrorPanel(m_view_container, name, QStringLiteral("erreur inconnue"));
     }
@@ -416,7 +418,26 @@ void MainApplication::create_view(const QString& name) {
     m_views.emplace(name, created);
 }
 
+// A screen whose construction failed (a file locked for a moment, a share
+// that dropped) is built again at its next display instead of keeping its
+// error panel until the logout.
+void MainApplication::drop_error_panel(const QString& name) {
+    const auto it = m_views.find(name);
+    if (it == m_views.end() || !dynamic_cast<ErrorPanel*>(it->second))
+        return;
+    QWidget* panel = it->second;
+    m_views.erase(it);
+    m_view_layout->removeWidget(panel);
+    panel->hide();
+    panel->deleteLater();
+}
+
 void MainApplication::refresh_view() {
+    const auto it = m_views.find(m_current_view_name);
+    if (it != m_views.end() && dynamic_cast<ErrorPanel*>(it->second)) {
+        show_view(m_current_view_name);
+        return;
+    }
     if (BaseView* current = view(m_current_view_name))
         current->refresh();
 }

@@ -31,8 +31,8 @@ QString search_display_text(const db::Record& result);
 // The screen that shows results of that type; empty for the others.
 QString search_target_screen(const QString& type);
 
-// Takes the place of a screen whose construction failed, for as long as
-// the main window lives.
+// Takes the place of a screen whose construction failed, until the screen's
+// next display or F5 builds it again.
 class ErrorPanel : public QFrame {
     Q_OBJECT
 public:
@@ -112,6 +112,7 @@ private:
     void on_search_blur();
     void update_clock();
     void create_view(const QString& name);
+    void drop_error_panel(const QString& name);
     void restyle_nav(const QString& current);
     void set_nav_hover(const QString& name, bool hover);
     const ScreenEntry* entry(const QString& name) const;

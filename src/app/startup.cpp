@@ -3,6 +3,7 @@
 #include "app/login_window.h"
 #include "app/main_window.h"
 #include "database/connection.h"
+#include "database/error.h"
 #include "database/paths.h"
 #include "database/schema.h"
 #include "database/settings.h"
@@ -76,6 +77,10 @@ MainApplication* StartupController::main_window() const {
     return m_main;
 }
 
+QTimer* StartupController::welcome_timer() const {
+    return m_main && m_welcome && m_welcome->isActive() ? m_welcome.data() : nullptr;
+}
+
 void StartupController::start_app() {
     try {
         startup::apply_local_network_db_path();
@@ -99,7 +104,7 @@ void StartupController::start_app() {
         }
         open_login();
     } catch (const std::exception& e) {
-        fail(QString::fromUtf8(e.what()));
+        fail(db::french_message(e));
     } catch (...) {
         fail(QStringLiteral("erreur inconnue"));
     }
@@ -125,8 +130,18 @@ void StartupController::open_main(const db::Record& user, bool welcome) {
     m_main->activateWindow();
     if (welcome) {
         MainApplication* window = m_main;
-        QTimer::singleShot(startup::kWelcomeDelayMs, window,
-                           [window] { prompt::info(window, startup::kWelcomeTitle, startup::kWelcomeText); });
+        m_welcome = new QTimer(window);
+        m_welcome->setSingleShot(true);
+        m_welcome->setInterval(startup::kWelcomeDelayMs);
+        connect(m_welcome, &QTimer::timeout, window, [window] {
+            if (window->isVisible())
+                prompt::info(window, startup::kWelcomeTitle, startup::kWelcomeText);
+        });
+        // A confirmed logout or quit cancels a welcome not yet shown: the
+        // window may live on for a moment before its deletion.
+        connect(window, &MainApplication::logged_out, m_welcome, &QTimer::stop);
+        connect(window, &MainApplication::quit_confirmed, m_welcome, &QTimer::stop);
+        m_welcome->start();
     }
     emit main_window_opened(m_main);
 }
@@ -136,7 +151,7 @@ void StartupController::on_logged_in(const db::Record& user) {
     try {
         open_main(user, false);
     } catch (const std::exception& e) {
-        fail(QString::fromUtf8(e.what()));
+        fail(db::french_message(e));
     } catch (...) {
         fail(QStringLiteral("erreur inconnue"));
     }

@@ -10,6 +10,7 @@
 
 class LoginWindow;
 class MainApplication;
+class QTimer;
 
 namespace startup {
 
@@ -47,6 +48,9 @@ public:
 
     LoginWindow* login_window() const;
     MainApplication* main_window() const;
+    // The pending "Bienvenue" box's delay, while the main window that it
+    // belongs to lives; nullptr when no welcome is due.
+    QTimer* welcome_timer() const;
 
 signals:
     void main_window_opened(MainApplication* window);
@@ -66,4 +70,5 @@ private:
     ScreenTable m_screens;
     QPointer<LoginWindow> m_login;
     QPointer<MainApplication> m_main;
+    QPointer<QTimer> m_welcome;
 };

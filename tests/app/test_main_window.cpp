@@ -76,16 +76,19 @@ protected:
         };
     }
 
-    // dashboard, patients and billing count; consultations fails to build;
+    // dashboard, patients and billing count; consultations fails to build
+    // (until m_consultations_fail is cleared);
     // documents is a placeholder.
     ScreenTable table() {
         return {
             {"dashboard", "Tableau de bord", counting("dashboard")},
             {"patients", "Patients", counting("patients")},
             {"consultations", "Consultations",
-             [this](QWidget*, AppContext*) -> BaseView* {
+             [this](QWidget* parent, AppContext* app) -> BaseView* {
                  ++failing_calls;
-                 throw db::Error("base verrouillee");
+                 if (m_consultations_fail)
+                     throw db::Error("base verrouillee");
+                 return new CountingView(parent, app, counts["consultations"]);
              }},
             {"documents", "Documents", {}},
             {"billing", "Facturation", counting("billing")},
@@ -110,6 +113,7 @@ protected:
 
     std::map<QString, Counts> counts;
     int failing_calls = 0;
+    bool m_consultations_fail = true;
 };
 
 // ---- Construction
@@ -176,25 +180,58 @@ TEST_F(MainWindowTest, AScreenIsBuiltOnceAndRefreshedAtEveryDisplay) {
     EXPECT_EQ(patients->parentWidget(), window->view_container());
 }
 
-TEST_F(MainWindowTest, AFailingScreenShowsItsErrorPanelAndIsNotTriedAgain) {
+TEST_F(MainWindowTest, AFailingScreenShowsItsErrorPanelAndIsBuiltAgainOnF5OrItsNextDisplay) {
     auto window = open();
-    window->show_view("consultations");
-    window->show_view("dashboard");
+    activate(window.get());
     window->show_view("consultations");
     EXPECT_EQ(failing_calls, 1);
     EXPECT_EQ(window->view("consultations"), nullptr);
-    auto* panel = dynamic_cast<ErrorPanel*>(window->views().at("consultations"));
-    ASSERT_NE(panel, nullptr);
+    QPointer<ErrorPanel> panel = dynamic_cast<ErrorPanel*>(window->views().at("consultations"));
+    ASSERT_TRUE(panel);
     EXPECT_EQ(panel->text(), "Erreur: consultations\nbase verrouillee");
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(window->current_view_name(), "consultations");
     EXPECT_EQ(window->page_title()->text(), "Consultations");
     EXPECT_TRUE(nav_style(*window, "consultations").contains(constants::color("bg_sidebar_active")));
 
+    // F5 tries again (still failing: a new panel), so does the next display.
     const int dashboard_refreshes = counts["dashboard"].refreshed;
-    window->refresh_view();
+    QTest::keyClick(window.get(), Qt::Key_F5);
+    EXPECT_EQ(failing_calls, 2);
     EXPECT_EQ(counts["dashboard"].refreshed, dashboard_refreshes);
+    window->show_view("dashboard");
+    window->show_view("consultations");
+    EXPECT_EQ(failing_calls, 3);
+    ASSERT_TRUE(dynamic_cast<ErrorPanel*>(window->views().at("consultations")));
+    EXPECT_TRUE(window->views().at("consultations")->isVisible());
+    process_events();
+    EXPECT_FALSE(panel) << "the old panel is gone";
     EXPECT_TRUE(prompts().empty());
+
+    // The cause went away: the screen is built and kept.
+    m_consultations_fail = false;
+    QTest::keyClick(window.get(), Qt::Key_F5);
+    EXPECT_EQ(failing_calls, 4);
+    ASSERT_NE(window->view("consultations"), nullptr);
+    EXPECT_TRUE(window->view("consultations")->isVisible());
+    EXPECT_EQ(counts["consultations"].built, 1);
+    EXPECT_EQ(counts["consultations"].refreshed, 1);
+    QTest::keyClick(window.get(), Qt::Key_F5);
+    EXPECT_EQ(counts["consultations"].built, 1);
+    EXPECT_EQ(counts["consultations"].refreshed, 2);
+}
+
+TEST_F(MainWindowTest, AScreenThatCannotBeBuiltForADataStoreFailureSaysWhyInFrench) {
+    ScreenTable screens = table();
+    screens[2].factory = [](QWidget*, AppContext*) -> BaseView* {
+        throw db::Error("database is locked", 5 /* SQLITE_BUSY */);
+    };
+    auto window = open(std::move(screens));
+    window->show_view("consultations");
+    auto* panel = dynamic_cast<ErrorPanel*>(window->views().at("consultations"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->text().startsWith("Erreur: consultations\nLa base de donnees est occupee"));
+    EXPECT_TRUE(panel->text().endsWith("Detail : database is locked"));
 }
 
 TEST_F(MainWindowTest, F5RefreshesTheCurrentScreen) {

@@ -7,12 +7,12 @@
 #include "views/base/rounded_button.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <optional>
 
@@ -38,8 +38,12 @@ void set_admin_password(const QString& password) {
 
 class StartupTest : public UiTest {
 protected:
-    // Waits long enough for a pending welcome box to have been shown.
-    void wait_past_welcome() { QTest::qWait(startup::kWelcomeDelayMs + 250); }
+    // Shows the pending welcome box now; a loaded machine may already have
+    // let its delay run out while the test waited for something else.
+    void show_welcome(const StartupController& controller) {
+        if (QTimer* delay = controller.welcome_timer())
+            fire(delay);
+    }
 };
 
 // ---- Which window opens first
@@ -73,8 +77,6 @@ TEST_P(FirstWindowTest, OpensTheRightWindowAndWelcomesOnlyWithTheInitialPassword
 
     StartupController controller;
     QSignalSpy finished(&controller, &StartupController::finished);
-    QElapsedTimer clock;
-    clock.start();
     controller.start_app();
 
     EXPECT_EQ(controller.main_window() != nullptr, c.expect_main);
@@ -92,8 +94,11 @@ TEST_P(FirstWindowTest, OpensTheRightWindowAndWelcomesOnlyWithTheInitialPassword
     EXPECT_TRUE(prompts().empty()) << "nothing is shown before the delay";
 
     if (c.expect_welcome) {
-        QTRY_VERIFY_WITH_TIMEOUT(!prompts().empty(), 5000);
-        EXPECT_GE(clock.elapsed(), startup::kWelcomeDelayMs - 20);
+        QTimer* delay = controller.welcome_timer();
+        ASSERT_NE(delay, nullptr);
+        EXPECT_EQ(delay->interval(), startup::kWelcomeDelayMs);
+        EXPECT_TRUE(delay->isSingleShot());
+        fire(delay);
         ASSERT_EQ(prompts().size(), 1u);
         EXPECT_EQ(prompts()[0].kind, prompt::Kind::Info);
         EXPECT_EQ(prompts()[0].title, "Bienvenue");
@@ -101,8 +106,7 @@ TEST_P(FirstWindowTest, OpensTheRightWindowAndWelcomesOnlyWithTheInitialPassword
                                      "Veuillez definir votre identifiant et votre mot de passe\n"
                                      "dans Parametres > Cabinet > Medecin principal.");
     } else {
-        wait_past_welcome();
-        EXPECT_TRUE(prompts().empty());
+        EXPECT_EQ(controller.welcome_timer(), nullptr) << "no welcome is due";
     }
     EXPECT_TRUE(audit_rows("LOGIN").empty()) << "an opening without login writes no LOGIN";
     EXPECT_EQ(finished.count(), 0);
@@ -134,7 +138,8 @@ TEST_F(StartupTest, TheInitialPasswordIsTheInstallationsOwn) {
     controller.start_app();
     ASSERT_NE(controller.main_window(), nullptr);
     EXPECT_TRUE(startup::admin_has_default_password(startup::get_admin_user()));
-    QTRY_COMPARE_WITH_TIMEOUT(prompt_titles(), QStringList{"Bienvenue"}, 5000);
+    fire(controller.welcome_timer());
+    EXPECT_EQ(prompt_titles(), QStringList{"Bienvenue"});
 
     // The same database under an installation with another initial password:
     // the administrator no longer has "the initial password".
@@ -287,7 +292,7 @@ TEST_F(LoginTest, ReturnLogsInFromThePasswordFieldOnly) {
     EXPECT_EQ(logged_in.count(), 1);
 }
 
-TEST_F(LoginTest, AStoreFailureDropsTheAttemptSilently) {
+TEST_F(LoginTest, AStoreFailureSaysErreurWithTheCauseAndKeepsTheWindow) {
     LoginWindow window;
     QSignalSpy logged_in(&window, &LoginWindow::logged_in);
     {
@@ -301,7 +306,11 @@ TEST_F(LoginTest, AStoreFailureDropsTheAttemptSilently) {
     EXPECT_EQ(logged_in.count(), 0);
     EXPECT_EQ(window.error_label()->text(), "avant");
     EXPECT_EQ(window.password_entry()->text(), "secret");
-    EXPECT_TRUE(prompts().empty());
+    ASSERT_EQ(prompts().size(), 1u);
+    EXPECT_EQ(prompts()[0].kind, prompt::Kind::Error);
+    EXPECT_EQ(prompts()[0].title, "Erreur");
+    EXPECT_TRUE(prompts()[0].text.startsWith("La base de donnees ne peut pas etre lue"));
+    EXPECT_TRUE(prompts()[0].text.contains("no such table: users")) << prompts()[0].text.toStdString();
 }
 
 TEST_F(LoginTest, ClickingTheButtonClosesTheLoginAndOpensTheMainWindow) {
@@ -321,8 +330,8 @@ TEST_F(LoginTest, ClickingTheButtonClosesTheLoginAndOpensTheMainWindow) {
     process_events();
     EXPECT_FALSE(login) << "the login window is gone";
     EXPECT_EQ(audit_rows("LOGIN").size(), 1u);
-    wait_past_welcome();
-    EXPECT_TRUE(prompts().empty()) << "no welcome after a login";
+    EXPECT_EQ(controller.welcome_timer(), nullptr) << "no welcome after a login";
+    EXPECT_TRUE(prompts().empty());
 }
 
 TEST_F(LoginTest, ClosingTheLoginWindowEndsTheRunWithoutAudit) {
@@ -345,7 +354,8 @@ TEST_F(StartupTest, LogoutAsksThenRunsTheStartUpAgain) {
     controller.start_app();
     QPointer<MainApplication> first = controller.main_window();
     ASSERT_TRUE(first);
-    QTRY_COMPARE_WITH_TIMEOUT(prompt_titles(), QStringList{"Bienvenue"}, 5000);
+    fire(controller.welcome_timer());
+    EXPECT_EQ(prompt_titles(), QStringList{"Bienvenue"});
     clear_prompts();
 
     answer({Answer::No});
@@ -371,7 +381,8 @@ TEST_F(StartupTest, LogoutAsksThenRunsTheStartUpAgain) {
     EXPECT_FALSE(first) << "the old main window is deleted";
     ASSERT_NE(controller.main_window(), nullptr) << "the initial password still opens the main window";
     EXPECT_TRUE(controller.main_window()->views().size() == 1u) << "a new window with only its first screen";
-    QTRY_COMPARE_WITH_TIMEOUT(prompt_titles(), (QStringList{"Deconnexion", "Bienvenue"}), 5000);
+    show_welcome(controller);
+    EXPECT_EQ(prompt_titles(), (QStringList{"Deconnexion", "Bienvenue"}));
 }
 
 TEST_F(StartupTest, WithSkipLoginAReplacementDoctorsLogoutLeadsToTheAdministrator) {
@@ -400,16 +411,36 @@ TEST_F(StartupTest, AfterThePasswordChangeTheLogoutLeadsToTheLogin) {
     StartupController controller;
     controller.start_app();
     ASSERT_NE(controller.main_window(), nullptr);
+    QPointer<QTimer> welcome = controller.welcome_timer();
+    ASSERT_TRUE(welcome);
     set_admin_password("secret");
     answer({Answer::Yes});
     controller.main_window()->logout();
-    EXPECT_EQ(prompt_titles().last(), "Deconnexion");
+    EXPECT_EQ(prompt_titles(), QStringList{"Deconnexion"});
+    EXPECT_FALSE(welcome && welcome->isActive()) << "the confirmed logout cancelled the welcome";
     clear_prompts();
     process_events();
     EXPECT_EQ(controller.main_window(), nullptr);
     ASSERT_NE(controller.login_window(), nullptr);
-    wait_past_welcome();
+    EXPECT_EQ(controller.welcome_timer(), nullptr);
     EXPECT_TRUE(prompts().empty()) << "no welcome once the password is changed";
+}
+
+TEST_F(StartupTest, AWelcomeDueWhenTheLogoutIsConfirmedIsNeverShown) {
+    StartupController controller;
+    controller.start_app();
+    QPointer<MainApplication> window = controller.main_window();
+    ASSERT_TRUE(window);
+    QPointer<QTimer> welcome = controller.welcome_timer();
+    ASSERT_TRUE(welcome);
+    set_admin_password("secret");
+    answer({Answer::Yes});
+    window->logout();
+    // Even if the delay ran out before the window is deleted (a busy
+    // machine), nothing shows over the closed window.
+    if (welcome)
+        QMetaObject::invokeMethod(welcome, "timeout", Qt::DirectConnection);
+    EXPECT_EQ(prompt_titles(), QStringList{"Deconnexion"});
 }
 
 TEST_F(StartupTest, QuitAsksFirstFromCtrlQAndTheCloseButton) {
@@ -420,7 +451,8 @@ TEST_F(StartupTest, QuitAsksFirstFromCtrlQAndTheCloseButton) {
     ASSERT_TRUE(window);
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    QTRY_COMPARE_WITH_TIMEOUT(prompt_titles(), QStringList{"Bienvenue"}, 5000);
+    show_welcome(controller);
+    EXPECT_EQ(prompt_titles(), QStringList{"Bienvenue"});
     clear_prompts();
 
     answer({Answer::No});

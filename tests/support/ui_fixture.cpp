@@ -5,6 +5,7 @@
 #include "views/base/desktop.h"
 
 #include <QTest>
+#include <QTimer>
 
 prompt::Answer PromptRecorder::ask(QWidget*, prompt::Kind kind, const QString& title, const QString& text) {
     prompts.push_back({kind, title, text});
@@ -54,4 +55,12 @@ db::Records UiTest::audit_rows(const QString& action) {
 
 void UiTest::process_events() {
     QTest::qWait(0);
+}
+
+void UiTest::fire(QTimer* timer) {
+    ASSERT_NE(timer, nullptr);
+    ASSERT_TRUE(timer->isActive()) << "the timer is not running";
+    timer->stop();
+    // timeout() is a private signal: emitted through the meta-object.
+    ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection));
 }

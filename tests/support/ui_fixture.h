@@ -7,6 +7,8 @@
 #include <QString>
 #include <QUrl>
 
+class QTimer;
+
 #include <deque>
 #include <memory>
 #include <vector>
@@ -48,6 +50,9 @@ protected:
     static db::Records audit_rows(const QString& action);
     // Lets queued calls, timers due now and deferred deletions run.
     static void process_events();
+    // Runs what an active single-shot timer would run when it times out,
+    // at once and once: tests never wait for a delay to pass.
+    static void fire(QTimer* timer);
 
 private:
     std::shared_ptr<PromptRecorder> m_prompts;
