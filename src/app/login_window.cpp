@@ -130,8 +130,10 @@ void LoginWindow::login() {
         return;
     }
     std::optional<db::Record> user;
+    bool accepted = false;
     try {
         user = db::get_user(0, username);
+        accepted = user && db::verify_password(password, user->text(u"password_hash"), user->text(u"salt"));
     } catch (const std::exception& e) {
         // The store could not be read: the cause is shown, the attempt
         // dropped and the window stays as it was.
@@ -140,7 +142,7 @@ void LoginWindow::login() {
                           db::french_message(e));
         return;
     }
-    if (user && db::verify_password(password, user->text(u"password_hash"), user->text(u"salt"))) {
+    if (accepted) {
         db::log_audit(user->integer(u"id"), QStringLiteral("LOGIN"), QString(), std::nullopt,
                       QStringLiteral("Connexion de ") + username);
         m_logged_in = true;

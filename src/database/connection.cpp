@@ -52,6 +52,14 @@ Statement::Statement(Statement&& other) noexcept
 }
 
 Statement& Statement::bind(const Params& params) {
+    // A value too few would run the statement with NULL in its place, one
+    // too many would be silently dropped.
+    const int expected = sqlite3_bind_parameter_count(m_stmt);
+    if (static_cast<int>(params.size()) != expected)
+        throw Error(QStringLiteral("statement expects %1 bound values, %2 given: %3")
+                        .arg(expected)
+                        .arg(params.size())
+                        .arg(QString::fromUtf8(sqlite3_sql(m_stmt))));
     reset();
     sqlite3_clear_bindings(m_stmt);
     for (std::size_t i = 0; i < params.size(); ++i)

@@ -23,7 +23,8 @@ public:
     Statement(Statement&& other) noexcept;
     Statement& operator=(Statement&&) = delete;
 
-    // Binds parameters 1..n, resetting the statement first.
+    // Binds parameters 1..n, resetting the statement first. Raises when n is
+    // not the statement's number of placeholders.
     Statement& bind(const Params& params);
     Statement& bind_at(int index, const Value& value);
     // Advances; true while a row is available. Raises db::Error on failure.
@@ -91,10 +92,6 @@ private:
     bool m_in_transaction = false;
     int m_uncaught = 0;
 };
-
-inline Connection get_connection(Access access = Access::Write) {
-    return Connection(access);
-}
 
 // Raises db::Error with the connection's last message when rc is an error.
 void check(sqlite3* db, int rc);

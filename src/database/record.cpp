@@ -21,28 +21,6 @@ qint64 saturated_integer(double d) {
 }
 } // namespace
 
-Value Value::from_variant(const QVariant& v) {
-    if (!v.isValid() || v.isNull())
-        return {};
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-        return Value(v.toBool());
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
-        return Value(static_cast<long long>(v.toLongLong()));
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return Value(v.toDouble());
-    default:
-        return Value(v.toString());
-    }
-}
-
 qint64 Value::to_int(qint64 fallback) const {
     switch (type()) {
     case Type::Integer:
@@ -91,20 +69,6 @@ QString Value::to_text() const {
         return real_text(std::get<double>(m_v));
     case Type::Text:
         return std::get<QString>(m_v);
-    case Type::Null:
-        break;
-    }
-    return {};
-}
-
-QVariant Value::to_variant() const {
-    switch (type()) {
-    case Type::Integer:
-        return QVariant::fromValue(std::get<qint64>(m_v));
-    case Type::Real:
-        return QVariant(std::get<double>(m_v));
-    case Type::Text:
-        return QVariant(std::get<QString>(m_v));
     case Type::Null:
         break;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QString>
-#include <QVariant>
+#include <QStringList>
 
 #include <cstdint>
 #include <initializer_list>
@@ -39,9 +39,6 @@ public:
             *this = Value(*v);
     }
 
-    // Maps a widget or JSON value onto the nearest storage class.
-    static Value from_variant(const QVariant& v);
-
     Type type() const { return static_cast<Type>(m_v.index()); }
     bool is_null() const { return type() == Type::Null; }
     bool is_integer() const { return type() == Type::Integer; }
@@ -55,7 +52,6 @@ public:
     // NULL gives "", integers their decimal text, reals their shortest
     // round-trip text with a fractional part (1500.0).
     QString to_text() const;
-    QVariant to_variant() const;
 
     bool operator==(const Value& other) const = default;
 

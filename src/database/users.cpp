@@ -27,9 +27,13 @@ QString g_installation_file;
 
 QByteArray pbkdf2(const QByteArray& password, const QByteArray& salt) {
     QByteArray out(kDigestBytes, '\0');
-    PKCS5_PBKDF2_HMAC(password.constData(), static_cast<int>(password.size()),
-                      reinterpret_cast<const unsigned char*>(salt.constData()), static_cast<int>(salt.size()),
-                      kIterations, EVP_sha256(), kDigestBytes, reinterpret_cast<unsigned char*>(out.data()));
+    // A failed derivation leaves the buffer as it was: storing or comparing
+    // that would make every password alike.
+    if (PKCS5_PBKDF2_HMAC(password.constData(), static_cast<int>(password.size()),
+                          reinterpret_cast<const unsigned char*>(salt.constData()),
+                          static_cast<int>(salt.size()), kIterations, EVP_sha256(), kDigestBytes,
+                          reinterpret_cast<unsigned char*>(out.data())) != 1)
+        throw Error(QStringLiteral("Le calcul de l'empreinte du mot de passe a echoue (OpenSSL)."));
     return out;
 }
 

@@ -11,9 +11,11 @@ namespace db {
 
 // PBKDF2-HMAC-SHA256 over the password's UTF-8 bytes, the salt text's UTF-8
 // bytes as salt, 100000 iterations, 32 bytes; both returned as lower-case
-// hexadecimal. Without a salt a fresh 16-byte random one is made.
+// hexadecimal. Without a salt a fresh 16-byte random one is made. Raises
+// db::Error when the derivation or the random source fails.
 std::pair<QString, QString> hash_password(const QString& password, const QString& salt = QString());
-// Constant-time comparison of the digest of password with the stored one.
+// Constant-time comparison of the digest of password with the stored one;
+// raises as hash_password does, never answering from a failed derivation.
 bool verify_password(const QString& password, const QString& stored_hash, const QString& stored_salt);
 
 // The password that the first administrator account is created with:

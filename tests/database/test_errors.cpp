@@ -94,3 +94,22 @@ TEST_F(ErrorsTest, EveryCommonCauseHasItsSentenceAndOtherFailuresKeepTheirText) 
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ErrorsTest, AStatementGivenTooFewOrTooManyValuesRaisesAndWritesNothing) {
+    const qint64 patient = add_patient(QStringLiteral("Benali"), QStringLiteral("Amine"));
+    const db::Params wrong[] = {{}, {QStringLiteral("Oran")}, {QStringLiteral("Oran"), patient, 3}};
+    for (const db::Params& params : wrong) {
+        SCOPED_TRACE(params.size());
+        db::Connection conn(db::Access::Write);
+        EXPECT_THROW(conn.execute("UPDATE patients SET city = ?1 WHERE id = ?2", params), db::Error);
+        EXPECT_THROW(conn.query("SELECT * FROM patients WHERE city = ?1 AND id = ?2", params), db::Error);
+    }
+    EXPECT_EQ(db::get_patient(patient)->text(u"city"), QString());
+    db::Connection conn(db::Access::Write);
+    EXPECT_EQ(conn.execute("UPDATE patients SET city = ?1 WHERE id = ?2", {QStringLiteral("Oran"), patient}),
+              1);
+}
+
+} // namespace
