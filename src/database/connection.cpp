@@ -136,6 +136,7 @@ Record Statement::row() const {
         m_names_unique = QSet<QString>(m_names.begin(), m_names.end()).size() == m_names.size();
     }
     Record r;
+    r.set_strict();
     r.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         // A name that comes twice (a join) keeps its first place and the

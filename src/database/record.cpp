@@ -1,5 +1,7 @@
 #include "database/record.h"
 
+#include "database/error.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -124,8 +126,11 @@ const Value* Record::find(QStringView key) const {
 
 const Value& Record::operator[](QStringView key) const {
     static const Value null_value;
-    const Value* v = find(key);
-    return v ? *v : null_value;
+    if (const Value* v = find(key))
+        return *v;
+    if (m_strict)
+        throw Error(QStringLiteral("the row has no column named %1").arg(key));
+    return null_value;
 }
 
 void Record::set(const QString& key, Value value) {

@@ -74,8 +74,12 @@ public:
     Record(std::initializer_list<Field> fields);
 
     bool contains(QStringView key) const { return find(key) != nullptr; }
-    // The value under key, or NULL when the key is absent.
+    // The value under key. In a row read from the database a key it does
+    // not have raises db::Error (a misspelt column must not read as NULL);
+    // a map built by the program gives NULL. text(), integer() and real()
+    // read the same way.
     const Value& operator[](QStringView key) const;
+
     // Replaces the value in place, or appends the key at the end.
     void set(const QString& key, Value value);
     // Appends without looking for the key: for callers that know it is new.
@@ -93,11 +97,17 @@ public:
     auto begin() const { return m_fields.begin(); }
     auto end() const { return m_fields.end(); }
 
-    bool operator==(const Record& other) const = default;
+    // Marks the record as a row of the database: reads of absent keys raise.
+    void set_strict() { m_strict = true; }
+    bool strict() const { return m_strict; }
+
+    // The fields and their order; strictness is no part of the value.
+    bool operator==(const Record& other) const { return m_fields == other.m_fields; }
 
 private:
     const Value* find(QStringView key) const;
     std::vector<Field> m_fields;
+    bool m_strict = false;
 };
 
 using Records = std::vector<Record>;

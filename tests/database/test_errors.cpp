@@ -113,3 +113,30 @@ TEST_F(ErrorsTest, AStatementGivenTooFewOrTooManyValuesRaisesAndWritesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ErrorsTest, AColumnARowDoesNotHaveRaisesWhileAProgramsOwnMapGivesNull) {
+    const qint64 patient = add_patient(QStringLiteral("Benali"), QStringLiteral("Amine"));
+    add_consultation(patient);
+    const db::Record row = *db::get_patient(patient);
+    EXPECT_EQ(row.text(u"last_name"), QStringLiteral("Benali"));
+    EXPECT_THROW(row.text(u"lastname"), db::Error);
+    EXPECT_THROW(row.integer(u"patient"), db::Error);
+    // Lists with joined fields read the same way, copies too.
+    const db::Record listed = db::get_consultations(patient).front();
+    EXPECT_EQ(listed.text(u"patient_name"), QStringLiteral("Amine Benali"));
+    const db::Record copy = listed;
+    EXPECT_THROW(copy.text(u"patient_nom"), db::Error);
+
+    const db::Record form = {{QStringLiteral("city"), QStringLiteral("Oran")}};
+    EXPECT_TRUE(form[u"birth_date"].is_null());
+    EXPECT_EQ(form.text(u"birth_date"), QString());
+    // Strictness is no part of a record's value.
+    db::Record same;
+    for (const auto& [key, value] : row)
+        same.append(key, value);
+    EXPECT_EQ(same, row);
+}
+
+} // namespace
