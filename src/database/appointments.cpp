@@ -12,7 +12,7 @@ Records get_appointments(const QString& day, std::optional<qint64> patient_id, c
     static constexpr std::string_view kBase =
         "SELECT a.*, p.first_name || ' ' || p.last_name AS patient_name, p.phone AS patient_phone, "
         "p.mobile AS patient_mobile FROM appointments a JOIN patients p ON p.id = a.patient_id";
-    static constexpr std::string_view kOrder = "ORDER BY a.appointment_date, a.start_time";
+    static constexpr std::string_view kOrder = "ORDER BY a.appointment_date, a.start_time, a.id";
     ListFilter filter;
     filter.add("a.appointment_date = ?", day);
     filter.add("a.patient_id = ?", patient_id);

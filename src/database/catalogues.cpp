@@ -127,7 +127,7 @@ void delete_convention(qint64 convention_id) {
 Records get_convention_act_prices(qint64 convention_id) {
     static constexpr std::string_view kPrices =
         "SELECT cap.*, m.name AS act_name FROM convention_act_prices cap "
-        "JOIN medical_acts m ON m.id = cap.act_id WHERE cap.convention_id = ?1";
+        "JOIN medical_acts m ON m.id = cap.act_id WHERE cap.convention_id = ?1 ORDER BY cap.id";
     Connection conn(Access::Read);
     return conn.query(kPrices, {convention_id});
 }

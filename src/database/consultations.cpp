@@ -47,8 +47,9 @@ void delete_consultation(qint64 consultation_id) {
 }
 
 QString get_patient_last_motif(qint64 patient_id) {
-    static constexpr std::string_view kLast = "SELECT reason FROM consultations WHERE patient_id = ?1 "
-                                              "AND reason <> '' ORDER BY consultation_date DESC LIMIT 1";
+    static constexpr std::string_view kLast =
+        "SELECT reason FROM consultations WHERE patient_id = ?1 "
+        "AND reason <> '' ORDER BY consultation_date DESC, id DESC LIMIT 1";
     Connection conn(Access::Read);
     return conn.scalar(kLast, {patient_id}).to_text();
 }
@@ -56,7 +57,7 @@ QString get_patient_last_motif(qint64 patient_id) {
 Records get_consultation_acts(qint64 consultation_id) {
     static constexpr std::string_view kActs =
         "SELECT ca.*, m.name AS act_name, m.code AS code FROM consultation_acts ca "
-        "JOIN medical_acts m ON m.id = ca.act_id WHERE ca.consultation_id = ?1";
+        "JOIN medical_acts m ON m.id = ca.act_id WHERE ca.consultation_id = ?1 ORDER BY ca.id";
     Connection conn(Access::Read);
     return conn.query(kActs, {consultation_id});
 }
@@ -68,7 +69,7 @@ void save_consultation_acts(qint64 consultation_id, const ActPrices& acts) {
 
 Records get_vitals(qint64 patient_id, int limit) {
     static constexpr std::string_view kVitals =
-        "SELECT * FROM vitals WHERE patient_id = ?1 ORDER BY measurement_date DESC LIMIT ?2";
+        "SELECT * FROM vitals WHERE patient_id = ?1 ORDER BY measurement_date DESC, id DESC LIMIT ?2";
     Connection conn(Access::Read);
     return conn.query(kVitals, {patient_id, limit});
 }

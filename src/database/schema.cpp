@@ -441,6 +441,37 @@ CREATE INDEX IF NOT EXISTS idx_consultations_date ON consultations(consultation_
 CREATE INDEX IF NOT EXISTS idx_invoices_date ON invoices(invoice_date);
 )SQL";
 
+// Lookups and joins by patient, and the parent ids of child rows: without
+// them one patient's list, timeline or a deletion (its reference checks)
+// reads whole tables. Plain indexes only: the secretary's program writes
+// the same file with its own SQLite. One column each: a patient's few rows
+// sort at once, and an older file has every one of these columns.
+constexpr std::string_view kCreateLookupIndexes = R"SQL(
+CREATE INDEX IF NOT EXISTS idx_patients_parent ON patients(parent_id);
+CREATE INDEX IF NOT EXISTS idx_appointments_patient ON appointments(patient_id);
+CREATE INDEX IF NOT EXISTS idx_consultations_patient ON consultations(patient_id);
+CREATE INDEX IF NOT EXISTS idx_consultations_appointment ON consultations(appointment_id);
+CREATE INDEX IF NOT EXISTS idx_prescriptions_patient ON prescriptions(patient_id);
+CREATE INDEX IF NOT EXISTS idx_prescriptions_consultation ON prescriptions(consultation_id);
+CREATE INDEX IF NOT EXISTS idx_prescription_items_prescription ON prescription_items(prescription_id);
+CREATE INDEX IF NOT EXISTS idx_documents_patient ON documents(patient_id);
+CREATE INDEX IF NOT EXISTS idx_documents_consultation ON documents(consultation_id);
+CREATE INDEX IF NOT EXISTS idx_invoices_patient ON invoices(patient_id);
+CREATE INDEX IF NOT EXISTS idx_invoices_consultation ON invoices(consultation_id);
+CREATE INDEX IF NOT EXISTS idx_vaccinations_patient ON vaccinations(patient_id);
+CREATE INDEX IF NOT EXISTS idx_vitals_patient ON vitals(patient_id);
+CREATE INDEX IF NOT EXISTS idx_vitals_consultation ON vitals(consultation_id);
+CREATE INDEX IF NOT EXISTS idx_lab_results_patient ON lab_results(patient_id);
+CREATE INDEX IF NOT EXISTS idx_lab_results_consultation ON lab_results(consultation_id);
+CREATE INDEX IF NOT EXISTS idx_consultation_acts_consultation ON consultation_acts(consultation_id);
+CREATE INDEX IF NOT EXISTS idx_flash_prescription_items_flash ON flash_prescription_items(flash_id);
+CREATE INDEX IF NOT EXISTS idx_convention_act_prices_convention ON convention_act_prices(convention_id);
+CREATE INDEX IF NOT EXISTS idx_attachments_patient ON attachments(patient_id);
+CREATE INDEX IF NOT EXISTS idx_attachments_consultation ON attachments(consultation_id);
+CREATE INDEX IF NOT EXISTS idx_bilan_items_category ON bilan_items(category_id);
+CREATE INDEX IF NOT EXISTS idx_standalone_acts_patient ON standalone_acts(patient_id);
+)SQL";
+
 // Adds a column that older files lack. The probe reads the column; only
 // when it fails is the column added, and a failed addition is ignored so
 // that one odd file never blocks the start.
@@ -491,6 +522,7 @@ void init_database() {
         seed_bilan_catalogue(conn);
     conn.exec(kCreateStandaloneActs);
     conn.exec(kCreateIndexes);
+    conn.exec(kCreateLookupIndexes);
 
     if (table_is_empty(conn, "appointment_types"))
         seed_appointment_types(conn);

@@ -82,24 +82,24 @@ QString iso(const QDate& d) {
 
 constexpr std::string_view kTimelineConsultationsSql =
     "SELECT id, consultation_date, reason, diagnosis FROM consultations WHERE patient_id = ?1 "
-    "ORDER BY consultation_date DESC LIMIT ?2";
+    "ORDER BY consultation_date DESC, id DESC LIMIT ?2";
 constexpr std::string_view kTimelinePrescriptionsSql =
     "SELECT id, prescription_date, prescription_type FROM prescriptions WHERE patient_id = ?1 "
-    "ORDER BY prescription_date DESC LIMIT ?2";
+    "ORDER BY prescription_date DESC, id DESC LIMIT ?2";
 constexpr std::string_view kTimelineLinesSql = "SELECT medication_name FROM prescription_items WHERE "
                                                "prescription_id = ?1 ORDER BY sort_order, id LIMIT 3";
 constexpr std::string_view kTimelineDocumentsSql =
     "SELECT id, created_at, title, document_type FROM documents WHERE patient_id = ?1 "
-    "ORDER BY created_at DESC LIMIT ?2";
+    "ORDER BY created_at DESC, id DESC LIMIT ?2";
 constexpr std::string_view kTimelineVaccinationsSql =
     "SELECT id, injection_date, vaccine_name FROM vaccinations WHERE patient_id = ?1 "
-    "ORDER BY injection_date DESC LIMIT ?2";
+    "ORDER BY injection_date DESC, id DESC LIMIT ?2";
 constexpr std::string_view kTimelineInvoicesSql =
     "SELECT id, invoice_date, invoice_number, total_amount FROM invoices WHERE patient_id = ?1 "
-    "ORDER BY invoice_date DESC LIMIT ?2";
+    "ORDER BY invoice_date DESC, id DESC LIMIT ?2";
 constexpr std::string_view kTimelineAttachmentsSql =
     "SELECT id, created_at, file_name, description FROM attachments WHERE patient_id = ?1 "
-    "ORDER BY created_at DESC LIMIT ?2";
+    "ORDER BY created_at DESC, id DESC LIMIT ?2";
 
 Record event(const Value& date, const char* type, const Value& id, const QString& title,
              const QString& detail) {

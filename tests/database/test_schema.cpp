@@ -333,11 +333,34 @@ TEST_F(SchemaTest, FirstStartCreatesFolderFileTablesAndIndexes) {
          conn.query("SELECT name, tbl_name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
                     "ORDER BY name"))
         indexes << r.text(u"sql");
-    EXPECT_EQ(indexes, (QStringList{"CREATE INDEX idx_appointments_date ON appointments(appointment_date)",
-                                    "CREATE INDEX idx_consultations_date ON consultations(consultation_date)",
-                                    "CREATE INDEX idx_invoices_date ON invoices(invoice_date)",
-                                    "CREATE INDEX idx_patients_name ON patients(last_name, first_name)",
-                                    "CREATE INDEX idx_patients_ssn ON patients(ssn)"}));
+    // The five of the schema keep their names; every other one is plain too.
+    for (const char* named : {"CREATE INDEX idx_appointments_date ON appointments(appointment_date)",
+                              "CREATE INDEX idx_consultations_date ON consultations(consultation_date)",
+                              "CREATE INDEX idx_invoices_date ON invoices(invoice_date)",
+                              "CREATE INDEX idx_patients_name ON patients(last_name, first_name)",
+                              "CREATE INDEX idx_patients_ssn ON patients(ssn)"})
+        EXPECT_TRUE(indexes.contains(named)) << named;
+    for (const QString& sql : indexes)
+        EXPECT_TRUE(sql.startsWith("CREATE INDEX idx_")) << sql.toStdString();
+
+    // Every reference to a patient, a consultation or a parent row leads an
+    // index: lookups by patient and the checks of a deletion seek instead
+    // of reading the whole table. (Accounts and acts are never deleted
+    // while in use.)
+    for (const QString& table : table_names(conn)) {
+        for (const auto& fk :
+             conn.query("SELECT \"from\", \"table\" FROM pragma_foreign_key_list(?1)", {table})) {
+            const QString parent = fk.text(u"table");
+            if (parent == "users" || parent == "medical_acts")
+                continue;
+            const QString column = fk.text(u"from");
+            const auto leading = conn.query("SELECT il.name FROM pragma_index_list(?1) il WHERE (SELECT name "
+                                            "FROM pragma_index_info(il.name) "
+                                            "WHERE seqno = 0) = ?2",
+                                            {table, column});
+            EXPECT_FALSE(leading.empty()) << table.toStdString() << "." << column.toStdString();
+        }
+    }
 }
 
 // Rows of a table in id order, each written "v1|v2|..." with reals kept
