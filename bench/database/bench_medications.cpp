@@ -1,5 +1,5 @@
-#include "support/xlsx_fixture.h"
 #include "database/database.h"
+#include "support/xlsx_fixture.h"
 #include "utils/xlsx_reader.h"
 
 #include <QDir>

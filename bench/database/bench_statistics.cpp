@@ -93,7 +93,7 @@ BENCHMARK(BM_global_search)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 void BM_global_search_floor(benchmark::State& state) {
     const QString text = typed()[state.range(0)];
     state.SetLabel(text.toStdString());
-    const db::Params params{db::fold_case(text), 30};
+    const db::Params params{text, 30};
     const auto& q = db::sql::global_search;
     run_floor(state, {{q[0], params}, {q[1], params}, {q[2], params}, {q[3], params}});
 }

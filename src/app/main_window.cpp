@@ -34,6 +34,7 @@ using constants::color;
 namespace {
 
 constexpr int kClockPeriodMs = 30000;
+constexpr int kSearchDelayMs = 200;
 const QString kSearchPlaceholder = QStringLiteral("Recherche globale...");
 const char* const kNavName = "calvenor_nav_name";
 
@@ -303,6 +304,9 @@ QWidget* MainApplication::build_top_bar() {
             run_guarded(this, [this, chosen] { global_search_select(chosen); });
         },
         30);
+    // Its queries read whole tables: asked once typing pauses, not at
+    // every key.
+    m_global_search->set_fetch_delay(kSearchDelayMs);
     m_global_search->setFont(app_font(9));
     m_global_search->setFrame(false);
     m_global_search->installEventFilter(this);

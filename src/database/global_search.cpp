@@ -1,25 +1,25 @@
 #include "database/global_search.h"
 
 #include "database/connection.h"
-#include "database/text_fold.h"
 
 namespace db {
 
-// ?1 is the folded search, matched literally: no wildcard of LIKE applies.
+// ?1 is the search, folded once per statement by contains_text and matched
+// literally: no wildcard of LIKE applies.
 // Each kind comes in the engine's own order, as found.
 const std::array<std::string_view, 4> sql::global_search = {
     R"SQL(
 SELECT 'patient' AS type, id, last_name || ' ' || first_name AS text, COALESCE(phone, '') AS detail
 FROM patients
 WHERE is_archived = 0
-  AND (instr(fold(last_name), ?1) > 0 OR instr(fold(first_name), ?1) > 0 OR instr(fold(phone), ?1) > 0)
+  AND (contains_text(last_name, ?1) OR contains_text(first_name, ?1) OR contains_text(phone, ?1))
 LIMIT ?2
 )SQL",
     R"SQL(
 SELECT 'medicament' AS type, id, name AS text,
        COALESCE(generic_name, '') || ' - ' || COALESCE(form, '') AS detail
 FROM medications
-WHERE instr(fold(name), ?1) > 0 OR instr(fold(generic_name), ?1) > 0
+WHERE contains_text(name, ?1) OR contains_text(generic_name, ?1)
 LIMIT ?2
 )SQL",
     R"SQL(
@@ -28,13 +28,13 @@ SELECT 'consultation' AS type, c.id AS id,
        c.consultation_date AS detail
 FROM consultations c
 LEFT JOIN patients p ON p.id = c.patient_id
-WHERE instr(fold(c.diagnosis), ?1) > 0 OR instr(fold(c.reason), ?1) > 0
+WHERE contains_text(c.diagnosis, ?1) OR contains_text(c.reason, ?1)
 LIMIT ?2
 )SQL",
     R"SQL(
 SELECT 'document' AS type, id, title AS text, document_type AS detail
 FROM documents
-WHERE instr(fold(title), ?1) > 0 OR instr(fold(content), ?1) > 0
+WHERE contains_text(title, ?1) OR contains_text(content, ?1)
 LIMIT ?2
 )SQL",
 };
@@ -43,7 +43,7 @@ Records global_search(const QString& query, int limit) {
     // Characters, not UTF-16 units: one emoji is one character typed.
     if (query.toUcs4().size() < 2)
         return {};
-    const Params params{fold_case(query), limit};
+    const Params params{query, limit};
     Connection conn(Access::Read);
     Records out;
     for (const std::string_view query_sql : sql::global_search) {

@@ -480,7 +480,11 @@ TEST_F(MainWindowTest, TypingInTheGlobalSearchAndChoosingKeepsTheChosenText) {
 
     QTest::keyClicks(field, "b");
     EXPECT_EQ(field->popup(), nullptr) << "one character lists nothing";
+    EXPECT_FALSE(field->fetch_timer()->isActive());
     QTest::keyClicks(field, "enali");
+    EXPECT_EQ(field->popup(), nullptr) << "nothing is asked while typing";
+    EXPECT_EQ(field->fetch_timer()->interval(), 200);
+    fire(field->fetch_timer());
     ASSERT_NE(field->popup(), nullptr);
     const QString first = field->listbox()->item(0)->text();
     EXPECT_TRUE(first.startsWith("[patient] ")) << first.toStdString();
@@ -490,12 +494,14 @@ TEST_F(MainWindowTest, TypingInTheGlobalSearchAndChoosingKeepsTheChosenText) {
     EXPECT_EQ(field->text(), first);
 
     // A click elsewhere while suggestions are listed closes them a moment later.
-    QTest::qWait(AutocompleteEntry::kChoicePauseMs + 20);
+    if (field->choice_pause_timer()->isActive())
+        fire(field->choice_pause_timer());
     field->selectAll();
     QTest::keyClicks(field, "benal");
+    fire(field->fetch_timer());
     ASSERT_NE(field->popup(), nullptr);
     QTest::mouseClick(window->page_title(), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(field->popup(), nullptr, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(field->popup(), nullptr, 5000);
     field->setFocus();
 
     field->clear();

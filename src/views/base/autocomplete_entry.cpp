@@ -60,7 +60,23 @@ AutocompleteEntry::AutocompleteEntry(QWidget* parent, SuggestionSource fetch_sug
     : QLineEdit(parent)
     , m_fetch(std::move(fetch_suggestions))
     , m_on_select(std::move(on_select))
-    , m_width_chars(width) {}
+    , m_width_chars(width)
+    , m_fetch_timer(new QTimer(this))
+    , m_focus_timer(new QTimer(this))
+    , m_pause_timer(new QTimer(this)) {
+    m_fetch_timer->setSingleShot(true);
+    connect(m_fetch_timer, &QTimer::timeout, this, &AutocompleteEntry::fetch_pending);
+    m_focus_timer->setSingleShot(true);
+    m_focus_timer->setInterval(kFocusCheckMs);
+    connect(m_focus_timer, &QTimer::timeout, this, &AutocompleteEntry::maybe_close);
+    m_pause_timer->setSingleShot(true);
+    m_pause_timer->setInterval(kChoicePauseMs);
+    connect(m_pause_timer, &QTimer::timeout, this, [this] { m_suppress_key = false; });
+}
+
+void AutocompleteEntry::set_fetch_delay(int delay_ms) {
+    m_fetch_timer->setInterval(delay_ms);
+}
 
 AutocompleteEntry::~AutocompleteEntry() = default;
 
@@ -112,9 +128,32 @@ void AutocompleteEntry::on_key() {
         return;
     const QString text = this->text().trimmed();
     if (text.size() < kMinChars) {
+        m_fetch_timer->stop();
+        m_fetched_text.clear();
         close_popup();
         return;
     }
+    if (m_fetch_timer->interval() <= 0) {
+        fetch(text);
+        return;
+    }
+    // A key that changed nothing (an arrow, Home) asks nothing; a change
+    // waits for the pause in typing.
+    if (text == m_fetched_text)
+        m_fetch_timer->stop();
+    else
+        m_fetch_timer->start();
+}
+
+void AutocompleteEntry::fetch_pending() {
+    const QString text = this->text().trimmed();
+    if (m_suppress_key || text.size() < kMinChars)
+        return;
+    m_fetched_text = text;
+    fetch(text);
+}
+
+void AutocompleteEntry::fetch(const QString& text) {
     QStringList suggestions;
     m_updating = true;
     try {
@@ -187,7 +226,9 @@ void AutocompleteEntry::close_popup() {
 
 void AutocompleteEntry::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
-    QTimer::singleShot(kFocusCheckMs, this, &AutocompleteEntry::maybe_close);
+    // Nothing is listed for a field that was left before typing paused.
+    m_fetch_timer->stop();
+    m_focus_timer->start();
 }
 
 void AutocompleteEntry::maybe_close() {
@@ -239,6 +280,8 @@ bool AutocompleteEntry::eventFilter(QObject* watched, QEvent* event) {
 
 void AutocompleteEntry::select_item(const QString& text) {
     m_suppress_key = true;
+    m_fetch_timer->stop();
+    m_fetched_text = text.trimmed();
     setText(text);
     close_popup();
     setFocus(Qt::OtherFocusReason);
@@ -249,5 +292,5 @@ void AutocompleteEntry::select_item(const QString& text) {
         run_guarded(this, [&handler, &text] { handler(text); });
     }
     if (guard)
-        QTimer::singleShot(kChoicePauseMs, this, [this] { m_suppress_key = false; });
+        m_pause_timer->start();
 }

@@ -9,6 +9,7 @@
 
 class QFrame;
 class QListWidget;
+class QTimer;
 
 // Size of the suggestion list for those texts under a field field_width
 // pixels wide: as wide as the field, 7 pixels a character plus 20 for the
@@ -24,9 +25,11 @@ QSize suggestion_popup_size(int field_width, const QStringList& texts);
 // focus has left both the field and the list. After a choice, key releases
 // are ignored for 100 ms.
 //
-// The suggestion source is called synchronously at each key release; a
-// source that raises is treated as one that found nothing. A selection
-// handler that raises shows "Erreur" with its text; it may delete the field.
+// The suggestion source is called synchronously at each key release, or,
+// with a fetch delay, once the text has changed and typing has paused that
+// long; a source that raises is treated as one that found nothing. A
+// selection handler that raises shows "Erreur" with its text; it may delete
+// the field. The three delays run on timers of the field (tests fire them).
 class AutocompleteEntry : public QLineEdit {
     Q_OBJECT
 public:
@@ -51,6 +54,16 @@ public:
     // True during the pause that follows a choice.
     bool key_paused() const { return m_suppress_key; }
 
+    // With a delay (ms), the source is asked only when the trimmed text
+    // differs from the one last asked about, after that long without a
+    // change (slow sources: the global search). 0, the default, asks at
+    // every key release, as the screens' pickers do.
+    void set_fetch_delay(int delay_ms);
+    QTimer* fetch_timer() const { return m_fetch_timer; }
+    // The focus check after the focus left, and the pause after a choice.
+    QTimer* focus_check_timer() const { return m_focus_timer; }
+    QTimer* choice_pause_timer() const { return m_pause_timer; }
+
     void close_popup();
 
     QSize sizeHint() const override;
@@ -63,6 +76,8 @@ protected:
 
 private:
     void on_key();
+    void fetch(const QString& text);
+    void fetch_pending();
     void show_popup(const QStringList& texts);
     void maybe_close();
     void move_selection(int step);
@@ -76,4 +91,9 @@ private:
     QListWidget* m_listbox = nullptr;
     bool m_updating = false;
     bool m_suppress_key = false;
+    QTimer* m_fetch_timer;
+    QTimer* m_focus_timer;
+    QTimer* m_pause_timer;
+    // The text the source last answered for, while a fetch delay is set.
+    QString m_fetched_text;
 };

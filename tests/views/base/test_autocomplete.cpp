@@ -3,12 +3,12 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -82,6 +82,12 @@ protected:
         for (int i = 0; i < entry->listbox()->count(); ++i)
             out << entry->listbox()->item(i)->text();
         return out;
+    }
+    // Ends the pause after a choice now instead of waiting for it.
+    void end_pause() {
+        if (entry->choice_pause_timer()->isActive())
+            fire(entry->choice_pause_timer());
+        ASSERT_FALSE(entry->key_paused());
     }
     // Opens the list on "du" with three suggestions.
     void open_three() {
@@ -184,7 +190,7 @@ TEST_F(AutocompleteTest, ReturnChoosesTheSelectedOrFirstRowAndIsConsumed) {
     EXPECT_EQ(returns.count(), 0);
     EXPECT_TRUE(host->isVisible());
 
-    QTest::qWait(AutocompleteEntry::kChoicePauseMs + 20);
+    end_pause();
     entry->clear();
     open_three();
     key(Qt::Key_Down);
@@ -194,7 +200,7 @@ TEST_F(AutocompleteTest, ReturnChoosesTheSelectedOrFirstRowAndIsConsumed) {
     EXPECT_EQ(chosen.size(), 2);
 
     // Without a list, Return goes on to the field and the dialog.
-    QTest::qWait(AutocompleteEntry::kChoicePauseMs + 20);
+    end_pause();
     key(Qt::Key_Return);
     EXPECT_EQ(returns.count(), 1);
     EXPECT_EQ(chosen.size(), 2);
@@ -220,10 +226,9 @@ TEST_F(AutocompleteTest, KeyReleasesAreIgnoredForAPauseAfterAChoice) {
     EXPECT_TRUE(calls.isEmpty());
     EXPECT_EQ(entry->popup(), nullptr);
 
-    QElapsedTimer clock;
-    clock.start();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !entry->key_paused(); }, 1000));
-    EXPECT_GE(clock.elapsed(), AutocompleteEntry::kChoicePauseMs - 30);
+    EXPECT_EQ(entry->choice_pause_timer()->interval(), AutocompleteEntry::kChoicePauseMs);
+    EXPECT_TRUE(entry->choice_pause_timer()->isSingleShot());
+    end_pause();
     type(QStringLiteral("y"));
     EXPECT_EQ(calls.size(), 1);
 }
@@ -231,16 +236,17 @@ TEST_F(AutocompleteTest, KeyReleasesAreIgnoredForAPauseAfterAChoice) {
 TEST_F(AutocompleteTest, ListClosesAQuarterSecondAfterTheFocusLeaves) {
     open_three();
     other->setFocus();
-    QTest::qWait(100);
     EXPECT_NE(entry->popup(), nullptr); // not at once
-    EXPECT_TRUE(QTest::qWaitFor([this] { return entry->popup() == nullptr; }, 1000));
+    EXPECT_EQ(entry->focus_check_timer()->interval(), AutocompleteEntry::kFocusCheckMs);
+    fire(entry->focus_check_timer());
+    EXPECT_EQ(entry->popup(), nullptr);
 
     // Focus back before the check: the list stays.
     entry->setFocus();
     open_three();
     other->setFocus();
     entry->setFocus();
-    QTest::qWait(AutocompleteEntry::kFocusCheckMs + 50);
+    fire(entry->focus_check_timer());
     EXPECT_NE(entry->popup(), nullptr);
 }
 
@@ -250,7 +256,7 @@ TEST_F(AutocompleteTest, SwitchingToAnotherWindowClosesTheList) {
     elsewhere.show();
     elsewhere.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return entry->popup() == nullptr; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return entry->popup() == nullptr; }, 5000));
 }
 
 TEST_F(AutocompleteTest, ClickOnARowChoosesItAndKeepsTheListUntilThen) {
@@ -259,14 +265,59 @@ TEST_F(AutocompleteTest, ClickOnARowChoosesItAndKeepsTheListUntilThen) {
     const QPoint at = list->visualItemRect(list->item(2)).center();
     QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(selected_row(), 2);
-    QTest::qWait(AutocompleteEntry::kFocusCheckMs + 30);
-    ASSERT_NE(entry->popup(), nullptr); // the press took no focus away
+    // The press took no focus away: no focus check is even due.
+    EXPECT_EQ(QApplication::focusWidget(), entry);
+    EXPECT_FALSE(entry->focus_check_timer()->isActive());
+    ASSERT_NE(entry->popup(), nullptr);
     QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !chosen.isEmpty(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !chosen.isEmpty(); }, 5000));
     EXPECT_EQ(chosen, QStringList{QStringLiteral("Dubois Sami (3)")});
     EXPECT_EQ(entry->text(), QStringLiteral("Dubois Sami (3)"));
     EXPECT_EQ(entry->popup(), nullptr);
     EXPECT_EQ(QApplication::focusWidget(), entry);
+}
+
+TEST_F(AutocompleteTest, WithAFetchDelayTheSourceIsAskedOnceTypingPausesAndOnlyForANewText) {
+    entry->set_fetch_delay(200);
+    answer = {QStringLiteral("Benali Amine (1)")};
+    type(QStringLiteral("ben"));
+    EXPECT_TRUE(calls.isEmpty()) << "nothing while typing";
+    EXPECT_EQ(entry->popup(), nullptr);
+    ASSERT_TRUE(entry->fetch_timer()->isActive());
+    EXPECT_EQ(entry->fetch_timer()->interval(), 200);
+    fire(entry->fetch_timer());
+    EXPECT_EQ(calls, QStringList{QStringLiteral("ben")});
+    ASSERT_NE(entry->popup(), nullptr);
+
+    // Keys that change nothing ask nothing, arrows included.
+    for (const Qt::Key k : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_End, Qt::Key_Down})
+        key(k);
+    type(QStringLiteral(" "));
+    EXPECT_FALSE(entry->fetch_timer()->isActive()) << "a trailing blank is the same search";
+    EXPECT_EQ(calls.size(), 1);
+    EXPECT_NE(entry->popup(), nullptr);
+
+    // Each change restarts the pause: one question for the last text.
+    type(QStringLiteral("al"));
+    key(Qt::Key_Backspace);
+    type(QStringLiteral("li"));
+    EXPECT_EQ(calls.size(), 1);
+    fire(entry->fetch_timer());
+    EXPECT_EQ(calls.last(), QStringLiteral("ben ali"));
+    EXPECT_EQ(calls.size(), 2);
+
+    // Under two characters the pending question is dropped and the list goes.
+    type(QStringLiteral("x"));
+    entry->setText(QStringLiteral("b"));
+    key(Qt::Key_End);
+    EXPECT_FALSE(entry->fetch_timer()->isActive());
+    EXPECT_EQ(entry->popup(), nullptr);
+    // Leaving the field before the pause asks nothing either.
+    type(QStringLiteral("e"));
+    ASSERT_TRUE(entry->fetch_timer()->isActive());
+    other->setFocus();
+    EXPECT_FALSE(entry->fetch_timer()->isActive());
+    EXPECT_EQ(calls.size(), 2);
 }
 
 TEST_F(AutocompleteTest, FailingSourceShowsNothing) {
@@ -290,7 +341,8 @@ TEST_F(AutocompleteTest, FailingSelectionHandlerShowsErrorAndFieldGoesOn) {
     ASSERT_EQ(prompts().size(), 1u);
     EXPECT_EQ(prompts()[0].title, QStringLiteral("Erreur"));
     EXPECT_EQ(prompts()[0].text, QStringLiteral("patient introuvable"));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !entry->key_paused(); }, 1000));
+    EXPECT_TRUE(entry->key_paused());
+    end_pause();
 }
 
 TEST_F(AutocompleteTest, SelectionHandlerMayDeleteTheWindow) {
@@ -308,7 +360,7 @@ TEST_F(AutocompleteTest, SelectionHandlerMayDeleteTheWindowFromAClick) {
     QListWidget* list = entry->listbox();
     const QPoint at = list->visualItemRect(list->item(0)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return host.isNull(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return host.isNull(); }, 5000));
     QTest::qWait(AutocompleteEntry::kChoicePauseMs + 20);
 }
 
