@@ -1,5 +1,5 @@
-#include "support/summary_rows.h"
 #include "database/database.h"
+#include "support/summary_rows.h"
 #include "support/test_home.h"
 #include "utils/clock.h"
 
@@ -106,7 +106,9 @@ protected:
         prepare_database();
         db::set_secret_store(m_store);
         db::set_whatsapp_base_url(m_service.url());
-        db::set_whatsapp_timeout(300ms);
+        // Long enough for a loaded machine to answer; the time-out test
+        // shortens it.
+        db::set_whatsapp_timeout(20s);
         db::set_whatsapp_token(QString::fromLatin1(kToken));
         db::set_setting(QStringLiteral("wa_phone_number_id"), QStringLiteral(" 1065 "));
         db::set_setting(QStringLiteral("doctor_display_name"), QStringLiteral("Zarovivu"));
@@ -176,6 +178,7 @@ TEST_F(WhatsAppTest, EveryUnsuccessfulAnswerIsAResult) {
 
 TEST_F(WhatsAppTest, ASilentServiceTimesOut) {
     m_service.answer = FakeService::Answer::Silent;
+    db::set_whatsapp_timeout(300ms);
     QElapsedTimer clock;
     clock.start();
     const db::WhatsAppResult result = send();

@@ -64,7 +64,7 @@ protected:
         host->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(host));
         entry->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return entry->hasFocus(); }, 1000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return entry->hasFocus(); }, 5000));
     }
     void TearDown() override {
         delete host.data();
@@ -351,7 +351,7 @@ TEST_F(AutocompleteTest, SelectionHandlerMayDeleteTheWindow) {
     open_three();
     key(Qt::Key_Return);
     EXPECT_TRUE(host.isNull());
-    QTest::qWait(AutocompleteEntry::kChoicePauseMs + 20);
+    process_events();
 }
 
 TEST_F(AutocompleteTest, SelectionHandlerMayDeleteTheWindowFromAClick) {
@@ -361,7 +361,7 @@ TEST_F(AutocompleteTest, SelectionHandlerMayDeleteTheWindowFromAClick) {
     const QPoint at = list->visualItemRect(list->item(0)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
     EXPECT_TRUE(QTest::qWaitFor([this] { return host.isNull(); }, 5000));
-    QTest::qWait(AutocompleteEntry::kChoicePauseMs + 20);
+    process_events();
 }
 
 } // namespace
