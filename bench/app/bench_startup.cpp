@@ -3,10 +3,12 @@
 // CALVENOR_EXIT_AFTER_FIRST_PAINT, prints the monotonic time of that paint
 // and ends; the time is taken against the launch time measured here.
 #include "database/paths.h"
+#include "database/settings.h"
 #include "support/practice_fixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -80,5 +82,28 @@ void BM_StartupLargePractice(benchmark::State& state) {
         record(state, home);
 }
 BENCHMARK(BM_StartupLargePractice)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The first start of a day on the large practice: the daily copy is due.
+// It runs after the first paint, so the window shows as on any other start.
+void BM_StartupFirstOfTheDay(benchmark::State& state) {
+    bench::use_practice_home();
+    const QString home = db::home_root();
+    QTemporaryDir copies;
+    db::set_setting(QStringLiteral("auto_backup_enabled"), QStringLiteral("1"));
+    db::set_setting(QStringLiteral("auto_backup_path"), copies.path());
+    QString error;
+    if (launch_until_first_paint(home, error) < 0) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        // No copy of the day yet, whatever the last start left.
+        for (const QString& name : QDir(copies.path()).entryList(QDir::Files))
+            QFile::remove(QDir(copies.path()).filePath(name));
+        record(state, home);
+    }
+    state.SetLabel("target < 300 ms to the first paint");
+}
+BENCHMARK(BM_StartupFirstOfTheDay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace

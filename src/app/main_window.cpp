@@ -15,6 +15,7 @@
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -172,8 +173,24 @@ MainApplication::MainApplication(db::Record user, ScreenTable screens, QWidget* 
             [this] { run_guarded(this, [this] { refresh_view(); }); });
     auto* quit_key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
     connect(quit_key, &QShortcut::activated, this, [this] { run_guarded(this, [this] { quit_app(); }); });
+    // The daily copy waits for the first paint (see event()): the first
+    // start of a day shows the window at once instead of after the copy.
+}
 
+bool MainApplication::event(QEvent* event) {
+    if (event->type() == QEvent::Paint && m_backup_due) {
+        m_backup_due = false;
+        // Queued: the paint finishes and reaches the screen first.
+        QTimer::singleShot(0, this, &MainApplication::run_daily_backup);
+    }
+    return QWidget::event(event);
+}
+
+void MainApplication::run_daily_backup() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     db::auto_backup();
+    QApplication::restoreOverrideCursor();
+    emit daily_backup_done();
 }
 
 MainApplication::~MainApplication() = default;

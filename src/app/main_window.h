@@ -98,8 +98,12 @@ signals:
     // whoever started the window takes it from there.
     void logged_out();
     void quit_confirmed();
+    // The daily automatic copy has run (or found nothing to do), once,
+    // after the window's first paint.
+    void daily_backup_done();
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -113,6 +117,7 @@ private:
     void update_clock();
     void create_view(const QString& name);
     void drop_error_panel(const QString& name);
+    void run_daily_backup();
     void restyle_nav(const QString& current);
     void set_nav_hover(const QString& name, bool hover);
     const ScreenEntry* entry(const QString& name) const;
@@ -132,4 +137,5 @@ private:
     QGridLayout* m_view_layout = nullptr;
     QTimer* m_clock_timer = nullptr;
     bool m_closing = false;
+    bool m_backup_due = true;
 };

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <sqlite3.h>
@@ -97,6 +98,18 @@ void keep_file_attributes(const QFileInfo& source, const QString& target) {
                         .arg(times ? file.errorString() : reason));
 }
 
+// The daily copies beyond the newest kKeptDailyCopies, by the date in their
+// names; only files named exactly as a daily copy is.
+void remove_old_daily_copies(const QDir& folder) {
+    static const QRegularExpression kDailyName(QStringLiteral("^calvenor_auto_\\d{8}\\.db$"));
+    QStringList copies;
+    for (const QString& name : folder.entryList(QDir::Files, QDir::Name))
+        if (kDailyName.match(name).hasMatch())
+            copies << name;
+    for (qsizetype i = 0; i + kKeptDailyCopies < copies.size(); ++i)
+        QFile::remove(folder.filePath(copies[i]));
+}
+
 } // namespace
 
 QString backup_database(const QString& destination) {
@@ -149,9 +162,9 @@ void auto_backup() {
         const QString target = QDir(folder).filePath(QStringLiteral("calvenor_auto_") +
                                                      utils::today().toString(QStringLiteral("yyyyMMdd")) +
                                                      QStringLiteral(".db"));
-        if (QFileInfo::exists(target))
-            return;
-        backup_database(target);
+        if (!QFileInfo::exists(target))
+            backup_database(target);
+        remove_old_daily_copies(QDir(folder));
     } catch (...) {
         // The daily copy must never stand in the way of opening the program.
     }

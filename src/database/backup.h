@@ -15,7 +15,11 @@ QString backup_database(const QString& destination = QString());
 
 // The daily copy "calvenor_auto_<yyyyMMdd>.db" into `auto_backup_path`
 // when `auto_backup_enabled` is "1" and that folder exists, unless the
-// day's file is already there. Never raises: a failed copy leaves nothing.
+// day's file is already there. Then only the kKeptDailyCopies newest files
+// of that name pattern stay in the folder (other files are never touched).
+// Never raises: a failed copy leaves nothing.
 void auto_backup();
+
+inline constexpr int kKeptDailyCopies = 30;
 
 } // namespace db

@@ -9,11 +9,13 @@
 #include "views/base/rounded_button.h"
 #include "views/base/widgets.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -535,8 +537,17 @@ TEST_F(MainWindowTest, OpeningTheWindowMakesTheDailyBackup) {
     ASSERT_TRUE(QDir().mkpath(folder));
     db::set_setting("auto_backup_enabled", "1");
     db::set_setting("auto_backup_path", folder);
-    auto window = open();
+    // Not while the window is built: after its first paint, once.
+    auto window = std::make_unique<MainApplication>(admin_user(), table());
+    QSignalSpy done(window.get(), &MainApplication::daily_backup_done);
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+    window->show();
+    ASSERT_TRUE(done.wait(10000));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait cursor is gone";
+    window->repaint();
+    process_events();
+    EXPECT_EQ(done.count(), 1);
 }
 
 // ---- Commands that rebuild their own form

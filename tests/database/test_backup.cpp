@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -211,6 +212,37 @@ TEST_F(AutoBackupTest, OneCopyADayIntoTheConfiguredFolder) {
     db::auto_backup();
     EXPECT_EQ(out_files(), (QStringList{"calvenor_auto_20250314.db", "calvenor_auto_20250315.db"}));
     EXPECT_EQ(integrity(out(QStringLiteral("calvenor_auto_20250315.db"))), "ok");
+}
+
+TEST_F(AutoBackupTest, TheThirtyNewestDailyCopiesStayAndNothingElseIsTouched) {
+    enable(QStringLiteral("1"), out(QString()));
+    // 34 earlier days' copies (files only need their names here), and files
+    // of the doctor's that merely look alike.
+    const QDate first(2025, 1, 1);
+    for (int i = 0; i < 34; ++i) {
+        QFile f(out(QStringLiteral("calvenor_auto_%1.db").arg(first.addDays(i).toString("yyyyMMdd"))));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QStringList others = {"calvenor_auto_2024.db", "calvenor_auto_20240101.db.old",
+                                "mon_calvenor_auto_20240101.db", "backup_20240101_080000.db", "notes.txt"};
+    for (const QString& name : others) {
+        QFile f(out(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    pin_clock(QDateTime(QDate(2025, 3, 14), QTime(8, 0)));
+    db::auto_backup();
+
+    QStringList daily, rest;
+    for (const QString& name : out_files())
+        (QRegularExpression("^calvenor_auto_\\d{8}\\.db$").match(name).hasMatch() ? daily : rest) << name;
+    EXPECT_EQ(daily.size(), db::kKeptDailyCopies);
+    EXPECT_EQ(daily.last(), "calvenor_auto_20250314.db");
+    // The oldest five went: 34 + today's = 35, 30 kept.
+    EXPECT_EQ(daily.first(), "calvenor_auto_" + first.addDays(5).toString("yyyyMMdd") + ".db");
+    QStringList expected_rest = others;
+    expected_rest.sort();
+    rest.sort();
+    EXPECT_EQ(rest, expected_rest);
 }
 
 TEST_F(AutoBackupTest, NothingWhenOffOrWithoutAnExistingFolder) {
