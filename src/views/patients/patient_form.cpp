@@ -234,10 +234,6 @@ void PatientForm::narrow_year_list() {
     edit->setCursorPosition(cursor);
 }
 
-db::Record PatientForm::field_values() const {
-    return values();
-}
-
 pr::DateBoxes PatientForm::date_boxes() const {
     return {m_day->currentText(), m_month->currentText(), m_year->currentText()};
 }
