@@ -265,8 +265,8 @@ void PatientsView::archive_patient() {
     if (!m_form || !m_form->patient_id())
         return;
     const qint64 id = *m_form->patient_id();
-    if (!prompt::yes_no(this, QStringLiteral("Supprimer"),
-                        QStringLiteral("Supprimer ce patient ?\n(Le dossier sera archive)")))
+    if (!prompt::yes_no_default_no(this, QStringLiteral("Supprimer"),
+                                   QStringLiteral("Supprimer ce patient ?\n(Le dossier sera archive)")))
         return;
     try {
         db::delete_patient(id);
