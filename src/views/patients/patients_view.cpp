@@ -184,8 +184,8 @@ void PatientsView::archive_patient() {
     if (!form() || !form()->patient_id())
         return;
     const qint64 id = *form()->patient_id();
-    if (!prompt::yes_no(this, QStringLiteral("Supprimer"),
-                        QStringLiteral("Supprimer ce patient ?\n(Le dossier sera archive)")))
+    if (!prompt::yes_no_default_no(this, QStringLiteral("Supprimer"),
+                                   QStringLiteral("Supprimer ce patient ?\n(Le dossier sera archive)")))
         return;
     guarded([&] {
         db::delete_patient(id);

@@ -136,6 +136,27 @@ TEST_F(BaseViewTest, RealQuestionsSayOuiNonAnnuler) {
                            "Patient existant: Annuler,Non,Oui", "Info: OK"}));
 }
 
+// Return presses the default button: "Oui" for an ordinary question, "Non"
+// for a destructive one.
+TEST_F(BaseViewTest, ReturnOnARealQuestionAnswersItsDefaultButton) {
+    prompt::set_service(nullptr);
+    QString default_text;
+    const auto press_return = [&default_text] {
+        QTimer::singleShot(0, [&default_text] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            default_text = box->defaultButton() ? box->defaultButton()->text() : QString();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+    };
+    press_return();
+    EXPECT_TRUE(prompt::yes_no(nullptr, "Confirmer", "Continuer ?"));
+    EXPECT_EQ(default_text, "Oui");
+    press_return();
+    EXPECT_FALSE(prompt::yes_no_default_no(nullptr, "Supprimer", "Supprimer ce patient ?"));
+    EXPECT_EQ(default_text, "Non");
+}
+
 TEST_F(BaseViewTest, FilesAndPagesGoToTheInstalledOpener) {
     EXPECT_TRUE(desktop::open_file("/tmp/ordonnance.html"));
     EXPECT_TRUE(desktop::open_url(QUrl("https://example.org/impression")));

@@ -427,7 +427,7 @@ TEST_F(PatientsScreen, ArchiveAsksSupprimerThenKeepsTheRecordOutOfTheList) {
     answer({Answer::No});
     click(form()->delete_button());
     ASSERT_EQ(prompts().size(), 1u);
-    EXPECT_EQ(prompts()[0].kind, Kind::YesNo);
+    EXPECT_EQ(prompts()[0].kind, Kind::YesNoDefaultNo);
     EXPECT_EQ(prompts()[0].title, "Supprimer");
     EXPECT_EQ(prompts()[0].text, "Supprimer ce patient ?\n(Le dossier sera archive)");
     EXPECT_EQ(stored(id)->integer(u"is_archived"), 0);
