@@ -62,10 +62,10 @@ const std::vector<VitalField>& vital_fields() {
 }
 
 const QStringList& text_columns() {
-    static const QStringList columns = {
-        QStringLiteral("reason"),         QStringLiteral("symptoms"),  QStringLiteral("clinical_exam"),
-        QStringLiteral("diagnosis"),      QStringLiteral("diagnosis_code"), QStringLiteral("treatment"),
-        QStringLiteral("notes"),          QStringLiteral("follow_up")};
+    static const QStringList columns = {QStringLiteral("reason"),         QStringLiteral("symptoms"),
+                                        QStringLiteral("clinical_exam"),  QStringLiteral("diagnosis"),
+                                        QStringLiteral("diagnosis_code"), QStringLiteral("treatment"),
+                                        QStringLiteral("notes"),          QStringLiteral("follow_up")};
     return columns;
 }
 
@@ -78,8 +78,7 @@ VitalReading read_vital(const VitalField& field, const QString& text) {
         const qint64 n = t.toLongLong(&ok);
         if (whole_pattern().match(t).hasMatch() && ok)
             return {db::Value(n), {}};
-        return {{},
-                QStringLiteral("%1 : \"%2\" n'est pas un nombre entier.").arg(field.label, t)};
+        return {{}, QStringLiteral("%1 : \"%2\" n'est pas un nombre entier.").arg(field.label, t)};
     }
     if (real_pattern().match(t).hasMatch()) {
         const double v = t.toDouble();
@@ -143,8 +142,9 @@ FormData read_form(const FormInput& input) {
     const QString typed_date = input.date_text.trimmed();
     const QString date = constants::parse_date_input(typed_date);
     if (!QDate::fromString(date, QStringLiteral("yyyy-MM-dd")).isValid())
-        return {{},
-                QStringLiteral("Date : \"%1\" n'est pas une date (JJ/MM/AAAA ou AAAA-MM-JJ).").arg(typed_date)};
+        return {
+            {},
+            QStringLiteral("Date : \"%1\" n'est pas une date (JJ/MM/AAAA ou AAAA-MM-JJ).").arg(typed_date)};
 
     const auto typed = [&](const QString& key) {
         const auto it = input.texts.find(key);
