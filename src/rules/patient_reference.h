@@ -1,21 +1,22 @@
 #pragma once
 
+// How the patient pickers show a patient and read back the one chosen.
+
 #include "database/record.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
-// How the patient pickers show a patient and read one back.
 namespace patient_reference {
 
-// "Dupont Jean (12)": last name, first name, identifier in parentheses, from
-// a record holding id, last_name and first_name.
-QString patient_reference(const db::Record& patient);
-// The identifier inside the last parentheses of a picker's text: the text
-// after the last "(" with every ")" removed and blanks trimmed, read as a
-// whole number. Nothing when the text lacks "(" or ")" or that number
-// cannot be read.
-std::optional<qint64> patient_id_from_reference(const QString& text);
+// "Last First (12)" from a record with id, last_name and first_name.
+QString reference_of(const db::Record& patient);
+// The references of the records, in their order.
+QStringList references_of(const db::Records& patients);
+// The identifier in the text's last parentheses: the text after its last
+// "(", without ")", trimmed, as a whole number; nothing without one.
+std::optional<qint64> patient_id_of(const QString& text);
 
 } // namespace patient_reference

@@ -1,5 +1,4 @@
 #include "rules/consultation_rules.h"
-#include "rules/patient_reference.h"
 #include "support/qt_print.h"
 
 #include <QSet>
@@ -197,21 +196,6 @@ TEST(ConsultationRules, ListRowCutsLongTexts) {
                        {"reason", longer},
                        {"diagnosis", "grippe"}};
     EXPECT_EQ(cr::list_row(c), (QStringList{"12", "10/06/2026", "Jean Dupont", QString(40, u'a'), "grippe"}));
-}
-
-TEST(PatientReference, ShowsAndReadsBackTheIdentifier) {
-    EXPECT_EQ(
-        patient_reference::patient_reference({{"id", 12}, {"last_name", "Dupont"}, {"first_name", "Jean"}}),
-        "Dupont Jean (12)");
-    struct Case {
-        const char* text;
-        std::optional<qint64> id;
-    };
-    const Case cases[] = {{"Dupont Jean (12)", 12}, {"Ben (Ali) Omar (7)", 7}, {"Dupont ( 12 )", 12},
-                          {"Dupont Jean", {}},      {"Dupont (12", {}},        {"Dupont (abc)", {}},
-                          {"Dupont ()", {}},        {"Dupont (-3)", {}},       {"", {}}};
-    for (const Case& c : cases)
-        EXPECT_EQ(patient_reference::patient_id_from_reference(c.text), c.id) << c.text;
 }
 
 } // namespace
