@@ -9,6 +9,11 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
+#include <QVariant>
+
+namespace {
+constexpr const char* kLastCard = "calvenor_last_card";
+} // namespace
 
 SettingsSection::SettingsSection(SettingsView& view)
     : QObject(&view)
@@ -25,7 +30,12 @@ QFrame* add_section_card(QWidget* frame, const QString& title) {
     layout->setContentsMargins(10, 10, 10, 10);
     layout->addWidget(card.frame);
     frame->layout()->addWidget(wrapper);
+    frame->setProperty(kLastCard, QVariant::fromValue<QObject*>(card.content));
     return card.content;
+}
+
+QFrame* last_section_card(QWidget* frame) {
+    return qobject_cast<QFrame*>(frame->property(kLastCard).value<QObject*>());
 }
 
 QLabel* settings_label(QWidget* parent, const QString& text, int point_size, const QString& colour,

@@ -40,6 +40,9 @@ private:
 // A titled card placed in the section frame with 10 pixels around it;
 // returns the card's content frame, for the caller to lay out and fill.
 QFrame* add_section_card(QWidget* frame, const QString& title);
+// The content frame of the card last added to the section frame, for a
+// part that continues the card of the part before it; nullptr when none.
+QFrame* last_section_card(QWidget* frame);
 
 // A transparent label in "Segoe UI" of that size and palette colour.
 QLabel* settings_label(QWidget* parent, const QString& text, int point_size = 9,
