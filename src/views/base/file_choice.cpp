@@ -20,10 +20,6 @@ SaveChooser& installed() {
     return chooser;
 }
 
-QString system_open_dialog(QWidget* parent, const OpenRequest& request) {
-    return QFileDialog::getOpenFileName(parent, request.title, QString(), request.filter);
-}
-
 OpenChooser& installed_open() {
     static OpenChooser chooser;
     return chooser;
@@ -49,7 +45,9 @@ void set_open_chooser(OpenChooser chooser) {
 
 QString open_file(QWidget* parent, const OpenRequest& request) {
     const OpenChooser chooser = installed_open();
-    return chooser ? chooser(parent, request) : system_open_dialog(parent, request);
+    if (chooser)
+        return chooser(parent, request);
+    return QFileDialog::getOpenFileName(parent, request.title, QString(), request.filter);
 }
 
 } // namespace file_choice
