@@ -1,5 +1,6 @@
 #include "views/base/base_view.h"
 
+#include "database/error.h"
 #include "views/base/app_context.h"
 #include "views/base/prompt.h"
 
@@ -38,6 +39,10 @@ void BaseView::show_error(const QString& message) {
     prompt::error(this, QStringLiteral("Erreur"), message);
 }
 
+void BaseView::show_failure(const std::exception& failure) {
+    show_error(db::french_message(failure));
+}
+
 void BaseView::show_warning(const QString& message) {
     prompt::warning(this, QStringLiteral("Attention"), message);
 }
@@ -51,7 +56,7 @@ bool BaseView::guarded(const std::function<void()>& action) {
         action();
         return true;
     } catch (const std::exception& e) {
-        show_error(QString::fromUtf8(e.what()));
+        show_failure(e);
     } catch (...) {
         show_error(QStringLiteral("Erreur inattendue."));
     }

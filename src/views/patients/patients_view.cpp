@@ -166,13 +166,7 @@ void PatientsView::save_patient() {
             }
         }
 
-        int changed = 0;
-        const qint64 saved_id = db::save_patient(values, patient_id, &changed);
-        if (changed == 0)
-            throw db::Error(
-                QStringLiteral("Ce patient n'existe plus (ID: %1) : il a ete supprime depuis un autre "
-                               "poste. Rien n'a ete enregistre.")
-                    .arg(saved_id));
+        const qint64 saved_id = db::save_patient(values, patient_id);
         db::log_audit(current_user_id(), patient_id ? QStringLiteral("UPDATE") : QStringLiteral("CREATE"),
                       QStringLiteral("patient"), saved_id, pr::audit_details(last_name, first_name));
         load_patients();
@@ -190,8 +184,8 @@ void PatientsView::archive_patient() {
     if (!form() || !form()->patient_id())
         return;
     const qint64 id = *form()->patient_id();
-    if (!prompt::yes_no(this, QStringLiteral("Supprimer"),
-                        QStringLiteral("Supprimer ce patient ?\n(Le dossier sera archive)")))
+    if (!prompt::yes_no_default_no(this, QStringLiteral("Supprimer"),
+                                   QStringLiteral("Supprimer ce patient ?\n(Le dossier sera archive)")))
         return;
     guarded([&] {
         db::delete_patient(id);

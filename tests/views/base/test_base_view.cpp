@@ -84,6 +84,19 @@ TEST_F(BaseViewTest, MessageOperationsAskThePromptServiceWithTheirTitles) {
     }
 }
 
+TEST_F(BaseViewTest, AFailureShowsErreurWithTheFrenchCauseThenTheEngineText) {
+    BaseView view(nullptr, nullptr);
+    view.show_failure(db::Error("database is locked", 5 /* SQLITE_BUSY */));
+    view.show_failure(std::runtime_error("Autre panne"));
+    ASSERT_EQ(prompts().size(), 2u);
+    EXPECT_EQ(prompts()[0].kind, Kind::Error);
+    EXPECT_EQ(prompts()[0].title, "Erreur");
+    EXPECT_TRUE(
+        prompts()[0].text.startsWith("La base de donnees est occupee ou verrouillee par un autre poste."));
+    EXPECT_TRUE(prompts()[0].text.endsWith("\n\nDetail : database is locked"));
+    EXPECT_EQ(prompts()[1].text, "Autre panne");
+}
+
 TEST_F(BaseViewTest, AScreenWithoutHandOffRefusesIt) {
     BaseView view(nullptr, nullptr);
     EXPECT_FALSE(view.accepts_patient_hand_off());
@@ -121,6 +134,27 @@ TEST_F(BaseViewTest, RealQuestionsSayOuiNonAnnuler) {
     EXPECT_EQ(seen,
               (QStringList{"Confirmer: Non,Oui", "Confirmer: Non,Oui", "Patient existant: Annuler,Non,Oui",
                            "Patient existant: Annuler,Non,Oui", "Info: OK"}));
+}
+
+// Return presses the default button: "Oui" for an ordinary question, "Non"
+// for a destructive one.
+TEST_F(BaseViewTest, ReturnOnARealQuestionAnswersItsDefaultButton) {
+    prompt::set_service(nullptr);
+    QString default_text;
+    const auto press_return = [&default_text] {
+        QTimer::singleShot(0, [&default_text] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            default_text = box->defaultButton() ? box->defaultButton()->text() : QString();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+    };
+    press_return();
+    EXPECT_TRUE(prompt::yes_no(nullptr, "Confirmer", "Continuer ?"));
+    EXPECT_EQ(default_text, "Oui");
+    press_return();
+    EXPECT_FALSE(prompt::yes_no_default_no(nullptr, "Supprimer", "Supprimer ce patient ?"));
+    EXPECT_EQ(default_text, "Non");
 }
 
 TEST_F(BaseViewTest, FilesAndPagesGoToTheInstalledOpener) {

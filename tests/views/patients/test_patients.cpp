@@ -1,6 +1,7 @@
 #include "database/database.h"
 #include "support/screen_fixture.h"
 #include "utils/csv.h"
+#include "views/base/file_choice.h"
 #include "views/base/placeholder_view.h"
 #include "views/base/rounded_button.h"
 #include "views/patients/patient_form.h"
@@ -430,7 +431,9 @@ TEST_F(PatientsScreen, UpdateOfAPatientDeletedMeanwhileIsAnError) {
     click(form()->save_button());
     ASSERT_EQ(prompts().size(), 1u);
     EXPECT_EQ(prompts()[0].title, "Erreur");
-    EXPECT_TRUE(prompts()[0].text.contains("n'existe plus")) << prompts()[0].text.toStdString();
+    EXPECT_TRUE(
+        prompts()[0].text.startsWith("Cet enregistrement a ete supprime ou modifie sur un autre poste"))
+        << prompts()[0].text.toStdString();
     EXPECT_TRUE(all_rows().empty());
     EXPECT_TRUE(audit_rows("UPDATE").empty());
     ASSERT_TRUE(form()) << "the form stays as filled";
@@ -446,7 +449,7 @@ TEST_F(PatientsScreen, ArchiveAsksSupprimerThenKeepsTheRecordOutOfTheList) {
     answer({Answer::No});
     click(form()->delete_button());
     ASSERT_EQ(prompts().size(), 1u);
-    EXPECT_EQ(prompts()[0].kind, Kind::YesNo);
+    EXPECT_EQ(prompts()[0].kind, Kind::YesNoDefaultNo);
     EXPECT_EQ(prompts()[0].title, "Supprimer");
     EXPECT_EQ(prompts()[0].text, "Supprimer ce patient ?\n(Le dossier sera archive)");
     EXPECT_EQ(stored(id)->integer(u"is_archived"), 0);
