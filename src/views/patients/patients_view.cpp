@@ -1,6 +1,5 @@
 #include "views/patients/patients_view.h"
 
-#include "database/error.h"
 #include "database/patient_import.h"
 #include "database/patients.h"
 #include "database/users.h"
