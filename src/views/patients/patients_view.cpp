@@ -205,6 +205,8 @@ void PatientsView::export_patients() {
             return;
         // Every column of the table, in its order: the rows are read whole.
         utils::write_file(path, utils::records_csv(patients));
-        show_info(pr::export_message(static_cast<qint64>(patients.size())));
+        const auto written = static_cast<qint64>(patients.size());
+        // Only a full export can have been cut by the limit.
+        show_info(pr::export_message(written, written == EXPORT_LIMIT ? db::count_patients() : written));
     });
 }
