@@ -9,7 +9,8 @@ packages=(
     libquazip1-qt6-dev qtkeychain-qt6-dev
     libgtest-dev libgmock-dev libbenchmark-dev libxlsxwriter-dev
     gnome-keyring dbus dbus-x11 libsecret-tools
-    fonts-dejavu-core
+    fonts-dejavu-core fonts-noto-core qt6-translations-l10n
+    xvfb openbox xdotool imagemagick
 )
 
 missing=()

@@ -32,10 +32,16 @@ namespace {
 struct Column {
     const char* heading;
     int width;
+    // The widest value the column must show whole.
+    const char* widest;
 };
 // Headings and widths, in the order of PatientsView::COLUMNS.
-constexpr Column kColumns[] = {{"ID", 40},  {"Nom", 120}, {"Prenom", 120}, {"Naissance", 80},
-                               {"Age", 35}, {"Tel.", 95}, {"Wilaya", 100}};
+constexpr Column kColumns[] = {
+    {"ID", 40, "999999"}, {"Nom", 120, ""},
+    {"Prenom", 120, ""},  {"Naissance", 80, "00/00/0000"},
+    {"Age", 35, "100"},   {"Tel.", 95, "0555 00 00 00"},
+    {"Wilaya", 100, ""},
+};
 
 constexpr int kListRows = 20;
 constexpr int kListWidth = 520;
@@ -103,8 +109,10 @@ void PatientsView::build_ui() {
     for (const Column& c : kColumns)
         headings << QString::fromLatin1(c.heading);
     m_list->setHeaderLabels(headings);
-    for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i)
-        m_list->setColumnWidth(i, kColumns[i].width);
+    std::vector<ColumnWidth> widths;
+    for (const Column& c : kColumns)
+        widths.push_back({c.width, QString::fromLatin1(c.widest)});
+    set_column_widths(m_list, widths);
     list.frame->setMinimumWidth(kPaneMinimum);
     connect(m_list, &QTreeWidget::itemSelectionChanged, this,
             [this] { run_guarded(this, [this] { on_select(); }); });
