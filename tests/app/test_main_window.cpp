@@ -9,6 +9,7 @@
 #include "views/base/rounded_button.h"
 #include "views/base/widgets.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -34,6 +35,7 @@ struct Counts {
     QStringList current_at_refresh;
     std::vector<qint64> handed;
     bool fail_refresh = false;
+    bool takes_hand_off = true;
 };
 
 class CountingView : public BaseView {
@@ -49,6 +51,7 @@ public:
         if (m_counts.fail_refresh)
             throw std::runtime_error("lecture impossible");
     }
+    bool accepts_patient_hand_off() const override { return m_counts.takes_hand_off; }
     void open_patient_form(qint64 patient_id) override { m_counts.handed.push_back(patient_id); }
 
 private:
@@ -301,10 +304,45 @@ TEST_F(MainWindowTest, AHandOffToAScreenThatFailedOrRefusesSaysSoInErreur) {
     EXPECT_FALSE(window->hand_off("billing", 7));
     EXPECT_EQ(prompts().back().text, "lecture impossible");
     EXPECT_TRUE(counts["billing"].handed.empty());
+
+    // A screen that says it takes no hand-off is shown but not asked.
+    counts["patients"].takes_hand_off = false;
+    EXPECT_FALSE(window->hand_off("patients", 7));
+    EXPECT_EQ(prompts().back().text, "L'ecran Patients n'ouvre pas de formulaire pour un patient.");
+    EXPECT_EQ(window->current_view_name(), "patients");
+    EXPECT_TRUE(counts["patients"].handed.empty());
 }
 
 // ---- Sidebar
 // -----------------------------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, SidebarEntriesAreReachedWithTabAndOpenOnSpaceOrReturn) {
+    auto window = open();
+    activate(window.get());
+    window->setFocus();
+    QFrame* dashboard = window->nav_buttons().at("dashboard").frame;
+    QFrame* patients = window->nav_buttons().at("patients").frame;
+    QTest::keyClick(window.get(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), dashboard);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), patients);
+    // Focused, the row's border takes the accent colour.
+    EXPECT_TRUE(nav_style(*window, "patients").contains(":focus { border-color: " + constants::color("sidebar_accent")));
+
+    QTest::keyClick(patients, Qt::Key_Space);
+    EXPECT_EQ(window->current_view_name(), "patients");
+    QFrame* billing = window->nav_buttons().at("billing").frame;
+    QTest::keyClick(billing, Qt::Key_Return);
+    EXPECT_EQ(window->current_view_name(), "billing");
+
+    // Screen readers see named buttons, and can press them.
+    QAccessibleInterface* entry = QAccessible::queryAccessibleInterface(patients);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->role(), QAccessible::Button);
+    EXPECT_EQ(entry->text(QAccessible::Name), "Patients");
+    entry->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(window->current_view_name(), "patients");
+}
 
 TEST_F(MainWindowTest, SidebarPressesShowAndHoverMarksOnlyOtherEntries) {
     auto window = open();

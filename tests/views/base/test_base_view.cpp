@@ -5,7 +5,9 @@
 #include "views/base/desktop.h"
 #include "views/base/placeholder_view.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -42,8 +44,25 @@ TEST_F(BaseViewTest, TheCurrentUserIsTheApplicationsOwnRecord) {
     app->current_user().set("username", "docteur");
     EXPECT_EQ(view.current_user()->text(u"username"), "docteur");
 
+    EXPECT_EQ(view.current_user_id(), app->current_user().integer(u"id"));
+
     BaseView alone(nullptr, nullptr);
     EXPECT_EQ(alone.current_user(), nullptr);
+    EXPECT_FALSE(alone.current_user_id());
+    app->current_user().set("id", db::Value());
+    EXPECT_FALSE(view.current_user_id()) << "a user without an id audits as nobody";
+}
+
+TEST_F(BaseViewTest, AGuardedActionShowsItsFailureInErreur) {
+    BaseView view(nullptr, nullptr);
+    int after = 0;
+    EXPECT_FALSE(view.guarded([] { throw db::Error("disque plein"); }));
+    EXPECT_TRUE(view.guarded([&] { ++after; }));
+    EXPECT_EQ(after, 1);
+    ASSERT_EQ(prompts().size(), 1u);
+    EXPECT_EQ(prompts()[0].kind, Kind::Error);
+    EXPECT_EQ(prompts()[0].title, "Erreur");
+    EXPECT_EQ(prompts()[0].text, "disque plein");
 }
 
 TEST_F(BaseViewTest, MessageOperationsAskThePromptServiceWithTheirTitles) {
@@ -82,6 +101,7 @@ TEST_F(BaseViewTest, AFailureShowsErreurWithTheFrenchCauseThenTheEngineText) {
 
 TEST_F(BaseViewTest, AScreenWithoutHandOffRefusesIt) {
     BaseView view(nullptr, nullptr);
+    EXPECT_FALSE(view.accepts_patient_hand_off());
     EXPECT_THROW(view.open_patient_form(1), std::runtime_error);
 }
 
@@ -118,6 +138,27 @@ TEST_F(BaseViewTest, RealQuestionsSayOuiNonAnnuler) {
                            "Patient existant: Annuler,Non,Oui", "Info: OK"}));
 }
 
+// Return presses the default button: "Oui" for an ordinary question, "Non"
+// for a destructive one.
+TEST_F(BaseViewTest, ReturnOnARealQuestionAnswersItsDefaultButton) {
+    prompt::set_service(nullptr);
+    QString default_text;
+    const auto press_return = [&default_text] {
+        QTimer::singleShot(0, [&default_text] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            default_text = box->defaultButton() ? box->defaultButton()->text() : QString();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+    };
+    press_return();
+    EXPECT_TRUE(prompt::yes_no(nullptr, "Confirmer", "Continuer ?"));
+    EXPECT_EQ(default_text, "Oui");
+    press_return();
+    EXPECT_FALSE(prompt::yes_no_default_no(nullptr, "Supprimer", "Supprimer ce patient ?"));
+    EXPECT_EQ(default_text, "Non");
+}
+
 TEST_F(BaseViewTest, FilesAndPagesGoToTheInstalledOpener) {
     EXPECT_TRUE(desktop::open_file("/tmp/ordonnance.html"));
     EXPECT_TRUE(desktop::open_url(QUrl("https://example.org/impression")));
@@ -131,6 +172,7 @@ TEST_F(BaseViewTest, APlaceholderSaysSoAndShowsTheHandedPatient) {
     EXPECT_TRUE(view.message().startsWith("Consultations"));
     EXPECT_TRUE(view.message().contains("pas encore disponible"));
     EXPECT_FALSE(view.handed_patient_id());
+    EXPECT_TRUE(view.accepts_patient_hand_off());
 
     qint64 id = 0;
     {
@@ -156,7 +198,6 @@ protected:
         content->setFixedSize(180, 3000);
         area->setWidget(content);
         area->resize(200, 200);
-        area->verticalScrollBar()->setSingleStep(10);
         area->show();
         area->verticalScrollBar()->setValue(500);
         return area;
@@ -175,7 +216,15 @@ protected:
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(&m_elsewhere, &event);
     }
-    static int offset(const QScrollArea& area) { return area.verticalScrollBar()->value() - 500; }
+    // Scroll units moved since the start, a unit being three lines of the
+    // area's font.
+    static int offset(const QScrollArea& area) {
+        const int unit = 3 * area.fontMetrics().lineSpacing();
+        EXPECT_EQ(area.verticalScrollBar()->singleStep(), unit);
+        const int moved = area.verticalScrollBar()->value() - 500;
+        EXPECT_EQ(moved % unit, 0);
+        return moved / unit;
+    }
 
     QWidget m_elsewhere;
 };
@@ -188,17 +237,17 @@ TEST_F(WheelTest, NotchesScrollTheEnteredPageWhereverTheWheelTurns) {
 
     enter(area.get());
     wheel(-240);
-    EXPECT_EQ(offset(*area), 20) << "two notches toward the user: two steps down";
+    EXPECT_EQ(offset(*area), 2) << "two notches toward the user: two steps down";
     wheel(120);
-    EXPECT_EQ(offset(*area), 10);
+    EXPECT_EQ(offset(*area), 1);
     wheel(-60);
-    EXPECT_EQ(offset(*area), 10) << "less than a notch scrolls nothing";
+    EXPECT_EQ(offset(*area), 1) << "less than a notch scrolls nothing";
     wheel(-60);
-    EXPECT_EQ(offset(*area), 20) << "parts of a notch add up to one step";
+    EXPECT_EQ(offset(*area), 2) << "parts of a notch add up to one step";
 
     leave(area.get());
     wheel(-120);
-    EXPECT_EQ(offset(*area), 20) << "after leaving: nothing";
+    EXPECT_EQ(offset(*area), 2) << "after leaving: nothing";
 }
 
 TEST_F(WheelTest, OnlyTheLastBoundPageEnteredScrolls) {
@@ -211,24 +260,55 @@ TEST_F(WheelTest, OnlyTheLastBoundPageEnteredScrolls) {
     enter(first.get());
     enter(&unbound);
     wheel(-120);
-    EXPECT_EQ(offset(*first), 10) << "an unbound box inside the page does not take the wheel";
+    EXPECT_EQ(offset(*first), 1) << "an unbound box inside the page does not take the wheel";
 
     leave(first.get());
     enter(second.get());
     wheel(-120);
-    EXPECT_EQ(offset(*first), 10);
-    EXPECT_EQ(offset(*second), 10);
+    EXPECT_EQ(offset(*first), 1);
+    EXPECT_EQ(offset(*second), 1);
 
     enter(first.get());
     leave(second.get());
     wheel(-120);
-    EXPECT_EQ(offset(*first), 10) << "leaving any bound page ends the routing";
-    EXPECT_EQ(offset(*second), 10);
+    EXPECT_EQ(offset(*first), 1) << "leaving any bound page ends the routing";
+    EXPECT_EQ(offset(*second), 1);
 
     enter(second.get());
     second.reset();
     wheel(-120);
-    EXPECT_EQ(offset(*first), 10) << "a page deleted while entered leaves no routing";
+    EXPECT_EQ(offset(*first), 1) << "a page deleted while entered leaves no routing";
+}
+
+TEST_F(WheelTest, OpenPopupsAndFloatingListsAreLeftAlone) {
+    auto area = page();
+    bind_mousewheel(area.get());
+    EXPECT_EQ(area->focusPolicy(), Qt::NoFocus) << "the page is no Tab stop of its own";
+    enter(area.get());
+
+    // A choice box of the page opened: neither its list nor the page under
+    // it is scrolled by the routing.
+    auto* combo = new QComboBox(area->widget());
+    for (int i = 0; i < 40; ++i)
+        combo->addItem(QString::number(i));
+    combo->showPopup();
+    ASSERT_TRUE(QApplication::activePopupWidget());
+    wheel(-120);
+    QWheelEvent on_list(QPointF(1, 1), QPointF(1, 1), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(combo->view()->viewport(), &on_list);
+    EXPECT_EQ(offset(*area), 0);
+    combo->hidePopup();
+    ASSERT_FALSE(QApplication::activePopupWidget());
+    wheel(-120);
+    EXPECT_EQ(offset(*area), 1);
+
+    // A floating suggestion list (a tool tip window) scrolls itself.
+    QWidget floating(nullptr, Qt::ToolTip);
+    QWheelEvent on_floating(QPointF(1, 1), QPointF(1, 1), QPoint(), QPoint(0, -120), Qt::NoButton,
+                            Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&floating, &on_floating);
+    EXPECT_EQ(offset(*area), 1);
 }
 
 } // namespace
