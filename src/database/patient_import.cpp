@@ -1,11 +1,17 @@
 #include "database/patient_import.h"
 
 #include "database/connection.h"
+#include "database/error.h"
 #include "database/patients.h"
+#include "database/save_pattern.h"
 #include "database/text_fold.h"
 #include "utils/csv.h"
 
 #include <QHash>
+
+#include <sqlite3.h>
+
+#include <algorithm>
 
 #include <exception>
 
@@ -51,8 +57,11 @@ QString normalise_csv_header(const QString& header) {
     return fold_case(header.trimmed()).replace(u' ', u'_');
 }
 
-QString patient_column_for_header(const QString& normalised) {
-    static const QHash<QString, QString> kAliases = {
+namespace {
+
+// The alias table: normalised header, patient column.
+const std::vector<std::pair<QString, QString>>& aliases() {
+    static const std::vector<std::pair<QString, QString>> kAliases = {
         {QStringLiteral("nom"), QStringLiteral("last_name")},
         {QStringLiteral("prenom"), QStringLiteral("first_name")},
         {QStringLiteral("last_name"), QStringLiteral("last_name")},
@@ -83,7 +92,26 @@ QString patient_column_for_header(const QString& normalised) {
         {QStringLiteral("allergies"), QStringLiteral("allergies")},
         {QStringLiteral("antecedents"), QStringLiteral("medical_history")},
     };
-    return kAliases.value(normalised);
+    return kAliases;
+}
+
+} // namespace
+
+QString patient_column_for_header(const QString& normalised) {
+    static const QHash<QString, QString> kByHeader = [] {
+        QHash<QString, QString> out;
+        for (const auto& [header, column] : aliases())
+            out.insert(header, column);
+        return out;
+    }();
+    return kByHeader.value(normalised);
+}
+
+QStringList patient_csv_headers() {
+    QStringList out;
+    for (const auto& alias : aliases())
+        out << alias.first;
+    return out;
 }
 
 namespace {
@@ -95,22 +123,55 @@ bool is_blank(const QStringList& row) {
 }
 } // namespace
 
-PatientImportResult import_patients_csv(const QString& filepath) {
-    const std::vector<QStringList> rows = utils::read_csv_file(filepath);
+namespace {
+
+// A row ready to store, with its line in the file for the error texts.
+struct ImportRow {
+    int line;
+    Record data;
+};
+
+// The French refusal of a file the import cannot read patients from.
+Error refused_file(const QString& why, const QStringList& headers) {
+    QStringList found;
+    for (const QString& h : headers)
+        found << u'"' + h.trimmed() + u'"';
+    return Error(
+        QStringLiteral("%1\nEn-tetes trouves : %2\nEn-tetes attendus : %3 (au moins nom et prenom).")
+            .arg(why, found.join(QStringLiteral(", ")), patient_csv_headers().join(QStringLiteral(", "))));
+}
+
+} // namespace
+
+PatientImportResult import_patients_csv(const QString& filepath, const ImportProgress& progress) {
+    std::vector<QStringList> rows = utils::read_csv_file(filepath);
+    auto first = std::find_if_not(rows.begin(), rows.end(), is_blank);
+    // A French spreadsheet separates by semicolons: its header row then
+    // reads as one field without a comma.
+    if (first != rows.end() && first->size() == 1 && !first->front().contains(u',') &&
+        first->front().contains(u';')) {
+        rows = utils::read_csv_file(filepath, u';');
+        first = std::find_if_not(rows.begin(), rows.end(), is_blank);
+    }
     PatientImportResult result;
-    auto row = rows.begin();
-    while (row != rows.end() && is_blank(*row))
-        ++row;
-    if (row == rows.end())
+    if (first == rows.end())
         return result;
+    const QStringList headers = *first;
     QStringList columns; // per header position; "" for an ignored header
-    for (const QString& header : *row)
+    for (const QString& header : headers)
         columns << patient_column_for_header(normalise_csv_header(header));
-    int line = static_cast<int>(row - rows.begin()) + 1;
-    for (++row; row != rows.end(); ++row) {
+    const bool any_column =
+        std::any_of(columns.begin(), columns.end(), [](const QString& c) { return !c.isEmpty(); });
+
+    // Checked whole before anything is stored.
+    std::vector<ImportRow> ready;
+    int data_rows = 0;
+    int line = static_cast<int>(first - rows.begin()) + 1;
+    for (auto row = first + 1; row != rows.end(); ++row) {
         ++line;
         if (is_blank(*row))
             continue;
+        ++data_rows;
         if (row->size() > columns.size()) {
             result.errors << QStringLiteral("Ligne %1: %2 valeurs pour %3 colonnes")
                                  .arg(line)
@@ -128,12 +189,34 @@ PatientImportResult import_patients_csv(const QString& filepath) {
             ++result.skipped;
             continue;
         }
+        ready.push_back({line, std::move(data)});
+    }
+    if (data_rows > 0 && !any_column)
+        throw refused_file(QStringLiteral("Aucune colonne du fichier ne correspond a un champ patient : "
+                                          "rien n'a ete importe."),
+                           headers);
+    if (data_rows > 0 && result.skipped == data_rows)
+        throw refused_file(QStringLiteral("Aucune ligne du fichier n'a de nom et de prenom : rien n'a ete "
+                                          "importe."),
+                           headers);
+
+    const QString table = QStringLiteral("patients");
+    const int total = static_cast<int>(ready.size());
+    Connection conn(Access::Write);
+    for (int done = 0; done < total; ++done) {
+        const ImportRow& row = ready[static_cast<std::size_t>(done)];
         try {
-            save_patient(data);
+            save_record(conn, table, row.data, std::nullopt);
             ++result.inserted;
-        } catch (const std::exception& e) {
-            result.errors << QStringLiteral("Ligne %1: %2").arg(line).arg(QString::fromUtf8(e.what()));
+        } catch (const Error& e) {
+            // A refused row leaves the transaction open; a failure that
+            // ended it (a full disk, a lost lock) ends the import.
+            if (sqlite3_get_autocommit(conn.handle()))
+                throw;
+            result.errors << QStringLiteral("Ligne %1: %2").arg(row.line).arg(e.message());
         }
+        if (progress)
+            progress(done + 1, total);
     }
     return result;
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace db {
 
 // Active patients of the same last and first names (trimmed, compared
@@ -26,6 +28,8 @@ QString match_type(const Record& stored, const QString& birth_date, const QStrin
 QString normalise_csv_header(const QString& header);
 // The patient column of a normalised header, or "" when it has none.
 QString patient_column_for_header(const QString& normalised);
+// The headers the import knows, in the order of its alias table.
+QStringList patient_csv_headers();
 
 struct PatientImportResult {
     int inserted = 0;
@@ -33,10 +37,19 @@ struct PatientImportResult {
     QStringList errors; // one text per row that failed
 };
 
-// Reads the whole file first (db::Error when it cannot be opened or is not
-// UTF-8: nothing is inserted), then inserts each row that has both names
-// through save_patient, each in its own transaction. A failing row is
-// reported and the import goes on.
-PatientImportResult import_patients_csv(const QString& filepath);
+// Called with the number of rows stored so far and the number to store.
+using ImportProgress = std::function<void(int done, int total)>;
+
+// Reads and checks the whole file first, then stores its patients in one
+// transaction through the save pattern; nothing is stored when anything
+// stops the import. The file is comma-separated, or semicolon-separated
+// when its header row holds no comma and at least one semicolon (a French
+// spreadsheet's CSV). Rows without both names are skipped; a row with more
+// values than headers, or one the database refuses, is reported and the
+// import goes on. Raises db::Error: when the file cannot be opened or is
+// not UTF-8; in French, naming the headers found and the expected ones,
+// when no header maps to a patient column or every row lacks a name; and
+// when the database fails as a whole (nothing stored then).
+PatientImportResult import_patients_csv(const QString& filepath, const ImportProgress& progress = {});
 
 } // namespace db

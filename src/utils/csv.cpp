@@ -73,7 +73,7 @@ void write_file(const QString& path, const QByteArray& bytes) {
                             .arg(QDir::toNativeSeparators(path), file.errorString()));
 }
 
-std::vector<QStringList> parse_csv(QStringView text) {
+std::vector<QStringList> parse_csv(QStringView text, QChar separator) {
     std::vector<QStringList> rows;
     if (text.startsWith(QChar(0xFEFF)))
         text = text.mid(1);
@@ -108,7 +108,7 @@ std::vector<QStringList> parse_csv(QStringView text) {
         if (c == u'"' && field.isEmpty()) {
             quoted = true;
             row_open = true;
-        } else if (c == u',') {
+        } else if (c == separator) {
             row << field;
             field.clear();
             row_open = true;
@@ -126,7 +126,7 @@ std::vector<QStringList> parse_csv(QStringView text) {
     return rows;
 }
 
-std::vector<QStringList> read_csv_file(const QString& path) {
+std::vector<QStringList> read_csv_file(const QString& path, QChar separator) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw db::Error(QStringLiteral("Impossible d'ouvrir le fichier %1: %2")
@@ -143,7 +143,7 @@ std::vector<QStringList> read_csv_file(const QString& path) {
     if (decoder.hasError())
         throw db::Error(QStringLiteral("Le fichier %1 n'est pas un texte UTF-8 valide")
                             .arg(QDir::toNativeSeparators(path)));
-    return parse_csv(text);
+    return parse_csv(text, separator);
 }
 
 } // namespace utils

@@ -32,10 +32,11 @@ void write_file(const QString& path, const QByteArray& bytes);
 // Reads CSV text: quoted fields may hold commas, doubled quotes and line
 // breaks; lines end with LF, CRLF or CR; a leading byte-order mark is
 // skipped. An empty line gives an empty row.
-std::vector<QStringList> parse_csv(QStringView text);
+// Fields are separated by separator (a comma unless told).
+std::vector<QStringList> parse_csv(QStringView text, QChar separator = u',');
 // Reads the whole file and decodes it as UTF-8 first: db::Error when it
 // cannot be opened or is not valid UTF-8, so that nothing is read from a
 // half-decoded file.
-std::vector<QStringList> read_csv_file(const QString& path);
+std::vector<QStringList> read_csv_file(const QString& path, QChar separator = u',');
 
 } // namespace utils

@@ -173,6 +173,86 @@ TEST_F(ImportTest, RowsWithoutNamesAreSkippedAndFailingRowsReported) {
     EXPECT_EQ(only_patient().text(u"last_name"), u"Zerrouki");
 }
 
+TEST_F(ImportTest, AFrenchSpreadsheetsSemicolonFileIsReadWithItsSeparator) {
+    const auto r = db::import_patients_csv(file("\xEF\xBB\xBFNom;Prenom;Adresse;Ville\r\n"
+                                                "Benali;Amine;\"3, rue des Freres; bis\";Oran\r\n"
+                                                "Kaci;Lina;;Alger\r\n"));
+    EXPECT_EQ(r.inserted, 2);
+    EXPECT_EQ(r.skipped, 0);
+    EXPECT_TRUE(r.errors.isEmpty());
+    const db::Records rows = db::get_patients();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].text(u"address"), u"3, rue des Freres; bis");
+    EXPECT_EQ(rows[0].text(u"city"), u"Oran");
+    EXPECT_EQ(rows[1].text(u"city"), u"Alger");
+
+    // A header row with a comma stays a comma file, semicolons in values or not.
+    const auto c = db::import_patients_csv(file("nom,prenom,notes_x\nHaddad,Sami,a;b\n"));
+    EXPECT_EQ(c.inserted, 1);
+    EXPECT_EQ(db::count_patients(), 3);
+}
+
+TEST_F(ImportTest, AFileWithoutPatientColumnsOrNamesIsRefusedNamingTheHeaders) {
+    const struct {
+        const char* bytes;
+        const char* why;
+        const char* found;
+    } cases[] = {
+        {"Name;Surname;Town\nBenali;Amine;Oran\n",
+         "Aucune colonne du fichier ne correspond a un champ patient", "\"Name\", \"Surname\", \"Town\""},
+        // Prénom maps to nothing: every row lacks a first name.
+        {"Nom,Prénom\nBenali,Amine\nKaci,Lina\n", "Aucune ligne du fichier n'a de nom et de prenom",
+         "\"Nom\", \"Prénom\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        try {
+            db::import_patients_csv(file(c.bytes));
+            ADD_FAILURE() << "expected a refusal";
+        } catch (const db::Error& e) {
+            const QString text = e.message();
+            EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.why))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("En-tetes trouves : ") + QString::fromUtf8(c.found)))
+                << text.toStdString();
+            EXPECT_TRUE(
+                text.contains(QStringLiteral("En-tetes attendus : nom, prenom, last_name, first_name, "
+                                             "date_naissance")))
+                << text.toStdString();
+        }
+        EXPECT_EQ(db::count_patients(), 0);
+    }
+}
+
+TEST_F(ImportTest, PatientsAreStoredInOneTransactionWithProgress) {
+    QByteArray csv = "nom,prenom\n";
+    for (int i = 0; i < 50; ++i)
+        csv += "Patient" + QByteArray::number(i) + ",Test\n";
+    csv += "SansPrenom\n";
+    std::vector<std::pair<int, int>> calls;
+    std::vector<qint64> seen_elsewhere;
+    const auto r = db::import_patients_csv(file(csv), [&](int done, int total) {
+        calls.emplace_back(done, total);
+        if (done % 10 == 0)
+            seen_elsewhere.push_back(db::count_patients()); // another connection
+    });
+    EXPECT_EQ(r.inserted, 50);
+    EXPECT_EQ(r.skipped, 1);
+    ASSERT_EQ(calls.size(), 50u);
+    EXPECT_EQ(calls.front(), std::make_pair(1, 50));
+    EXPECT_EQ(calls.back(), std::make_pair(50, 50));
+    EXPECT_EQ(seen_elsewhere, std::vector<qint64>(5, 0)) << "nothing is visible before the end";
+    EXPECT_EQ(db::count_patients(), 50);
+
+    // A callback that fails stops the import and stores nothing.
+    EXPECT_THROW(db::import_patients_csv(file(csv),
+                                         [](int done, int) {
+                                             if (done == 20)
+                                                 throw std::runtime_error("annule");
+                                         }),
+                 std::runtime_error);
+    EXPECT_EQ(db::count_patients(), 50);
+}
+
 TEST_F(ImportTest, EmptyFilesImportNothing) {
     for (const QByteArray& bytes : {QByteArray(), QByteArray("\xEF\xBB\xBF"), QByteArray("nom,prenom\r\n")}) {
         const auto r = db::import_patients_csv(file(bytes));
