@@ -10,21 +10,19 @@
 
 namespace {
 
-// The patient with the most consultations: the longest lists there are.
-qint64 busiest_patient() {
-    static const qint64 id = [] {
-        bench::use_practice_home();
-        db::Connection conn(db::Access::Read);
-        return conn
-            .scalar("SELECT patient_id FROM consultations GROUP BY patient_id ORDER BY COUNT(*) DESC LIMIT 1")
-            .to_int();
-    }();
-    return id;
+// The patient with the most rows in table: the longest list there is.
+qint64 busiest_patient(const char* table) {
+    bench::use_practice_home();
+    db::Connection conn(db::Access::Read);
+    return conn
+        .scalar(QStringLiteral("SELECT patient_id FROM %1 GROUP BY patient_id ORDER BY COUNT(*) DESC LIMIT 1")
+                    .arg(QString::fromLatin1(table))
+                    .toStdString())
+        .to_int();
 }
 
-template <typename Read> void run_read(benchmark::State& state, Read read) {
-    bench::use_practice_home();
-    const qint64 patient = busiest_patient();
+template <typename Read> void run_read(benchmark::State& state, const char* table, Read read) {
+    const qint64 patient = busiest_patient(table);
     std::size_t rows = 0;
     for (auto _ : state)
         rows = read(patient).size();
@@ -32,35 +30,34 @@ template <typename Read> void run_read(benchmark::State& state, Read read) {
 }
 
 void BM_patient_consultations(benchmark::State& state) {
-    run_read(state, [](qint64 p) { return db::get_consultations(p, 200); });
+    run_read(state, "consultations", [](qint64 p) { return db::get_consultations(p, 200); });
 }
 BENCHMARK(BM_patient_consultations)->Unit(benchmark::kMillisecond);
 
 void BM_patient_prescriptions(benchmark::State& state) {
-    run_read(state, [](qint64 p) { return db::get_prescriptions(p, 200); });
+    run_read(state, "prescriptions", [](qint64 p) { return db::get_prescriptions(p, 200); });
 }
 BENCHMARK(BM_patient_prescriptions)->Unit(benchmark::kMillisecond);
 
 void BM_patient_invoices(benchmark::State& state) {
-    run_read(state, [](qint64 p) { return db::get_invoices(p); });
+    run_read(state, "invoices", [](qint64 p) { return db::get_invoices(p); });
 }
 BENCHMARK(BM_patient_invoices)->Unit(benchmark::kMillisecond);
 
 void BM_patient_documents(benchmark::State& state) {
-    run_read(state, [](qint64 p) { return db::get_documents(p); });
+    run_read(state, "documents", [](qint64 p) { return db::get_documents(p); });
 }
 BENCHMARK(BM_patient_documents)->Unit(benchmark::kMillisecond);
 
 void BM_patient_timeline(benchmark::State& state) {
-    run_read(state, [](qint64 p) { return db::get_patient_timeline(p); });
+    run_read(state, "consultations", [](qint64 p) { return db::get_patient_timeline(p); });
 }
 BENCHMARK(BM_patient_timeline)->Unit(benchmark::kMillisecond);
 
 // A consultation with acts and vital signs, deleted: its own rows go and
 // every table that could name it is checked.
 void BM_delete_consultation(benchmark::State& state) {
-    bench::use_practice_home();
-    const qint64 patient = busiest_patient();
+    const qint64 patient = busiest_patient("consultations");
     const qint64 act = db::get_act_by_code(QStringLiteral("C"))->integer(u"id");
     for (auto _ : state) {
         state.PauseTiming();
