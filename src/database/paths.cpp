@@ -60,7 +60,9 @@ QString get_db_path() {
 }
 
 void set_network_db_path(const QString& path) {
-    if (path.isEmpty() || !has_folder_part(path) || !folder_exists(path))
+    // A file that is not there yet is not chosen: this program never
+    // creates the shared file, and the local file stays usable meanwhile.
+    if (path.isEmpty() || !has_folder_part(path) || !folder_exists(path) || !QFileInfo(path).isFile())
         return;
     g_network_path = path;
 }

@@ -23,8 +23,8 @@ QString local_db_path();
 QString get_db_path();
 
 // Chooses the shared file: accepts a non-empty path whose folder part names
-// an existing folder at this moment; anything else leaves the current
-// value as it is.
+// an existing folder holding that file at this moment; anything else leaves
+// the current value as it is.
 void set_network_db_path(const QString& path);
 QString network_db_path();
 

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -526,13 +527,18 @@ TEST_F(StartupTest, TheSharedFileNamedLocallyServesLoginSessionAndAudit) {
         << "nothing went to the local file";
 }
 
-TEST_F(StartupTest, ASharedPathWhoseFolderIsMissingKeepsTheLocalFile) {
+TEST_F(StartupTest, ASharedPathWhoseFolderOrFileIsMissingKeepsTheLocalFile) {
     prepare_database();
-    db::set_setting("network_db_path", QDir(home()).filePath("absent/cabinet.db"));
-    StartupController controller;
-    controller.start_app();
-    EXPECT_EQ(db::get_db_path(), db::local_db_path());
-    EXPECT_NE(controller.main_window(), nullptr);
+    ASSERT_TRUE(QDir().mkpath(QDir(home()).filePath("partage")));
+    for (const char* missing : {"absent/cabinet.db", "partage/cabinet.db"}) {
+        SCOPED_TRACE(missing);
+        db::set_setting("network_db_path", QDir(home()).filePath(missing));
+        StartupController controller;
+        controller.start_app();
+        EXPECT_EQ(db::get_db_path(), db::local_db_path());
+        EXPECT_NE(controller.main_window(), nullptr);
+        EXPECT_FALSE(QFileInfo::exists(QDir(home()).filePath(missing))) << "never created";
+    }
 }
 
 } // namespace

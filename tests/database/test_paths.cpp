@@ -53,6 +53,7 @@ TEST_F(PathsTest, RefusedPathsLeaveTheCurrentValue) {
         "share\\calvenor.db",                      // bare too where "\" is no separator
         "./calvenor.db",                           // the working folder is no shared folder
         QDir(home()).filePath("gone/calvenor.db"), // missing folder
+        QDir(share()).filePath("absent.db"),       // no such file in the share: never created
     };
     for (const auto& path : refused) {
         db::set_network_db_path(path);
@@ -105,11 +106,12 @@ TEST_F(PathsTest, SharedFolderRemovedBetweenTwoSavesFailsInFrenchAndWritesNothin
     EXPECT_EQ(db::get_db_path(), shared_file());
 }
 
-TEST_F(PathsTest, AMissingSharedFileIsTheSameErrorAndIsNeverCreated) {
+TEST_F(PathsTest, ASharedFileRemovedAfterTheChoiceIsTheSameErrorAndIsNeverCreated) {
     db::init_database();
-    make_share();
+    make_shared_file();
     db::set_network_db_path(shared_file());
-    EXPECT_EQ(db::network_db_path(), shared_file()) << "the folder exists: the path is chosen";
+    ASSERT_EQ(db::network_db_path(), shared_file());
+    ASSERT_TRUE(QFile::remove(shared_file()));
     for (const auto& use : std::vector<std::function<void()>>{
              [] { db::get_setting("cabinet_name"); }, [] { db::init_database(); },
              [] { db::Connection conn(db::Access::Write); }}) {
