@@ -11,17 +11,22 @@ const QString kTable = QStringLiteral("patients");
 
 Records get_patients(const QString& search, bool archived, int limit, int offset) {
     // contains_text folds the search once per statement, literally ("%"
-    // and "_" are plain characters). The search sorts its matches instead of
-    // walking the name index ("+last_name"): the walk would seek every
-    // patient's row for the phone and social security columns, which is
-    // several times slower than one pass over the table when few match.
-    static constexpr std::string_view kAll = "SELECT * FROM patients WHERE is_archived = ?1 "
-                                             "ORDER BY last_name, first_name LIMIT ?2 OFFSET ?3";
+    // and "_" are plain characters). Names sort in French order (the
+    // collation french_name of every connection), which no index of the
+    // file can serve: one pass over the table keeps the first rows.
+    // The order is found on the names alone, and only the rows kept are
+    // then read whole: sorting whole rows would copy every column of every
+    // patient into the sorter.
+    static constexpr std::string_view kAll =
+        "SELECT p.* FROM (SELECT id, last_name, first_name FROM patients WHERE is_archived = ?1 "
+        "ORDER BY last_name COLLATE french_name, first_name COLLATE french_name LIMIT ?2 OFFSET ?3) AS k "
+        "JOIN patients AS p ON p.id = k.id "
+        "ORDER BY k.last_name COLLATE french_name, k.first_name COLLATE french_name";
     static constexpr std::string_view kSearch =
         "SELECT * FROM patients WHERE is_archived = ?1 AND (contains_text(last_name, ?4) "
         "OR contains_text(first_name, ?4) OR contains_text(ssn, ?4) "
         "OR contains_text(phone, ?4) OR contains_text(mobile, ?4)) "
-        "ORDER BY +last_name, first_name LIMIT ?2 OFFSET ?3";
+        "ORDER BY last_name COLLATE french_name, first_name COLLATE french_name LIMIT ?2 OFFSET ?3";
     Connection conn(Access::Read);
     if (search.isEmpty())
         return conn.query(kAll, {archived ? 1 : 0, limit, offset});
@@ -57,7 +62,7 @@ Records get_patient_names(const QString& search, int limit) {
     static constexpr std::string_view kNames =
         "SELECT id, first_name, last_name FROM patients WHERE is_archived = 0 "
         "AND (contains_text(last_name, ?1) OR contains_text(first_name, ?1)) "
-        "ORDER BY last_name LIMIT ?2";
+        "ORDER BY last_name COLLATE french_name LIMIT ?2";
     if (search.isEmpty())
         return {};
     Connection conn(Access::Read);
