@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 using constants::color;
@@ -106,8 +107,10 @@ QString sidebar_display_name(const QString& active_doctor_name, const db::Record
 }
 
 QString search_display_text(const db::Record& result) {
-    return u'[' + result.text(u"type") + QStringLiteral("] ") + result.text(u"text") + QStringLiteral(" - ") +
-           result.text(u"detail");
+    const QString shown = u'[' + result.text(u"type") + QStringLiteral("] ") + result.text(u"text");
+    // A result without detail (a patient without telephone) ends with its text.
+    const QString detail = result.text(u"detail");
+    return detail.isEmpty() ? shown : shown + QStringLiteral(" - ") + detail;
 }
 
 QString search_target_screen(const QString& type) {
@@ -296,6 +299,12 @@ QWidget* MainApplication::build_top_bar() {
     m_page_title = new QLabel(top_bar);
     m_page_title->setFont(app_font(12, true));
     m_page_title->setStyleSheet(QStringLiteral("color: %1;").arg(color("text")));
+    // As wide as the longest title, so that the search box beside it stays
+    // in one place whichever screen shows.
+    int title_width = 0;
+    for (const ScreenEntry& screen : m_screens)
+        title_width = std::max(title_width, m_page_title->fontMetrics().horizontalAdvance(screen.label));
+    m_page_title->setFixedWidth(title_width + 1);
     layout->addWidget(m_page_title);
     layout->addSpacing(30);
 

@@ -5,6 +5,7 @@
 #include "database/patient_import.h"
 #include "database/patients.h"
 #include "database/users.h"
+#include "utils/clock.h"
 #include "utils/csv.h"
 #include "rules/patient_rules.h"
 #include "views/base/prompt.h"
@@ -286,8 +287,9 @@ void PatientsView::archive_patient() {
 }
 
 void PatientsView::export_patients() {
-    const QString path = file_choice::save_file(this, {QStringLiteral("Exporter les patients"),
-                                                       QStringLiteral("csv"), QStringLiteral("CSV (*.csv)")});
+    const QString path = file_choice::save_file(
+        this, {QStringLiteral("Exporter les patients"), QStringLiteral("csv"), QStringLiteral("CSV (*.csv)"),
+               QStringLiteral("patients_%1.csv").arg(utils::today().toString(Qt::ISODate))});
     if (path.isEmpty())
         return;
     try {
