@@ -10,6 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libxlsxwriter-dev
     gnome-keyring dbus dbus-x11 libsecret-tools
     fonts-dejavu-core fonts-noto-core qt6-translations-l10n
+    chromium poppler-utils
     xvfb openbox xdotool imagemagick
 )
 

@@ -20,6 +20,10 @@ public:
 struct XlsxLimits {
     qint64 max_entry_bytes = 100LL * 1024 * 1024;
     qint64 max_rows = 1'000'000;
+    // Cells held in rows over the whole sheet, the empty ones that fill a
+    // row up to its last cell included: a sheet of rows each naming the last
+    // column would otherwise cost seconds per thousand rows.
+    qint64 max_cell_slots = 50'000'000;
 };
 
 struct XlsxCell {
@@ -54,8 +58,15 @@ public:
     XlsxReader& operator=(const XlsxReader&) = delete;
 
     QString sheet_name() const;
-    // Fills row with the next stored row; false after the last one.
+    // Fills row with the next stored row; false after the last one, once
+    // the sheet's checksum has been checked.
     bool next_row(XlsxRow& row);
+    // Cells from this column (zero-based) on are passed over, so that a row
+    // naming the sheet's last column costs nothing.
+    void set_max_columns(int columns);
+    // Reads what is left of the sheet and checks its checksum, for a caller
+    // that stops before the last row; raises on damage.
+    void finish();
 
 private:
     struct Impl;
