@@ -108,8 +108,8 @@ void BesoinsView::build_ui() {
                      app_font(9), QStringLiteral("text_secondary")));
     const QString site = QUrl(constants::CALVENOR_URL).host();
     m_support = create_styled_button(
-        support.content, QStringLiteral("Visiter ") + site,
-        [] { desktop::open_url(QUrl(constants::CALVENOR_URL)); }, QStringLiteral("primary"));
+        support.content, QStringLiteral("Visiter ") + site, [this] { open_calvenor(); },
+        QStringLiteral("primary"));
     support_layout->addWidget(m_support, 0, Qt::AlignLeft);
     layout->addWidget(support.frame);
     layout->addSpacing(30);

@@ -1,0 +1,86 @@
+#include "app/main_window.h"
+#include "database/database.h"
+#include "support/ui_fixture.h"
+#include "utils/constants.h"
+#include "views/base/rounded_button.h"
+#include "views/besoins/besoins_view.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+class BesoinsScreen : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        prepare_database();
+        m_window = std::make_unique<MainApplication>(db::public_user(*db::get_user(0, "admin")));
+        m_window->show();
+        m_window->show_view("besoins");
+        m_view = dynamic_cast<BesoinsView*>(m_window->view("besoins"));
+        ASSERT_TRUE(m_view);
+    }
+    void TearDown() override {
+        m_window.reset();
+        UiTest::TearDown();
+    }
+
+    std::unique_ptr<MainApplication> m_window;
+    BesoinsView* m_view = nullptr;
+};
+
+TEST_F(BesoinsScreen, EveryPartOfEveryTileOpensThePrintProductsPage) {
+    const auto& tiles = m_view->tiles();
+    ASSERT_EQ(tiles.size(), 5u);
+    const QUrl impression(constants::CALVENOR_IMPRESSION_URL);
+    std::size_t clicks = 0;
+    for (std::size_t n = 0; n < tiles.size(); ++n) {
+        QFrame* tile = tiles[n];
+        const QString title = QString::fromUtf8(BesoinsView::products()[n].title);
+        QLabel* title_label = nullptr;
+        QLabel* description = nullptr;
+        for (QLabel* l : tile->findChildren<QLabel*>()) {
+            if (l->text() == title)
+                title_label = l;
+            else if (l->text().startsWith(QString::fromUtf8(BesoinsView::products()[n].line1)))
+                description = l;
+        }
+        ASSERT_TRUE(title_label && description) << title.toStdString();
+        QFrame* bar = nullptr;
+        for (QFrame* f : tile->findChildren<QFrame*>())
+            if (f->height() == 4)
+                bar = f;
+        ASSERT_TRUE(bar) << title.toStdString();
+        // The title, the description, the colour bar and the tile's own border.
+        for (QWidget* part : {static_cast<QWidget*>(title_label), static_cast<QWidget*>(description),
+                              static_cast<QWidget*>(bar), static_cast<QWidget*>(tile)}) {
+            QTest::mouseClick(part, Qt::LeftButton, {}, part == tile ? QPoint(1, 1) : part->rect().center());
+            ++clicks;
+        }
+    }
+    ASSERT_EQ(opened_urls().size(), clicks);
+    for (const QUrl& url : opened_urls())
+        EXPECT_EQ(url, impression);
+    EXPECT_TRUE(prompts().empty());
+}
+
+TEST_F(BesoinsScreen, SupportButtonOpensTheVendorsSiteAndRefreshChangesNothing) {
+    RoundedButton* support = m_view->support_button();
+    ASSERT_TRUE(support);
+    EXPECT_EQ(support->text(), "Visiter " + QUrl(constants::CALVENOR_URL).host());
+    QTest::mouseClick(support, Qt::LeftButton);
+    ASSERT_EQ(opened_urls().size(), 1u);
+    EXPECT_EQ(opened_urls()[0], QUrl(constants::CALVENOR_URL));
+
+    const auto before = m_view->findChildren<QWidget*>().size();
+    QTest::keyClick(m_window.get(), Qt::Key_F5);
+    m_window->show_view("besoins");
+    EXPECT_EQ(m_view->findChildren<QWidget*>().size(), before);
+    EXPECT_EQ(opened_urls().size(), 1u);
+}
+
+} // namespace
