@@ -31,20 +31,15 @@ std::optional<Record> get_consultation(qint64 consultation_id) {
     return get_record(kTable, consultation_id);
 }
 
-qint64 save_consultation(const Record& data, std::optional<qint64> consultation_id, int* changed) {
-    return save_record(kTable, data, consultation_id, changed);
+qint64 save_consultation(const Record& data, std::optional<qint64> consultation_id) {
+    return save_record(kTable, data, consultation_id);
 }
 
 qint64 save_consultation_all(const ConsultationSave& save) {
     static const QString kConsultationId = QStringLiteral("consultation_id");
     Connection conn(Access::Write);
-    int changed = 0;
-    const qint64 id = save_record(conn, kTable, save.data, save.consultation_id, &changed);
-    if (changed == 0)
-        throw Error(
-            QStringLiteral("Cette consultation n'existe plus (ID: %1) : elle a ete supprimee depuis un "
-                           "autre poste. Rien n'a ete enregistre.")
-                .arg(id));
+    // An update of a consultation deleted meanwhile raises StaleRecord.
+    const qint64 id = save_record(conn, kTable, save.data, save.consultation_id);
     replace_act_prices(conn, kActsTable, kConsultationId, QStringLiteral("price"), id, save.acts);
     if (save.vitals) {
         Record row = *save.vitals;

@@ -77,8 +77,8 @@ TEST_F(ConsultationSaveTest, UpdatingAConsultationDeletedMeanwhileStoresNothing)
     try {
         db::save_consultation_all(visit(id));
         FAIL() << "the save succeeded";
-    } catch (const db::Error& e) {
-        EXPECT_TRUE(e.message().contains("n'existe plus")) << e.what();
+    } catch (const db::StaleRecord& e) {
+        EXPECT_EQ(e.id(), id);
     }
     EXPECT_EQ(count_rows("consultations"), 0);
     EXPECT_EQ(count_rows("consultation_acts"), 0);

@@ -18,13 +18,6 @@ namespace {
 constexpr int kColumns = 3;
 constexpr const char* kTileName = "besoins_tile";
 
-QLabel* styled_label(QWidget* parent, const QString& text, const QFont& font, const QString& colour) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(style_color(colour)));
-    return label;
-}
-
 // The tile is its 2-pixel highlight border; a frame inside it draws the
 // 1-pixel solid border around the white face.
 QString tile_style(const QString& highlight) {
@@ -69,19 +62,20 @@ void BesoinsView::build_ui() {
     layout->setContentsMargins(20, 15, 20, 0);
     layout->setSpacing(10);
 
-    layout->addWidget(styled_label(page, QStringLiteral("Besoins & Fournitures"), app_font(18, true),
-                                   QStringLiteral("text")));
-    layout->addWidget(styled_label(page, QStringLiteral("Commandez vos impressions et fournitures medicales"),
-                                   app_font(10), QStringLiteral("text_secondary")));
+    layout->addWidget(
+        create_text_label(page, QStringLiteral("Besoins & Fournitures"), 18, QStringLiteral("text"), true));
+    layout->addWidget(create_text_label(page,
+                                        QStringLiteral("Commandez vos impressions et fournitures medicales"),
+                                        10, QStringLiteral("text_secondary")));
 
     const Card print = create_card(page, QStringLiteral("Impression de documents personnalises"));
     auto* print_layout = new QVBoxLayout(print.content);
     print_layout->setContentsMargins(0, 0, 0, 0);
-    QLabel* intro =
-        styled_label(print.content,
-                     QStringLiteral("Commandez l'impression de vos documents professionnels personnalises.\n"
-                                    "Cliquez sur un article pour passer commande sur le site Calvenor."),
-                     app_font(9), QStringLiteral("text_secondary"));
+    QLabel* intro = create_text_label(
+        print.content,
+        QStringLiteral("Commandez l'impression de vos documents professionnels personnalises.\n"
+                       "Cliquez sur un article pour passer commande sur le site Calvenor."),
+        9, QStringLiteral("text_secondary"));
     intro->setWordWrap(true);
     intro->setMaximumWidth(650);
     print_layout->addWidget(intro);
@@ -102,10 +96,10 @@ void BesoinsView::build_ui() {
     auto* support_layout = new QVBoxLayout(support.content);
     support_layout->setContentsMargins(0, 0, 0, 0);
     support_layout->addWidget(
-        styled_label(support.content,
-                     QStringLiteral("Pour toute question technique ou demande de support,\n"
-                                    "contactez-nous via WhatsApp ou visitez notre site web."),
-                     app_font(9), QStringLiteral("text_secondary")));
+        create_text_label(support.content,
+                          QStringLiteral("Pour toute question technique ou demande de support,\n"
+                                         "contactez-nous via WhatsApp ou visitez notre site web."),
+                          9, QStringLiteral("text_secondary")));
     const QString site = QUrl(constants::CALVENOR_URL).host();
     m_support = create_styled_button(
         support.content, QStringLiteral("Visiter ") + site, [this] { open_calvenor(); },
@@ -139,12 +133,12 @@ QFrame* BesoinsView::build_tile(QWidget* parent, const Product& product) {
     bar->setFixedHeight(4);
     bar->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(colour));
     layout->addWidget(bar);
-    layout->addWidget(styled_label(face, QString(), app_font(20), colour));
+    layout->addWidget(create_text_label(face, QString(), 20, colour));
     layout->addWidget(
-        styled_label(face, QString::fromUtf8(product.title), app_font(11, true), QStringLiteral("text")));
+        create_text_label(face, QString::fromUtf8(product.title), 11, QStringLiteral("text"), true));
     QLabel* description =
-        styled_label(face, QString::fromUtf8(product.line1) + u'\n' + QString::fromUtf8(product.line2),
-                     app_font(8), QStringLiteral("text_secondary"));
+        create_text_label(face, QString::fromUtf8(product.line1) + u'\n' + QString::fromUtf8(product.line2),
+                          8, QStringLiteral("text_secondary"));
     description->setAlignment(Qt::AlignCenter);
     description->setWordWrap(true);
     description->setMaximumWidth(180);

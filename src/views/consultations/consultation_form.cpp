@@ -43,13 +43,6 @@ constexpr int kTextLines = 2;
 
 const QString kAttachmentId = QStringLiteral("calvenor_attachment_id");
 
-QLabel* make_label(QWidget* parent, const QString& text, int size, const QString& colour, bool bold = false) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(app_font(size, bold));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(style_color(colour)));
-    return label;
-}
-
 QLineEdit* make_entry(QWidget* parent, int width_chars, const QString& value = QString()) {
     auto* edit = new QLineEdit(value, parent);
     edit->setFont(app_font(10));
@@ -127,7 +120,7 @@ void ConsultationForm::build(QWidget* page, const Actions& actions) {
 
     add_section(layout, page, QStringLiteral("Motif de consultation"));
     body(text_box(page, QStringLiteral("reason")));
-    body(make_label(page, QStringLiteral("Symptomes"), 9, QStringLiteral("text")));
+    body(create_text_label(page, QStringLiteral("Symptomes"), 9, QStringLiteral("text")));
     body(text_box(page, QStringLiteral("symptoms")));
 
     add_section(layout, page, QStringLiteral("Constantes vitales"));
@@ -144,7 +137,7 @@ void ConsultationForm::build(QWidget* page, const Actions& actions) {
 
     add_section(layout, page, QStringLiteral("Notes et Suivi"));
     body(text_box(page, QStringLiteral("notes")));
-    body(make_label(page, QStringLiteral("Suivi prevu"), 9, QStringLiteral("text")));
+    body(create_text_label(page, QStringLiteral("Suivi prevu"), 9, QStringLiteral("text")));
     auto* follow_up = make_entry(page, 10, m_record.text(u"follow_up"));
     m_fields[QStringLiteral("follow_up")] = follow_up;
     body(follow_up);
@@ -157,7 +150,7 @@ void ConsultationForm::build(QWidget* page, const Actions& actions) {
 }
 
 QLabel* ConsultationForm::add_section(QVBoxLayout* layout, QWidget* page, const QString& title) {
-    auto* label = make_label(page, title, 10, QStringLiteral("primary"), true);
+    auto* label = create_text_label(page, title, 10, QStringLiteral("primary"), true);
     label->setContentsMargins(10, 8, 10, 0);
     layout->addWidget(label);
     auto* line = new QFrame(page);
@@ -184,7 +177,7 @@ QWidget* ConsultationForm::build_patient_block(QWidget* page) {
     auto* row = new QWidget(page);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 2, 0, 2);
-    line->addWidget(make_label(row, QStringLiteral("Patient *"), 9, QStringLiteral("text")));
+    line->addWidget(create_text_label(row, QStringLiteral("Patient *"), 9, QStringLiteral("text")));
     m_patient = new AutocompleteEntry(
         row,
         [](const QString& text) { return patient_reference::references_of(db::get_patient_names(text)); }, {},
@@ -196,7 +189,7 @@ QWidget* ConsultationForm::build_patient_block(QWidget* page) {
     }
     line->addWidget(m_patient);
     line->addSpacing(10);
-    line->addWidget(make_label(row, QStringLiteral("Date *"), 9, QStringLiteral("text")));
+    line->addWidget(create_text_label(row, QStringLiteral("Date *"), 9, QStringLiteral("text")));
     const QString date = is_edit() ? m_record.text(u"consultation_date")
                                    : utils::today().toString(QStringLiteral("yyyy-MM-dd"));
     m_date = make_entry(row, kDateWidth, date);
@@ -215,7 +208,7 @@ QWidget* ConsultationForm::build_vitals(QWidget* page) {
         const auto& f = vitals[i];
         const int row = static_cast<int>(i / 2);
         const int col = static_cast<int>(i % 2) * 2;
-        grid->addWidget(make_label(grid_owner, f.label, 9, QStringLiteral("text")), row, col);
+        grid->addWidget(create_text_label(grid_owner, f.label, 9, QStringLiteral("text")), row, col);
         QLineEdit* edit = make_entry(grid_owner, kVitalWidth, cr::vital_text(m_record[f.key]));
         edit->setMaximumWidth(edit->minimumWidth());
         grid->addWidget(edit, row, col + 1);
@@ -224,8 +217,8 @@ QWidget* ConsultationForm::build_vitals(QWidget* page) {
             edit->installEventFilter(this);
     }
     grid->setColumnStretch(4, 1);
-    m_bmi =
-        make_label(grid_owner, cr::stored_bmi_text(m_record[u"bmi"]), 10, QStringLiteral("primary"), true);
+    m_bmi = create_text_label(grid_owner, cr::stored_bmi_text(m_record[u"bmi"]), 10,
+                              QStringLiteral("primary"), true);
     grid->addWidget(m_bmi, static_cast<int>(vitals.size() / 2), 0, 1, 4);
     return grid_owner;
 }
@@ -235,13 +228,13 @@ QWidget* ConsultationForm::build_exam(QWidget* page) {
     auto* layout = new QVBoxLayout(block);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    layout->addWidget(make_label(block, QStringLiteral("Examen clinique"), 9, QStringLiteral("text")));
+    layout->addWidget(create_text_label(block, QStringLiteral("Examen clinique"), 9, QStringLiteral("text")));
     layout->addWidget(text_box(block, QStringLiteral("clinical_exam")));
     auto* line = new QHBoxLayout;
-    line->addWidget(make_label(block, QStringLiteral("Diagnostic"), 9, QStringLiteral("text")));
+    line->addWidget(create_text_label(block, QStringLiteral("Diagnostic"), 9, QStringLiteral("text")));
     auto* diagnosis = make_entry(block, kDiagnosisWidth, m_record.text(u"diagnosis"));
     line->addWidget(diagnosis, 1);
-    line->addWidget(make_label(block, QStringLiteral("CIM"), 9, QStringLiteral("text")));
+    line->addWidget(create_text_label(block, QStringLiteral("CIM"), 9, QStringLiteral("text")));
     auto* code = make_entry(block, kCodeWidth, m_record.text(u"diagnosis_code"));
     line->addWidget(code);
     m_fields[QStringLiteral("diagnosis")] = diagnosis;
@@ -262,7 +255,8 @@ QWidget* ConsultationForm::build_acts(QWidget* page) {
         box->setChecked(act.ticked);
         line->addWidget(box);
         if (!act.code.isEmpty())
-            line->addWidget(make_label(block, u'(' + act.code + u')', 8, QStringLiteral("text_light")));
+            line->addWidget(
+                create_text_label(block, u'(' + act.code + u')', 8, QStringLiteral("text_light")));
         line->addStretch(1);
         layout->addLayout(line);
         m_act_boxes.push_back(box);
@@ -309,14 +303,14 @@ QWidget* ConsultationForm::stored_line(const db::Record& attachment, const Actio
     }
     line->addWidget(name);
     if (const QString caption = cr::attachment_caption(attachment); !caption.isEmpty()) {
-        auto* label = make_label(row, caption, 8, QStringLiteral("text_secondary"));
+        auto* label = create_text_label(row, caption, 8, QStringLiteral("text_secondary"));
         QFont italic = label->font();
         italic.setItalic(true);
         label->setFont(italic);
         line->addWidget(label);
     }
     line->addStretch(1);
-    auto* remove = make_label(row, QStringLiteral("X"), 9, QStringLiteral("#EF4444"), true);
+    auto* remove = create_text_label(row, QStringLiteral("X"), 9, QStringLiteral("#EF4444"), true);
     remove->setObjectName(QStringLiteral("attachment_delete"));
     remove->setCursor(Qt::PointingHandCursor);
     remove->installEventFilter(this);
@@ -334,11 +328,11 @@ void ConsultationForm::add_attachment() {
     auto* row = new QWidget(m_attachment_list);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(make_label(row, QFileInfo(path).fileName(), 9, QStringLiteral("info")));
+    line->addWidget(create_text_label(row, QFileInfo(path).fileName(), 9, QStringLiteral("info")));
     QLineEdit* label = make_entry(row, kLabelWidth);
     label->setMaximumWidth(label->minimumWidth());
     line->addWidget(label);
-    line->addWidget(make_label(row, QStringLiteral("(etiquette)"), 8, QStringLiteral("text_light")));
+    line->addWidget(create_text_label(row, QStringLiteral("(etiquette)"), 8, QStringLiteral("text_light")));
     line->addStretch(1);
     m_attachment_layout->addWidget(row);
     m_pending.push_back({path, label});
@@ -374,7 +368,7 @@ QWidget* ConsultationForm::build_notice(QWidget* page) {
     if (!db::whatsapp_configured()) {
         m_notice->setEnabled(false);
         m_notice_hint =
-            make_label(row, QStringLiteral("(API non configuree)"), 8, QStringLiteral("text_light"));
+            create_text_label(row, QStringLiteral("(API non configuree)"), 8, QStringLiteral("text_light"));
         line->addWidget(m_notice_hint);
     }
     m_templates_box = new QComboBox(row);

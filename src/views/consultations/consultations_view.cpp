@@ -1,12 +1,14 @@
 #include "views/consultations/consultations_view.h"
 
 #include "database/consultations.h"
+#include "database/error.h"
 #include "database/paths.h"
 #include "database/users.h"
 #include "database/whatsapp.h"
 #include "rules/consultation_rules.h"
 #include "views/base/app_context.h"
 #include "views/base/desktop.h"
+#include "views/base/list_panel.h"
 #include "views/base/prompt.h"
 #include "views/base/style.h"
 #include "views/base/widgets.h"
@@ -30,38 +32,19 @@ const QStringList ConsultationsView::COLUMNS = {QStringLiteral("id"), QStringLit
 
 namespace {
 
-struct Column {
-    const char* heading;
-    int width;
-};
-// Headings and widths, in the order of ConsultationsView::COLUMNS.
-constexpr Column kColumns[] = {
-    {"ID", 40}, {"Date", 75}, {"Patient", 140}, {"Motif", 150}, {"Diagnostic", 150}};
-
-constexpr int kListRows = 20;
-constexpr int kListWidth = 520;
-constexpr int kListMinimum = 300;
-constexpr int kPanelWidth = 500;
-constexpr int kPanelMinimum = 350;
-constexpr int kSashWidth = 4;
-
-const QString kPlaceholderText = QStringLiteral("Selectionnez une consultation\nou creez-en une nouvelle");
-
-QLabel* styled_label(QWidget* parent, const QString& text, int size, bool bold, const QString& colour) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(app_font(size, bold));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(style_color(colour)));
-    return label;
-}
-
-std::optional<qint64> current_user_id(const db::Record* user) {
-    if (!user || !user->contains(u"id") || (*user)[u"id"].is_null())
-        return std::nullopt;
-    return user->integer(u"id");
-}
-
-QString error_text(const std::exception& e) {
-    return QString::fromUtf8(e.what());
+// Headings and widths in the order of ConsultationsView::COLUMNS.
+ListPanelLayout list_layout() {
+    return {{{QStringLiteral("ID"), 40},
+             {QStringLiteral("Date"), 75},
+             {QStringLiteral("Patient"), 140},
+             {QStringLiteral("Motif"), 150},
+             {QStringLiteral("Diagnostic"), 150}},
+            20,
+            520,
+            300,
+            500,
+            350,
+            QStringLiteral("Selectionnez une consultation\nou creez-en une nouvelle")};
 }
 
 // Copies source into folder under a name no file there has yet, with its
@@ -128,95 +111,45 @@ void ConsultationsView::build_ui() {
     layout->setContentsMargins(20, 15, 20, 15);
     layout->setSpacing(10);
 
-    auto* header = new QHBoxLayout;
-    header->addWidget(styled_label(this, QStringLiteral("Consultations"), 18, true, QStringLiteral("text")));
-    header->addStretch(1);
     m_new = create_styled_button(
         this, QStringLiteral("+ Nouvelle"), [this] { new_consultation(); }, QStringLiteral("primary"));
     m_delete = create_styled_button(
         this, QStringLiteral("Supprimer"), [this] { delete_consultation(); }, QStringLiteral("danger"));
-    header->addWidget(m_new);
-    header->addWidget(m_delete);
-    layout->addLayout(header);
+    layout->addLayout(create_screen_header(this, QStringLiteral("Consultations"), {m_new, m_delete}));
 
-    m_splitter = new QSplitter(Qt::Horizontal, this);
-    m_splitter->setHandleWidth(kSashWidth);
-    m_splitter->setChildrenCollapsible(false);
-    m_splitter->setStyleSheet(
-        QStringLiteral("QSplitter::handle { background: %1; }").arg(style_color(QStringLiteral("border"))));
-
-    const StripedList list = create_treeview(m_splitter, COLUMNS, kListRows);
-    m_list = list.tree;
-    QStringList headings;
-    for (const Column& c : kColumns)
-        headings << QString::fromLatin1(c.heading);
-    m_list->setHeaderLabels(headings);
-    for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i)
-        m_list->setColumnWidth(i, kColumns[i].width);
-    list.frame->setMinimumWidth(kListMinimum);
-    connect(m_list, &QTreeWidget::itemSelectionChanged, this,
-            [this] { run_guarded(this, [this] { on_select(); }); });
-
-    m_panel = new QFrame(m_splitter);
-    m_panel->setMinimumWidth(kPanelMinimum);
-    set_background(m_panel, QStringLiteral("bg_card"));
-    m_panel_layout = new QVBoxLayout(m_panel);
-    m_panel_layout->setContentsMargins(0, 0, 0, 0);
-
-    m_splitter->addWidget(list.frame);
-    m_splitter->addWidget(m_panel);
-    m_splitter->setSizes({kListWidth, kPanelWidth});
-    m_splitter->setStretchFactor(0, 1);
-    m_splitter->setStretchFactor(1, 1);
-    layout->addWidget(m_splitter, 1);
-
-    build_placeholder();
+    m_split = new ListPanel(this, list_layout());
+    m_split->on_select([this](qint64 id) {
+        m_selected = id;
+        show_form(id);
+    });
+    layout->addWidget(m_split, 1);
 }
 
-void ConsultationsView::set_panel_content(QWidget* content) {
-    // The old content may be the form whose button is running this very
-    // action: it is hidden now and deleted once that event has returned.
-    if (m_panel_content) {
-        m_panel_layout->removeWidget(m_panel_content);
-        m_panel_content->hide();
-        m_panel_content->deleteLater();
-    }
-    m_panel_content = content;
-    m_form = qobject_cast<ConsultationForm*>(content);
-    m_placeholder = qobject_cast<QLabel*>(content);
-    m_panel_layout->addWidget(content);
-    content->show();
+QTreeWidget* ConsultationsView::consultation_list() const {
+    return m_split->list();
 }
 
-void ConsultationsView::build_placeholder() {
-    QLabel* label = styled_label(m_panel, kPlaceholderText, 11, false, QStringLiteral("text_light"));
-    label->setAlignment(Qt::AlignCenter);
-    set_panel_content(label);
+QSplitter* ConsultationsView::splitter() const {
+    return m_split;
+}
+
+ConsultationForm* ConsultationsView::form() const {
+    return m_split->content_as<ConsultationForm>();
+}
+
+QLabel* ConsultationsView::placeholder() const {
+    return m_split->hint();
 }
 
 void ConsultationsView::load_consultations() {
-    m_list->clear();
-    const db::Records rows = db::get_consultations(std::nullopt, cr::LIST_LIMIT);
-    m_list->setUpdatesEnabled(false);
-    for (const db::Record& c : rows)
-        insert_row(m_list, cr::list_row(c));
-    m_list->setUpdatesEnabled(true);
+    std::vector<ListRow> rows;
+    for (const db::Record& c : db::get_consultations(std::nullopt, cr::LIST_LIMIT))
+        rows.push_back({c.integer(u"id"), cr::list_row(c), {}});
+    m_split->set_rows(rows);
 }
 
 void ConsultationsView::refresh() {
     load_consultations();
-}
-
-void ConsultationsView::on_select() {
-    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
-    if (selected.isEmpty())
-        return;
-    bool ok = false;
-    const qint64 id = selected.first()->text(0).toLongLong(&ok);
-    if (!ok)
-        return;
-    m_selected = id;
-    show_form(id);
 }
 
 void ConsultationsView::new_consultation() {
@@ -237,20 +170,21 @@ void ConsultationsView::show_form(std::optional<qint64> consultation_id, std::op
     actions.delete_attachment = [this](qint64 id, QWidget* line) { delete_attachment(id, line); };
     // Built before the open form is discarded: a consultation that cannot
     // be read leaves the panel as it was.
-    set_panel_content(new ConsultationForm(m_panel, consultation_id, patient_id, std::move(actions)));
+    m_split->show_content(
+        new ConsultationForm(m_split->panel(), consultation_id, patient_id, std::move(actions)));
 }
 
 void ConsultationsView::cancel_form() {
-    build_placeholder();
+    m_split->show_hint();
 }
 
 void ConsultationsView::save(Then then) {
-    ConsultationForm* form = m_form;
+    ConsultationForm* form = this->form();
     if (!form)
         return;
     const cr::FormData data = cr::read_form(form->input());
     if (!data.error.isEmpty()) {
-        prompt::error(this, QStringLiteral("Erreur"), data.error);
+        show_error(data.error);
         return;
     }
     const qint64 patient_id = data.record.integer(u"patient_id");
@@ -271,7 +205,7 @@ void ConsultationsView::save(Then then) {
     } catch (const std::exception& e) {
         for (const QString& copy : attachments.copies)
             QFile::remove(copy);
-        prompt::error(this, QStringLiteral("Erreur"), error_text(e));
+        show_failure(e);
         return;
     }
 
@@ -282,11 +216,11 @@ void ConsultationsView::save(Then then) {
             if (!sent.success)
                 prompt::warning(this, QStringLiteral("WhatsApp"), sent.text);
         } catch (const std::exception& e) {
-            prompt::warning(this, QStringLiteral("WhatsApp"), error_text(e));
+            prompt::warning(this, QStringLiteral("WhatsApp"), db::french_message(e));
         }
     }
     if (then == Then::Stay)
-        db::log_audit(current_user_id(current_user()),
+        db::log_audit(current_user_id(),
                       request.consultation_id ? QStringLiteral("UPDATE") : QStringLiteral("CREATE"),
                       QStringLiteral("consultation"), id);
 
@@ -295,7 +229,7 @@ void ConsultationsView::save(Then then) {
         load_consultations();
         show_form(id);
     } catch (const std::exception& e) {
-        prompt::error(this, QStringLiteral("Erreur"), error_text(e));
+        show_failure(e);
         return;
     }
     if (then != Then::Stay && app())
@@ -307,17 +241,17 @@ void ConsultationsView::delete_consultation() {
         prompt::info(this, QStringLiteral("Info"), QStringLiteral("Selectionnez une consultation."));
         return;
     }
-    if (!prompt::yes_no(this, QStringLiteral("Confirmer"),
-                        QStringLiteral("Supprimer cette consultation et ses actes ?")))
+    if (!prompt::yes_no_default_no(this, QStringLiteral("Confirmer"),
+                                   QStringLiteral("Supprimer cette consultation et ses actes ?")))
         return;
     try {
         db::delete_consultation(*m_selected);
     } catch (const std::exception& e) {
-        prompt::error(this, QStringLiteral("Erreur"), error_text(e));
+        show_failure(e);
         return;
     }
     m_selected.reset();
-    build_placeholder();
+    m_split->show_hint();
     load_consultations();
 }
 
@@ -333,14 +267,15 @@ void ConsultationsView::open_file(const QString& path) {
 }
 
 void ConsultationsView::delete_attachment(qint64 attachment_id, QWidget* line) {
-    if (!prompt::yes_no(this, QStringLiteral("Confirmer"), QStringLiteral("Supprimer cette piece jointe ?")))
+    if (!prompt::yes_no_default_no(this, QStringLiteral("Confirmer"),
+                                   QStringLiteral("Supprimer cette piece jointe ?")))
         return;
     try {
         db::delete_attachment(attachment_id);
     } catch (const std::exception& e) {
-        prompt::error(this, QStringLiteral("Erreur"), error_text(e));
+        show_failure(e);
         return;
     }
-    if (m_form)
-        m_form->remove_attachment_line(line);
+    if (ConsultationForm* open = form())
+        open->remove_attachment_line(line);
 }

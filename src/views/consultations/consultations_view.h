@@ -8,10 +8,10 @@
 #include <optional>
 
 class ConsultationForm;
+class ListPanel;
 class QLabel;
 class QSplitter;
 class QTreeWidget;
-class QVBoxLayout;
 class RoundedButton;
 
 // The consultation screen: the practice's latest consultations on the left,
@@ -29,6 +29,7 @@ public:
     void new_consultation();
     void delete_consultation();
     void refresh() override;
+    bool accepts_patient_hand_off() const override { return true; }
     // The new-patient hand-off: an empty form for that patient.
     void open_patient_form(qint64 patient_id) override;
     void show_form(std::optional<qint64> consultation_id = std::nullopt,
@@ -42,28 +43,20 @@ public:
     void delete_attachment(qint64 attachment_id, QWidget* line);
 
     std::optional<qint64> selected_consultation() const { return m_selected; }
-    QTreeWidget* consultation_list() const { return m_list; }
+    QTreeWidget* consultation_list() const;
     RoundedButton* new_button() const { return m_new; }
     RoundedButton* delete_button() const { return m_delete; }
-    QSplitter* splitter() const { return m_splitter; }
+    QSplitter* splitter() const;
     // The open form, or nullptr while the hint shows.
-    ConsultationForm* form() const { return m_form; }
-    QLabel* placeholder() const { return m_placeholder; }
+    ConsultationForm* form() const;
+    // The hint, or nullptr while a form shows.
+    QLabel* placeholder() const;
 
 private:
     void build_ui();
-    void build_placeholder();
-    void on_select();
-    void set_panel_content(QWidget* content);
 
     std::optional<qint64> m_selected;
-    QTreeWidget* m_list = nullptr;
     RoundedButton* m_new = nullptr;
     RoundedButton* m_delete = nullptr;
-    QSplitter* m_splitter = nullptr;
-    QWidget* m_panel = nullptr;
-    QVBoxLayout* m_panel_layout = nullptr;
-    QWidget* m_panel_content = nullptr;
-    ConsultationForm* m_form = nullptr;
-    QLabel* m_placeholder = nullptr;
+    ListPanel* m_split = nullptr;
 };

@@ -1,6 +1,5 @@
-#include "app/main_window.h"
 #include "database/database.h"
-#include "support/ui_fixture.h"
+#include "support/screen_fixture.h"
 #include "utils/constants.h"
 #include "views/base/rounded_button.h"
 #include "views/besoins/besoins_view.h"
@@ -9,32 +8,12 @@
 #include <QLabel>
 #include <QTest>
 
-#include <memory>
-
 namespace {
 
-class BesoinsScreen : public UiTest {
-protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        prepare_database();
-        m_window = std::make_unique<MainApplication>(db::public_user(*db::get_user(0, "admin")));
-        m_window->show();
-        m_window->show_view("besoins");
-        m_view = dynamic_cast<BesoinsView*>(m_window->view("besoins"));
-        ASSERT_TRUE(m_view);
-    }
-    void TearDown() override {
-        m_window.reset();
-        UiTest::TearDown();
-    }
-
-    std::unique_ptr<MainApplication> m_window;
-    BesoinsView* m_view = nullptr;
-};
+using BesoinsScreen = ScreenTest<BesoinsView>;
 
 TEST_F(BesoinsScreen, EveryPartOfEveryTileOpensThePrintProductsPage) {
-    const auto& tiles = m_view->tiles();
+    const auto& tiles = view()->tiles();
     ASSERT_EQ(tiles.size(), 5u);
     const QUrl impression(constants::CALVENOR_IMPRESSION_URL);
     std::size_t clicks = 0;
@@ -69,17 +48,17 @@ TEST_F(BesoinsScreen, EveryPartOfEveryTileOpensThePrintProductsPage) {
 }
 
 TEST_F(BesoinsScreen, SupportButtonOpensTheVendorsSiteAndRefreshChangesNothing) {
-    RoundedButton* support = m_view->support_button();
+    RoundedButton* support = view()->support_button();
     ASSERT_TRUE(support);
     EXPECT_EQ(support->text(), "Visiter " + QUrl(constants::CALVENOR_URL).host());
     QTest::mouseClick(support, Qt::LeftButton);
     ASSERT_EQ(opened_urls().size(), 1u);
     EXPECT_EQ(opened_urls()[0], QUrl(constants::CALVENOR_URL));
 
-    const auto before = m_view->findChildren<QWidget*>().size();
-    QTest::keyClick(m_window.get(), Qt::Key_F5);
-    m_window->show_view("besoins");
-    EXPECT_EQ(m_view->findChildren<QWidget*>().size(), before);
+    const auto before = view()->findChildren<QWidget*>().size();
+    QTest::keyClick(&window(), Qt::Key_F5);
+    window().show_view("besoins");
+    EXPECT_EQ(view()->findChildren<QWidget*>().size(), before);
     EXPECT_EQ(opened_urls().size(), 1u);
 }
 

@@ -1,9 +1,7 @@
-#include "app/main_window.h"
 #include "database/database.h"
 #include "support/fake_whatsapp.h"
 #include "support/qt_print.h"
-#include "support/ui_fixture.h"
-#include "utils/clock.h"
+#include "support/screen_fixture.h"
 #include "views/base/autocomplete_entry.h"
 #include "views/base/desktop.h"
 #include "views/base/file_choice.h"
@@ -22,53 +20,39 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include <memory>
-
 namespace {
 
 using namespace std::chrono_literals;
 using prompt::Answer;
 using prompt::Kind;
 
-class ConsultationsScreen : public UiTest {
+class ConsultationsScreen : public ScreenTest<ConsultationsView> {
 protected:
     void SetUp() override {
-        UiTest::SetUp();
-        prepare_database();
-        utils::set_clock([] { return QDateTime(QDate(2026, 6, 10), QTime(9, 30)); });
+        ScreenTest::SetUp();
         file_choice::set_open_chooser([this](QWidget*, const file_choice::OpenRequest& request) {
             m_open_requests.push_back(request);
             return m_chosen.isEmpty() ? QString() : m_chosen.takeFirst();
         });
         m_patient =
             db::save_patient({{"last_name", "Dupont"}, {"first_name", "Jean"}, {"mobile", "0555123456"}});
-        m_window = std::make_unique<MainApplication>(db::public_user(*db::get_user(0, "admin")));
-        m_window->show();
-        m_window->show_view("consultations");
-        m_view = dynamic_cast<ConsultationsView*>(m_window->view("consultations"));
-        ASSERT_TRUE(m_view);
     }
 
     void TearDown() override {
-        m_window.reset();
         file_choice::set_open_chooser({});
         db::set_whatsapp_base_url(QUrl());
         db::set_whatsapp_timeout(0ms);
-        UiTest::TearDown();
+        ScreenTest::TearDown();
     }
 
-    ConsultationForm* form() const { return m_view->form(); }
-    static void click(RoundedButton* button) {
-        ASSERT_TRUE(button);
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
+    ConsultationForm* form() const { return view()->form(); }
     void press(const QString& text) {
         ASSERT_TRUE(form());
         click(form()->button(text));
         process_events();
     }
     void new_form_for_patient() {
-        click(m_view->new_button());
+        click(view()->new_button());
         ASSERT_TRUE(form());
         form()->patient_entry()->setText(QStringLiteral("Dupont Jean (%1)").arg(m_patient));
     }
@@ -126,12 +110,6 @@ protected:
         return conn.query(sql, params);
     }
     static qint64 act(const QString& code) { return db::get_act_by_code(code)->integer(u"id"); }
-    void select_row(int row) {
-        QTreeWidget* list = m_view->consultation_list();
-        QTreeWidgetItem* item = list->topLevelItem(row);
-        ASSERT_TRUE(item);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
-    }
     // Clicks a label of an attachment line (its name or its "X").
     static void click_line(QWidget* line, const QString& object_name) {
         auto* label = line->findChild<QLabel*>(object_name);
@@ -146,8 +124,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<MainApplication> m_window;
-    ConsultationsView* m_view = nullptr;
     qint64 m_patient = 0;
     QStringList m_chosen;
     std::vector<file_choice::OpenRequest> m_open_requests;
@@ -156,9 +132,9 @@ protected:
 // ---- the list and the empty form ----------------------------------------
 
 TEST_F(ConsultationsScreen, NewFormOpensWithItsDefaults) {
-    EXPECT_TRUE(m_view->placeholder());
-    EXPECT_EQ(m_view->placeholder()->text(), "Selectionnez une consultation\nou creez-en une nouvelle");
-    click(m_view->new_button());
+    EXPECT_TRUE(view()->placeholder());
+    EXPECT_EQ(view()->placeholder()->text(), "Selectionnez une consultation\nou creez-en une nouvelle");
+    click(view()->new_button());
     ASSERT_TRUE(form());
     EXPECT_EQ(form()->header()->text(), "Nouvelle consultation");
     EXPECT_EQ(form()->patient_entry()->text(), "");
@@ -172,7 +148,7 @@ TEST_F(ConsultationsScreen, NewFormOpensWithItsDefaults) {
     ASSERT_TRUE(form()->notice_hint());
     EXPECT_EQ(form()->notice_hint()->text(), "(API non configuree)");
     EXPECT_FALSE(form()->template_box()->isEnabled());
-    EXPECT_FALSE(m_view->selected_consultation());
+    EXPECT_FALSE(view()->selected_consultation());
 
     // Without a patient reference the blank form has no patient.
     form()->patient_entry()->setText("Dupont");
@@ -182,7 +158,7 @@ TEST_F(ConsultationsScreen, NewFormOpensWithItsDefaults) {
 }
 
 TEST_F(ConsultationsScreen, NewPatientHandOffOpensAFormForThatPatient) {
-    ASSERT_TRUE(m_window->hand_off("consultations", m_patient));
+    ASSERT_TRUE(window().hand_off("consultations", m_patient));
     ASSERT_TRUE(form());
     EXPECT_EQ(form()->patient_entry()->text(), QStringLiteral("Dupont Jean (%1)").arg(m_patient));
     EXPECT_EQ(form()->header()->text(), "Nouvelle consultation");
@@ -193,7 +169,7 @@ TEST_F(ConsultationsScreen, NewPatientHandOffOpensAFormForThatPatient) {
 }
 
 TEST_F(ConsultationsScreen, BodyMassIndexFollowsTheTypedWeightAndHeight) {
-    click(m_view->new_button());
+    click(view()->new_button());
     type("weight", "70");
     type("height", "175");
     EXPECT_EQ(form()->bmi_label()->text(), "IMC: 22.9");
@@ -249,8 +225,8 @@ TEST_F(ConsultationsScreen, SaveWithAndWithoutAVitalSignsRow) {
     EXPECT_EQ(c.text(u"reason"), "Toux seche");
     EXPECT_EQ(c[u"heart_rate"], db::Value(qint64{80}));
     EXPECT_EQ(count("vitals"), 0);
-    EXPECT_EQ(m_view->selected_consultation(), id);
-    EXPECT_EQ(m_view->consultation_list()->topLevelItemCount(), 1);
+    EXPECT_EQ(view()->selected_consultation(), id);
+    EXPECT_EQ(view()->consultation_list()->topLevelItemCount(), 1);
     ASSERT_TRUE(form());
     EXPECT_EQ(form()->header()->text(), "Modifier consultation");
     EXPECT_EQ(qobject_cast<QLineEdit*>(form()->field("heart_rate"))->text(), "80");
@@ -283,11 +259,11 @@ TEST_F(ConsultationsScreen, ActsArePricedAtTheCurrentDefaultAndDeactivatedOnesDr
     act_box("ECG")->setChecked(true);
     act_box("GLY")->setChecked(true);
     press("Enregistrer");
-    const qint64 id = *m_view->selected_consultation();
+    const qint64 id = *view()->selected_consultation();
 
     db::save_medical_act({{"default_price", 2500.0}}, act("ECG"));
     db::delete_medical_act(act("GLY"));
-    select_row(0);
+    select_row(view()->consultation_list(), 0);
     ASSERT_TRUE(form());
     EXPECT_FALSE(act_box("GLY"));
     EXPECT_TRUE(act_box("ECG")->isChecked());
@@ -328,7 +304,7 @@ TEST_F(ConsultationsScreen, AFaultAfterTheActsLeavesNothingStoredAndNoCopy) {
 TEST_F(ConsultationsScreen, SavingAConsultationDeletedElsewhereStoresNothing) {
     new_form_for_patient();
     press("Enregistrer");
-    const qint64 id = *m_view->selected_consultation();
+    const qint64 id = *view()->selected_consultation();
     db::delete_consultation(id);
     set_text("weight", "70");
     press("Enregistrer");
@@ -420,8 +396,8 @@ TEST_F(ConsultationsScreen, DeletingAStoredAttachmentRemovesItsCopyAndKeepsTheFo
 }
 
 TEST_F(ConsultationsScreen, OpeningAMissingFileSaysSo) {
-    m_view->open_file(QDir(home()).filePath("parti.pdf"));
-    m_view->open_file(QString());
+    view()->open_file(QDir(home()).filePath("parti.pdf"));
+    view()->open_file(QString());
     EXPECT_TRUE(opened_urls().empty());
     ASSERT_EQ(prompts().size(), 2u);
     for (const auto& p : prompts()) {
@@ -430,7 +406,7 @@ TEST_F(ConsultationsScreen, OpeningAMissingFileSaysSo) {
         EXPECT_EQ(p.text, "Fichier introuvable.");
     }
     desktop::set_opener([](const QUrl&) { return false; });
-    m_view->open_file(make_file("docs", "x.pdf", "x"));
+    view()->open_file(make_file("docs", "x.pdf", "x"));
     ASSERT_EQ(error_texts().size(), 1u);
     EXPECT_TRUE(error_texts()[0].startsWith("Impossible d'ouvrir le fichier:\n"));
 }
@@ -479,25 +455,25 @@ TEST_F(ConsultationsScreen, SaveAndHandOnToAPrescriptionOrAnInvoice) {
     new_form_for_patient();
     set_text("weight", "70");
     press("Enreg. + Ordonnance");
-    EXPECT_EQ(m_window->current_view_name(), "prescriptions");
-    auto* prescriptions = dynamic_cast<PlaceholderView*>(m_window->view("prescriptions"));
+    EXPECT_EQ(window().current_view_name(), "prescriptions");
+    auto* prescriptions = dynamic_cast<PlaceholderView*>(window().view("prescriptions"));
     ASSERT_TRUE(prescriptions);
     EXPECT_EQ(prescriptions->handed_patient_id(), m_patient);
     EXPECT_EQ(count("consultations"), 1);
     EXPECT_EQ(count("vitals"), 0);
     EXPECT_TRUE(audit_rows("CREATE").empty());
-    const qint64 id = *m_view->selected_consultation();
+    const qint64 id = *view()->selected_consultation();
 
-    m_window->show_view("consultations");
+    window().show_view("consultations");
     ASSERT_TRUE(form());
     EXPECT_EQ(form()->header()->text(), "Modifier consultation");
     press("Facture");
-    EXPECT_EQ(m_window->current_view_name(), "billing");
-    auto* billing = dynamic_cast<PlaceholderView*>(m_window->view("billing"));
+    EXPECT_EQ(window().current_view_name(), "billing");
+    auto* billing = dynamic_cast<PlaceholderView*>(window().view("billing"));
     ASSERT_TRUE(billing);
     EXPECT_EQ(billing->handed_patient_id(), m_patient);
 
-    m_window->show_view("consultations");
+    window().show_view("consultations");
     press("Enregistrer");
     EXPECT_EQ(count("consultations"), 1);
     EXPECT_EQ(count("vitals"), 1);
@@ -508,41 +484,41 @@ TEST_F(ConsultationsScreen, SaveAndHandOnToAPrescriptionOrAnInvoice) {
 // ---- deletion and refresh -----------------------------------------------------
 
 TEST_F(ConsultationsScreen, DeletingAConsultation) {
-    click(m_view->delete_button());
+    click(view()->delete_button());
     EXPECT_EQ(prompt_titles(), QStringList{"Info"});
     EXPECT_EQ(prompts()[0].text, "Selectionnez une consultation.");
 
     new_form_for_patient();
     set_text("weight", "70");
     press("Enregistrer");
-    const qint64 id = *m_view->selected_consultation();
+    const qint64 id = *view()->selected_consultation();
     clear_prompts();
-    click(m_view->delete_button());
+    click(view()->delete_button());
     EXPECT_EQ(count("consultations"), 1);
     answer({Answer::Yes});
-    click(m_view->delete_button());
+    click(view()->delete_button());
     process_events();
     EXPECT_EQ(prompts().back().text, "Supprimer cette consultation et ses actes ?");
     EXPECT_FALSE(db::get_consultation(id));
     EXPECT_EQ(count("consultation_acts"), 0);
-    EXPECT_FALSE(m_view->selected_consultation());
-    EXPECT_TRUE(m_view->placeholder());
-    EXPECT_EQ(m_view->consultation_list()->topLevelItemCount(), 0);
+    EXPECT_FALSE(view()->selected_consultation());
+    EXPECT_TRUE(view()->placeholder());
+    EXPECT_EQ(view()->consultation_list()->topLevelItemCount(), 0);
 
     // A consultation that a prescription names is refused, and stays shown.
     new_form_for_patient();
     press("Enregistrer");
-    const qint64 named = *m_view->selected_consultation();
+    const qint64 named = *view()->selected_consultation();
     db::save_prescription(
         {{"patient_id", m_patient}, {"prescription_date", "2026-06-10"}, {"consultation_id", named}}, {});
     clear_prompts();
     answer({Answer::Yes});
-    click(m_view->delete_button());
+    click(view()->delete_button());
     process_events();
     EXPECT_EQ(prompt_titles(), (QStringList{"Confirmer", "Erreur"}));
     EXPECT_TRUE(db::get_consultation(named));
     EXPECT_EQ(count("consultation_acts"), 1);
-    EXPECT_EQ(m_view->selected_consultation(), named);
+    EXPECT_EQ(view()->selected_consultation(), named);
     ASSERT_TRUE(form());
 }
 
@@ -554,19 +530,19 @@ TEST_F(ConsultationsScreen, ListShowsTheNewestTwoHundredAndRefreshKeepsTheForm) 
                 "INSERT INTO consultations (patient_id, consultation_date, reason) VALUES (?1, ?2, ?3)",
                 {m_patient, QDate(2025, 1, 1).addDays(i).toString(Qt::ISODate), QString(45, u'r')});
     }
-    m_view->refresh();
-    QTreeWidget* list = m_view->consultation_list();
+    view()->refresh();
+    QTreeWidget* list = view()->consultation_list();
     ASSERT_EQ(list->topLevelItemCount(), 200);
     EXPECT_EQ(list->topLevelItem(0)->text(1), QDate(2025, 1, 1).addDays(204).toString("dd/MM/yyyy"));
     EXPECT_EQ(list->topLevelItem(0)->text(2), "Jean Dupont");
     EXPECT_EQ(list->topLevelItem(0)->text(3).size(), 40);
 
-    select_row(0);
+    select_row(view()->consultation_list(), 0);
     ASSERT_TRUE(form());
     EXPECT_EQ(qobject_cast<QPlainTextEdit*>(form()->field("reason"))->toPlainText().size(), 45);
     set_text("diagnosis", "pas encore enregistre");
     ConsultationForm* open = form();
-    QTest::keyClick(m_window.get(), Qt::Key_F5);
+    QTest::keyClick(&window(), Qt::Key_F5);
     process_events();
     EXPECT_EQ(form(), open);
     EXPECT_EQ(qobject_cast<QLineEdit*>(form()->field("diagnosis"))->text(), "pas encore enregistre");
