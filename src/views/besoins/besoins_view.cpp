@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int kColumns = 3;
+constexpr int kDescriptionWidth = 180;
 constexpr const char* kTileName = "besoins_tile";
 
 // The tile is its 2-pixel highlight border; a frame inside it draws the
@@ -141,7 +142,10 @@ QFrame* BesoinsView::build_tile(QWidget* parent, const Product& product) {
                           8, QStringLiteral("text_secondary"));
     description->setAlignment(Qt::AlignCenter);
     description->setWordWrap(true);
-    description->setMaximumWidth(180);
+    // Wrapped at 180 pixels: a fixed width, since a wrapping label given
+    // only its hint would wrap at a few words.
+    description->setFixedWidth(kDescriptionWidth);
+    description->setMinimumHeight(description->heightForWidth(kDescriptionWidth));
     layout->addWidget(description, 0, Qt::AlignHCenter);
     layout->addStretch(1);
 

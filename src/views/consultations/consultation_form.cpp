@@ -111,10 +111,14 @@ void ConsultationForm::build(QWidget* page, const Actions& actions) {
             .arg(style_color(is_edit() ? QStringLiteral("warning") : QStringLiteral("success"))));
     layout->addWidget(m_header);
 
-    const auto body = [&](QWidget* w) {
-        w->setContentsMargins(10, 0, 10, 0);
-        layout->addWidget(w);
-    };
+    // Everything under the band stands 10 pixels from the form's sides.
+    auto* outer = layout;
+    auto* inner = new QVBoxLayout;
+    inner->setContentsMargins(10, 0, 10, 0);
+    inner->setSpacing(4);
+    outer->addLayout(inner);
+    layout = inner;
+    const auto body = [&](QWidget* w) { layout->addWidget(w); };
     add_section(layout, page, QStringLiteral("Patient et Date"));
     body(build_patient_block(page));
 
@@ -146,12 +150,12 @@ void ConsultationForm::build(QWidget* page, const Actions& actions) {
     body(build_attachments(page, actions));
     body(build_notice(page));
     body(build_buttons(page, actions));
-    layout->addStretch(1);
+    outer->addStretch(1);
 }
 
 QLabel* ConsultationForm::add_section(QVBoxLayout* layout, QWidget* page, const QString& title) {
     auto* label = create_text_label(page, title, 10, QStringLiteral("primary"), true);
-    label->setContentsMargins(10, 8, 10, 0);
+    label->setContentsMargins(0, 8, 0, 0);
     layout->addWidget(label);
     auto* line = new QFrame(page);
     line->setFrameShape(QFrame::HLine);
@@ -183,6 +187,8 @@ QWidget* ConsultationForm::build_patient_block(QWidget* page) {
         [](const QString& text) { return patient_reference::references_of(db::get_patient_names(text)); }, {},
         kPatientWidth);
     m_patient->setFont(app_font(10));
+    // Like every wide field of the form, it gives way to a narrow panel.
+    m_patient->setMinimumWidth(chars_width(m_patient, 12));
     if (m_fallback_patient) {
         if (const auto p = db::get_patient(*m_fallback_patient))
             m_patient->setText(patient_reference::reference_of(*p));
@@ -233,6 +239,7 @@ QWidget* ConsultationForm::build_exam(QWidget* page) {
     auto* line = new QHBoxLayout;
     line->addWidget(create_text_label(block, QStringLiteral("Diagnostic"), 9, QStringLiteral("text")));
     auto* diagnosis = make_entry(block, kDiagnosisWidth, m_record.text(u"diagnosis"));
+    diagnosis->setMinimumWidth(chars_width(diagnosis, 10));
     line->addWidget(diagnosis, 1);
     line->addWidget(create_text_label(block, QStringLiteral("CIM"), 9, QStringLiteral("text")));
     auto* code = make_entry(block, kCodeWidth, m_record.text(u"diagnosis_code"));
@@ -375,6 +382,7 @@ QWidget* ConsultationForm::build_notice(QWidget* page) {
     m_templates_box->setEditable(false);
     m_templates_box->setFont(app_font(9));
     set_width_chars(m_templates_box, kTemplateWidth);
+    m_templates_box->setMinimumWidth(chars_width(m_templates_box, kTemplateWidth / 2));
     for (const db::Record& t : m_templates)
         m_templates_box->addItem(t.text(u"name"));
     m_templates_box->setCurrentIndex(m_templates.empty() ? -1 : 0);
