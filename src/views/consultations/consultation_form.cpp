@@ -59,6 +59,15 @@ QString text_of(const QWidget* w) {
     return QString();
 }
 
+// A block of the page stacking its widgets without margins.
+std::pair<QWidget*, QVBoxLayout*> column_block(QWidget* parent, int spacing) {
+    auto* block = new QWidget(parent);
+    auto* layout = new QVBoxLayout(block);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return {block, layout};
+}
+
 // The file types the attachment dialog offers, in order.
 const QString kAttachmentFilter = QStringLiteral("Tous (*.*);;Images (*.jpg *.png *.bmp);;PDF (*.pdf)");
 
@@ -230,10 +239,7 @@ QWidget* ConsultationForm::build_vitals(QWidget* page) {
 }
 
 QWidget* ConsultationForm::build_exam(QWidget* page) {
-    auto* block = new QWidget(page);
-    auto* layout = new QVBoxLayout(block);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
+    auto [block, layout] = column_block(page, 4);
     layout->addWidget(create_text_label(block, QStringLiteral("Examen clinique"), 9, QStringLiteral("text")));
     layout->addWidget(text_box(block, QStringLiteral("clinical_exam")));
     auto* line = new QHBoxLayout;
@@ -251,10 +257,7 @@ QWidget* ConsultationForm::build_exam(QWidget* page) {
 }
 
 QWidget* ConsultationForm::build_acts(QWidget* page) {
-    auto* block = new QWidget(page);
-    auto* layout = new QVBoxLayout(block);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(1);
+    auto [block, layout] = column_block(page, 1);
     for (cr::ActChoice& act : m_acts) {
         auto* line = new QHBoxLayout;
         auto* box = new QCheckBox(act.name, block);
@@ -272,9 +275,7 @@ QWidget* ConsultationForm::build_acts(QWidget* page) {
 }
 
 QWidget* ConsultationForm::build_attachments(QWidget* page, const Actions& actions) {
-    auto* block = new QWidget(page);
-    auto* layout = new QVBoxLayout(block);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto [block, layout] = column_block(page, 6);
     auto* add = create_styled_button(
         block, QStringLiteral("+ Ajouter fichier"), [this] { add_attachment(); },
         QStringLiteral("secondary"));

@@ -4,6 +4,7 @@
 #include "views/base/rounded_button.h"
 #include "views/besoins/besoins_view.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QTest>
@@ -45,6 +46,23 @@ TEST_F(BesoinsScreen, EveryPartOfEveryTileOpensThePrintProductsPage) {
     for (const QUrl& url : opened_urls())
         EXPECT_EQ(url, impression);
     EXPECT_TRUE(prompts().empty());
+}
+
+TEST_F(BesoinsScreen, PointerOverAnyPartOfATileHighlightsItsBorder) {
+    QFrame* tile = view()->tiles()[2];
+    QLabel* title = tile->findChildren<QLabel*>().at(1);
+    const QString primary = constants::color("primary");
+    const QString border = constants::color("border");
+    EXPECT_TRUE(tile->styleSheet().contains(border, Qt::CaseInsensitive));
+    for (QWidget* part : {static_cast<QWidget*>(title), static_cast<QWidget*>(tile)}) {
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(part, &enter);
+        EXPECT_TRUE(tile->styleSheet().contains(primary, Qt::CaseInsensitive));
+        EXPECT_FALSE(view()->tiles()[0]->styleSheet().contains(primary, Qt::CaseInsensitive));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(part, &leave);
+        EXPECT_TRUE(tile->styleSheet().contains(border, Qt::CaseInsensitive));
+    }
 }
 
 TEST_F(BesoinsScreen, SupportButtonOpensTheVendorsSiteAndRefreshChangesNothing) {
