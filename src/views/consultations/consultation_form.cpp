@@ -10,6 +10,7 @@
 #include "views/base/autocomplete_entry.h"
 #include "views/base/base_view.h"
 #include "views/base/file_choice.h"
+#include "views/base/form_builder.h"
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
 #include "views/base/widgets.h"
@@ -75,7 +76,7 @@ const QString kAttachmentFilter = QStringLiteral("Tous (*.*);;Images (*.jpg *.pn
 
 ConsultationForm::ConsultationForm(QWidget* parent, std::optional<qint64> consultation_id,
                                    std::optional<qint64> patient_id, Actions actions)
-    : QScrollArea(parent)
+    : TableForm(parent)
     , m_consultation_id(consultation_id) {
     std::optional<db::Records> stored_acts;
     if (m_consultation_id) {
@@ -95,38 +96,19 @@ ConsultationForm::ConsultationForm(QWidget* parent, std::optional<qint64> consul
     m_acts = cr::act_choices(db::get_medical_acts(), stored_acts);
     m_templates = db::get_whatsapp_templates();
 
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto* page = new QWidget;
-    set_background(page, QStringLiteral("bg_card"));
-    build(page, actions);
-    setWidget(page);
-    bind_mousewheel(this);
+    m_header = add_header_band(is_edit() ? QStringLiteral("Modifier consultation")
+                                         : QStringLiteral("Nouvelle consultation"),
+                               is_edit(), kHeaderHeight);
+    build(page(), actions);
 }
 
 void ConsultationForm::build(QWidget* page, const Actions& actions) {
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 10);
-    layout->setSpacing(4);
-
-    m_header = new QLabel(
-        is_edit() ? QStringLiteral("Modifier consultation") : QStringLiteral("Nouvelle consultation"), page);
-    m_header->setFixedHeight(kHeaderHeight);
-    m_header->setFont(app_font(10, true));
-    m_header->setStyleSheet(
-        QStringLiteral("background: %1; color: white; padding-left: 10px;")
-            .arg(style_color(is_edit() ? QStringLiteral("warning") : QStringLiteral("success"))));
-    layout->addWidget(m_header);
-
     // Everything under the band stands 10 pixels from the form's sides.
-    auto* outer = layout;
-    auto* inner = new QVBoxLayout;
-    inner->setContentsMargins(10, 0, 10, 0);
-    inner->setSpacing(4);
-    outer->addLayout(inner);
-    layout = inner;
+    QVBoxLayout* outer = page_layout();
+    auto* layout = new QVBoxLayout;
+    layout->setContentsMargins(10, 0, 10, 0);
+    layout->setSpacing(4);
+    outer->addLayout(layout);
     const auto body = [&](QWidget* w) { layout->addWidget(w); };
     add_section(layout, page, QStringLiteral("Patient et Date"));
     body(build_patient_block(page));
@@ -387,6 +369,7 @@ QWidget* ConsultationForm::build_notice(QWidget* page) {
     for (const db::Record& t : m_templates)
         m_templates_box->addItem(t.text(u"name"));
     m_templates_box->setCurrentIndex(m_templates.empty() ? -1 : 0);
+    fit_popup_width(m_templates_box);
     m_templates_box->setEnabled(false);
     connect(m_notice, &QCheckBox::toggled, m_templates_box, &QWidget::setEnabled);
     line->addWidget(m_templates_box);
@@ -438,7 +421,7 @@ bool ConsultationForm::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    return QScrollArea::eventFilter(watched, event);
+    return TableForm::eventFilter(watched, event);
 }
 
 void ConsultationForm::update_bmi() {

@@ -3,7 +3,8 @@
 #include "database/record.h"
 #include "rules/consultation_rules.h"
 
-#include <QScrollArea>
+#include "views/base/form_builder.h"
+
 #include <QString>
 
 #include <functional>
@@ -24,7 +25,7 @@ class RoundedButton;
 // when it opened (the record, the acts offered, the WhatsApp templates)
 // and the files added since; saving, cancelling and the actions on stored
 // attachments belong to the screen and run from its buttons.
-class ConsultationForm : public QScrollArea {
+class ConsultationForm : public TableForm {
     Q_OBJECT
 public:
     struct Actions {
