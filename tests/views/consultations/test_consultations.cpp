@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTreeWidget>
@@ -210,6 +211,31 @@ TEST_F(ConsultationsScreen, TypedDatesAreStoredAsIsoAndOtherTextIsRefused) {
     EXPECT_EQ(rows("SELECT consultation_date FROM consultations").at(0).text(u"consultation_date"),
               "2026-06-05");
     EXPECT_EQ(form()->date_entry()->text(), "2026-06-05");
+}
+
+TEST_F(ConsultationsScreen, PatientFieldSuggestsReferencesAndAStoredFormKeepsItsPatient) {
+    const qint64 other = db::save_patient({{"last_name", "Durand"}, {"first_name", "Lea"}});
+    click(view()->new_button());
+    AutocompleteEntry* entry = form()->patient_entry();
+    entry->setFocus();
+    QTest::keyClicks(entry, "Du");
+    ASSERT_TRUE(entry->popup());
+    QStringList shown;
+    for (int i = 0; i < entry->listbox()->count(); ++i)
+        shown << entry->listbox()->item(i)->text();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Dupont Jean (%1)").arg(m_patient),
+                                  QStringLiteral("Durand Lea (%1)").arg(other)}));
+    entry->close_popup();
+
+    entry->setText(QStringLiteral("Durand Lea (%1)").arg(other));
+    press("Enregistrer");
+    const qint64 id = *view()->selected_consultation();
+    // On the stored form, a text without an identifier keeps its patient.
+    form()->patient_entry()->setText("quelqu'un");
+    press("Enregistrer");
+    EXPECT_TRUE(error_texts().empty());
+    EXPECT_EQ(db::get_consultation(id)->integer(u"patient_id"), other);
+    EXPECT_EQ(form()->patient_entry()->text(), QStringLiteral("Durand Lea (%1)").arg(other));
 }
 
 // ---- saving ---------------------------------------------------------------
