@@ -156,6 +156,14 @@ TEST_F(ConsultationsScreen, NewFormOpensWithItsDefaults) {
     press("Enregistrer");
     EXPECT_EQ(error_texts(), (std::vector<QString>{"Patient obligatoire."}));
     EXPECT_EQ(count("consultations"), 0);
+
+    // "Annuler" drops the form and its pending file without a question.
+    attach(make_file("docs", "note.txt", "x"));
+    press("Annuler");
+    EXPECT_FALSE(form());
+    EXPECT_TRUE(view()->placeholder());
+    EXPECT_EQ(prompts().size(), 1u);
+    EXPECT_FALSE(QDir(patient_folder()).exists());
 }
 
 TEST_F(ConsultationsScreen, NewPatientHandOffOpensAFormForThatPatient) {
