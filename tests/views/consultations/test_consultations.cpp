@@ -427,6 +427,24 @@ TEST_F(ConsultationsScreen, DeletingAStoredAttachmentRemovesItsCopyAndKeepsTheFo
     EXPECT_FALSE(QFile::exists(copy));
     EXPECT_EQ(count("attachments"), 0);
     EXPECT_EQ(qobject_cast<QLineEdit*>(form()->field("diagnosis"))->text(), "non enregistre");
+    EXPECT_TRUE(form()->attachment_lines().empty());
+
+    // A deletion the data store refuses leaves the row, its file and its line.
+    attach(make_file("docs", "echo.pdf", "image"));
+    press("Enregistrer");
+    {
+        db::Connection conn;
+        conn.exec(
+            "CREATE TRIGGER keep BEFORE DELETE ON attachments BEGIN SELECT RAISE(ABORT, 'verrou'); END");
+    }
+    clear_prompts();
+    answer({Answer::Yes});
+    click_line(form()->attachment_lines().at(0), "attachment_delete");
+    process_events();
+    EXPECT_EQ(prompt_titles(), (QStringList{"Confirmer", "Erreur"}));
+    EXPECT_EQ(count("attachments"), 1);
+    EXPECT_TRUE(QFile::exists(QDir(patient_folder()).filePath("echo.pdf")));
+    EXPECT_EQ(form()->attachment_lines().size(), 1u);
 }
 
 TEST_F(ConsultationsScreen, OpeningAMissingFileSaysSo) {
