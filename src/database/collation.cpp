@@ -6,7 +6,9 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 
 namespace db {
@@ -140,9 +142,37 @@ int sql_compare(void*, int na, const void* a, int nb, const void* b) {
                          std::string_view(static_cast<const char*>(b), static_cast<std::size_t>(nb)));
 }
 
+// Plain ASCII texts (most names) compared in place: letter case aside,
+// then exactly. Nothing when a non-ASCII byte comes before a difference.
+std::optional<int> compare_ascii(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto ca = static_cast<unsigned char>(a[i]);
+        const auto cb = static_cast<unsigned char>(b[i]);
+        if ((ca | cb) >= 0x80)
+            return std::nullopt;
+        const int la = ca >= 'A' && ca <= 'Z' ? ca - 'A' + 'a' : ca;
+        const int lb = cb >= 'A' && cb <= 'Z' ? cb - 'A' + 'a' : cb;
+        if (la != lb)
+            return la < lb ? -1 : 1;
+    }
+    // A longer text may go on with a combining accent or a ligature, which
+    // changes its letters: only plain ASCII rests are settled here.
+    for (std::string_view rest : {a.substr(common), b.substr(common)})
+        for (const char c : rest)
+            if (static_cast<unsigned char>(c) >= 0x80)
+                return std::nullopt;
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    const int exact = a.compare(b);
+    return (exact > 0) - (exact < 0);
+}
+
 } // namespace
 
 int compare_names(std::string_view a, std::string_view b) {
+    if (const std::optional<int> ascii = compare_ascii(a, b))
+        return *ascii;
     if (const int letters = compare_level<true>(a, b))
         return letters;
     // Same letters: without accents first ("belaid" before "bélaïd"), then

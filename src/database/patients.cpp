@@ -4,33 +4,54 @@
 #include "database/save_pattern.h"
 #include "utils/clock.h"
 
+#include <optional>
+
 namespace db {
 namespace {
 const QString kTable = QStringLiteral("patients");
 } // namespace
 
 Records get_patients(const QString& search, bool archived, int limit, int offset) {
-    // contains_text folds the search once per statement, literally ("%"
-    // and "_" are plain characters). Names sort in French order (the
-    // collation french_name of every connection), which no index of the
-    // file can serve: one pass over the table keeps the first rows.
-    // The order is found on the names alone, and only the rows kept are
-    // then read whole: sorting whole rows would copy every column of every
-    // patient into the sorter.
-    static constexpr std::string_view kAll =
-        "SELECT p.* FROM (SELECT id, last_name, first_name FROM patients WHERE is_archived = ?1 "
-        "ORDER BY last_name COLLATE french_name, first_name COLLATE french_name LIMIT ?2 OFFSET ?3) AS k "
-        "JOIN patients AS p ON p.id = k.id "
-        "ORDER BY k.last_name COLLATE french_name, k.first_name COLLATE french_name";
+    // Names sort in French order (the collation french_name of every
+    // connection), which no index of the file can serve. contains_text
+    // folds the search once per statement, literally ("%" and "_" are plain
+    // characters).
+    static constexpr std::string_view kWhere =
+        "SELECT * FROM patients WHERE is_archived = ?1 "
+        "ORDER BY last_name COLLATE french_name, first_name COLLATE french_name LIMIT ?2 OFFSET ?3";
     static constexpr std::string_view kSearch =
         "SELECT * FROM patients WHERE is_archived = ?1 AND (contains_text(last_name, ?4) "
         "OR contains_text(first_name, ?4) OR contains_text(ssn, ?4) "
         "OR contains_text(phone, ?4) OR contains_text(mobile, ?4)) "
         "ORDER BY last_name COLLATE french_name, first_name COLLATE french_name LIMIT ?2 OFFSET ?3";
+    // The active register: the names are sorted from the name index, far
+    // smaller than the table, and only the first ?4 of them are read whole
+    // and sifted for archived patients.
+    static constexpr std::string_view kActive =
+        "SELECT p.* FROM (SELECT id, last_name, first_name FROM patients "
+        "ORDER BY last_name COLLATE french_name, first_name COLLATE french_name LIMIT ?4) AS k "
+        "CROSS JOIN patients AS p ON p.id = k.id WHERE p.is_archived = 0 "
+        "ORDER BY k.last_name COLLATE french_name, k.first_name COLLATE french_name LIMIT ?2 OFFSET ?3";
+    static constexpr std::string_view kCountAll = "SELECT COUNT(*) FROM patients";
     Connection conn(Access::Read);
-    if (search.isEmpty())
-        return conn.query(kAll, {archived ? 1 : 0, limit, offset});
-    return conn.query(kSearch, {archived ? 1 : 0, limit, offset, search});
+    if (!search.isEmpty())
+        return conn.query(kSearch, {archived ? 1 : 0, limit, offset, search});
+    if (archived || limit < 0 || offset < 0)
+        return conn.query(kWhere, {archived ? 1 : 0, limit, offset});
+    // Twice the rows asked for, then more while archived patients among
+    // them left the page short and names remain unread.
+    qint64 names = 2 * (static_cast<qint64>(limit) + offset) + 50;
+    std::optional<qint64> all;
+    for (;;) {
+        Records rows = conn.query(kActive, {0, limit, offset, names});
+        if (static_cast<qint64>(rows.size()) >= limit)
+            return rows;
+        if (!all)
+            all = conn.scalar(kCountAll).to_int();
+        if (names >= *all)
+            return rows;
+        names *= 4;
+    }
 }
 
 std::optional<Record> get_patient(qint64 patient_id) {

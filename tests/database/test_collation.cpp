@@ -2,6 +2,7 @@
 // in the file's schema.
 #include "database/catalogues.h"
 #include "database/collation.h"
+#include "database/connection.h"
 #include "database/paths.h"
 #include "support/records_fixture.h"
 
@@ -83,6 +84,30 @@ TEST_F(NameOrderTest, TheRegisterAndThePickersListNamesInFrenchOrder) {
     for (const db::Record& p : db::get_patient_names("b", 3))
         picked << p.text(u"last_name");
     EXPECT_EQ(picked, QStringList({"BELAID", "Belaid", "Bélaïd"}));
+}
+
+// The register reads the first names of the name index and sifts out the
+// archived ones: a page that many archived names push back still fills.
+TEST_F(NameOrderTest, ArchivedNamesFirstInOrderDoNotShortenThePage) {
+    {
+        db::Connection conn(db::Access::Write);
+        for (int i = 0; i < 120; ++i)
+            conn.execute("INSERT INTO patients (last_name, first_name, is_archived) VALUES (?1, 'Ancien', 1)",
+                         {QStringLiteral("Abbas%1").arg(i, 3, 10, QLatin1Char('0'))});
+    }
+    for (const char* name : {"Zahra", "Ézidi", "Yacine", "zouaoui"})
+        add_patient(QString::fromUtf8(name), "Actif");
+    const auto last_names = [](const db::Records& rows) {
+        QStringList out;
+        for (const db::Record& p : rows)
+            out << p.text(u"last_name");
+        return out;
+    };
+    EXPECT_EQ(last_names(db::get_patients(QString(), false, 3)), QStringList({"Ézidi", "Yacine", "Zahra"}));
+    EXPECT_EQ(last_names(db::get_patients(QString(), false, 2, 2)), QStringList({"Zahra", "zouaoui"}));
+    EXPECT_EQ(last_names(db::get_patients(QString(), false, 10, 4)), QStringList());
+    EXPECT_EQ(db::get_patients(QString(), true).size(), 120u);
+    EXPECT_EQ(last_names(db::get_patients(QString(), true, 2)), QStringList({"Abbas000", "Abbas001"}));
 }
 
 TEST_F(NameOrderTest, ConventionsListInFrenchOrder) {
