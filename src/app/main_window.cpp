@@ -278,7 +278,12 @@ QWidget* MainApplication::build_sidebar() {
     QFont link_font = app_font(8);
     link_font.setUnderline(true);
     m_logout_link->setFont(link_font);
-    m_logout_link->setStyleSheet(QStringLiteral("color: #6B8068;"));
+    // A one-pixel frame that shows only while Tab has brought the focus here.
+    m_logout_link->setStyleSheet(
+        QStringLiteral(
+            "QLabel { color: #6B8068; border: 1px solid transparent; } QLabel:focus { border-color: %1; }")
+            .arg(color("sidebar_accent")));
+    m_logout_link->setFocusPolicy(Qt::TabFocus);
     m_logout_link->setCursor(Qt::PointingHandCursor);
     m_logout_link->installEventFilter(this);
     lines->addWidget(m_user_name);
@@ -527,19 +532,21 @@ bool MainApplication::eventFilter(QObject* watched, QEvent* event) {
     }
     const bool left_press = event->type() == QEvent::MouseButtonPress &&
                             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+    // Space or Return on a focused link or entry acts as a press; held
+    // down, it acts once.
+    const auto* key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event) : nullptr;
+    const bool activating =
+        key && (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
     if (watched == m_logout_link) {
-        if (left_press)
+        if (left_press || (activating && !key->isAutoRepeat()))
             run_guarded(this, [this] { logout(); });
-        return false;
+        return activating;
     }
     const QString nav_name = watched->property(kNavName).toString();
     if (nav_name.isEmpty())
         return false;
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter)
-            return false;
-        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
+    if (activating) {
+        if (!key->isAutoRepeat())
             run_guarded(this, [this, nav_name] { show_view(nav_name); });
         return true;
     }

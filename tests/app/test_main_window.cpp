@@ -305,6 +305,13 @@ TEST_F(MainWindowTest, SidebarEntriesAreReachedWithTabAndOpenOnSpaceOrReturn) {
     EXPECT_EQ(entry->text(QAccessible::Name), "Patients");
     entry->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(window->current_view_name(), "patients");
+
+    // The logout link too: a Tab stop that asks its question on Space.
+    EXPECT_EQ(window->logout_link()->focusPolicy(), Qt::TabFocus);
+    QTest::keyClick(window->logout_link(), Qt::Key_Space);
+    ASSERT_EQ(prompts().size(), 1u);
+    EXPECT_EQ(prompts()[0].title, "Deconnexion");
+    EXPECT_TRUE(window->isVisible()) << "answered Non";
 }
 
 TEST_F(MainWindowTest, SidebarPressesShowAndHoverMarksOnlyOtherEntries) {
