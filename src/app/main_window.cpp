@@ -274,7 +274,7 @@ QWidget* MainApplication::build_sidebar() {
                              user_row);
     m_user_name->setFont(app_font(9, true));
     m_user_name->setStyleSheet(QStringLiteral("color: white;"));
-    m_logout_link = new QLabel(QStringLiteral("Deconnexion"), user_row);
+    m_logout_link = new LinkLabel(QStringLiteral("Deconnexion"), user_row);
     QFont link_font = app_font(8);
     link_font.setUnderline(true);
     m_logout_link->setFont(link_font);

@@ -312,6 +312,9 @@ TEST_F(MainWindowTest, SidebarEntriesAreReachedWithTabAndOpenOnSpaceOrReturn) {
     ASSERT_EQ(prompts().size(), 1u);
     EXPECT_EQ(prompts()[0].title, "Deconnexion");
     EXPECT_TRUE(window->isVisible()) << "answered Non";
+    QAccessibleInterface* link = QAccessible::queryAccessibleInterface(window->logout_link());
+    EXPECT_EQ(link->role(), QAccessible::Button);
+    EXPECT_EQ(link->text(QAccessible::Name), "Deconnexion");
 }
 
 TEST_F(MainWindowTest, SidebarPressesShowAndHoverMarksOnlyOtherEntries) {
