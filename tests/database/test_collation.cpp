@@ -106,6 +106,10 @@ TEST_F(NameOrderTest, ArchivedNamesFirstInOrderDoNotShortenThePage) {
     EXPECT_EQ(last_names(db::get_patients(QString(), false, 3)), QStringList({"Ézidi", "Yacine", "Zahra"}));
     EXPECT_EQ(last_names(db::get_patients(QString(), false, 2, 2)), QStringList({"Zahra", "zouaoui"}));
     EXPECT_EQ(last_names(db::get_patients(QString(), false, 10, 4)), QStringList());
+    QStringList picked;
+    for (const db::Record& p : db::get_patient_names("a", 2))
+        picked << p.text(u"last_name");
+    EXPECT_EQ(picked, QStringList({"Ézidi", "Yacine"})) << "first names match too";
     EXPECT_EQ(db::get_patients(QString(), true).size(), 120u);
     EXPECT_EQ(last_names(db::get_patients(QString(), true, 2)), QStringList({"Abbas000", "Abbas001"}));
 }
