@@ -1,15 +1,17 @@
 #include "app/screens.h"
 
+#include "views/appointments/agenda_view.h"
 #include "views/base/app_context.h"
+#include "views/dashboard/dashboard_view.h"
 #include "views/patients/patients_view.h"
 
 // A finished screen goes in by its include and by naming its factory in
 // its row, for example {..., make_screen<PatientsView>}.
 const ScreenTable& default_screens() {
     static const ScreenTable table = {
-        {screen::dashboard, QStringLiteral("Tableau de bord"), {}},
+        {screen::dashboard, QStringLiteral("Tableau de bord"), make_screen<DashboardView>},
         {screen::patients, QStringLiteral("Patients"), make_screen<PatientsView>},
-        {screen::appointments, QStringLiteral("Agenda"), {}},
+        {screen::appointments, QStringLiteral("Agenda"), make_screen<AppointmentsView>},
         {screen::consultations, QStringLiteral("Consultations"), {}},
         {screen::prescriptions, QStringLiteral("Ordonnances"), {}},
         {screen::documents, QStringLiteral("Documents"), {}},
