@@ -135,27 +135,22 @@ bool save(QWidget* parent, const AppointmentFields& fields, std::optional<qint64
         return false;
     }
     try {
-        int changed = 0;
-        db::save_appointment(outcome.record, id, &changed);
-        if (id && changed == 0) {
-            prompt::error(parent, QStringLiteral("Erreur"),
-                          QStringLiteral("Ce rendez-vous n'existe plus: il a ete supprime entre-temps."));
-            return false;
-        }
+        // An update of an appointment deleted meanwhile raises StaleRecord.
+        db::save_appointment(outcome.record, id);
     } catch (const std::exception& e) {
-        prompt::error(parent, QStringLiteral("Erreur"), QString::fromUtf8(e.what()));
+        prompt::error(parent, QStringLiteral("Erreur"), db::french_message(e));
         return false;
     }
     return true;
 }
 
 bool remove(QWidget* parent, qint64 id) {
-    if (!prompt::yes_no(parent, QStringLiteral("Confirmer"), QStringLiteral("Supprimer ce RDV ?")))
+    if (!prompt::yes_no_default_no(parent, QStringLiteral("Confirmer"), QStringLiteral("Supprimer ce RDV ?")))
         return false;
     try {
         db::delete_appointment(id);
     } catch (const std::exception& e) {
-        prompt::error(parent, QStringLiteral("Erreur"), QString::fromUtf8(e.what()));
+        prompt::error(parent, QStringLiteral("Erreur"), db::french_message(e));
         return false;
     }
     return true;
