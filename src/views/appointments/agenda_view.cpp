@@ -28,14 +28,34 @@ constexpr int kFreeSlotHeight = 28;
 constexpr int kMonthCellWidth = 80;
 constexpr int kMonthCellHeight = 50;
 
+// Colours through the palette rather than a style sheet each: a month holds
+// a hundred widgets, and a style sheet per widget is what made views slow.
+void paint(QWidget* widget, const QString& color, const QString& background = QString()) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, QColor(style_color(color)));
+    if (!background.isEmpty()) {
+        palette.setColor(QPalette::Window, QColor(style_color(background)));
+        widget->setAutoFillBackground(true);
+    }
+    widget->setPalette(palette);
+}
+
 QLabel* text_label(QWidget* parent, const QString& text, const QFont& font, const QString& color,
                    const QString& background = QString()) {
     auto* label = new QLabel(text, parent);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: %2;")
-                             .arg(style_color(color), background.isEmpty() ? QStringLiteral("transparent")
-                                                                           : style_color(background)));
+    paint(label, color, background);
     return label;
+}
+
+// A frame on background, with a one-pixel line in border when given.
+void fill_frame(QFrame* frame, const QString& background, const QString& border = QString()) {
+    paint(frame, border.isEmpty() ? background : border, background);
+    if (!border.isEmpty()) {
+        frame->setFrameShape(QFrame::Box);
+        frame->setFrameShadow(QFrame::Plain);
+        frame->setLineWidth(1);
+    }
 }
 
 // A frame that runs its command on a left click, its labels included: a
@@ -61,13 +81,6 @@ private:
 QLabel* passive(QLabel* label) {
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
-}
-
-QString frame_style(const QString& name, const QString& background, const QString& border = QString()) {
-    return QStringLiteral("QFrame#%1 { background: %2; border: %3; }")
-        .arg(name, style_color(background),
-             border.isEmpty() ? QStringLiteral("none")
-                              : QStringLiteral("1px solid %1").arg(style_color(border)));
 }
 
 // The appointments of the dates from first to last, by date.
@@ -243,7 +256,7 @@ QWidget* AppointmentsView::build_day_view() {
                 const db::Record appointment = *a;
                 auto* block = new ClickFrame(inner, [this, appointment] { show_inline_form(appointment); });
                 block->setObjectName(QStringLiteral("agenda_block"));
-                block->setStyleSheet(frame_style(block->objectName(), appointment.text(u"color")));
+                fill_frame(block, appointment.text(u"color"));
                 auto* block_layout = new QHBoxLayout(block);
                 block_layout->setContentsMargins(2, 4, 2, 4);
                 QLabel* text = passive(
@@ -255,7 +268,7 @@ QWidget* AppointmentsView::build_day_view() {
         } else {
             auto* free = new ClickFrame(inner, [this, slot] { show_inline_form({}, slot); });
             free->setObjectName(QStringLiteral("agenda_free"));
-            free->setStyleSheet(frame_style(free->objectName(), QStringLiteral("bg")));
+            fill_frame(free, QStringLiteral("bg"));
             free->setFixedHeight(kFreeSlotHeight);
             free->setProperty("slot", slot);
             row->addWidget(free, 1);
@@ -291,8 +304,7 @@ QWidget* AppointmentsView::build_week_view() {
     for (const QDate& day : days) {
         auto* column = new QFrame(week);
         column->setObjectName(QStringLiteral("agenda_week_day"));
-        column->setStyleSheet(
-            frame_style(column->objectName(), QStringLiteral("white"), QStringLiteral("border")));
+        fill_frame(column, QStringLiteral("white"), QStringLiteral("border"));
         auto* stack = new QVBoxLayout(column);
         stack->setContentsMargins(1, 1, 1, 1);
         stack->setSpacing(2);
@@ -313,7 +325,7 @@ QWidget* AppointmentsView::build_week_view() {
                 const db::Record appointment = list[i];
                 auto* block = new ClickFrame(column, [this, appointment] { show_inline_form(appointment); });
                 block->setObjectName(QStringLiteral("agenda_block"));
-                block->setStyleSheet(frame_style(block->objectName(), appointment.text(u"color")));
+                fill_frame(block, appointment.text(u"color"));
                 auto* block_layout = new QHBoxLayout(block);
                 block_layout->setContentsMargins(3, 2, 3, 2);
                 QLabel* text = passive(text_label(block, ar::week_block_text(appointment), app_font(7),
@@ -355,9 +367,8 @@ QWidget* AppointmentsView::build_month_view() {
         frame->setObjectName(QStringLiteral("agenda_month_cell"));
         frame->setProperty("date", date);
         frame->setMinimumSize(kMonthCellWidth, kMonthCellHeight);
-        frame->setStyleSheet(frame_style(frame->objectName(),
-                                         is_today ? QStringLiteral("primary_light") : QStringLiteral("white"),
-                                         QStringLiteral("border")));
+        fill_frame(frame, is_today ? QStringLiteral("primary_light") : QStringLiteral("white"),
+                   QStringLiteral("border"));
         auto* inside = new QVBoxLayout(frame);
         inside->setContentsMargins(4, 2, 4, 2);
         QLabel* number = passive(text_label(frame, QString::number(date.day()), app_font(9, is_today),
@@ -388,8 +399,7 @@ void AppointmentsView::show_inline_form(const db::Record& appointment, const QSt
     const bool edit = !appointment[u"id"].is_null();
     auto* panel = new QFrame(m_area);
     panel->setObjectName(QStringLiteral("agenda_form"));
-    panel->setStyleSheet(
-        frame_style(panel->objectName(), QStringLiteral("bg_card"), QStringLiteral("primary")));
+    fill_frame(panel, QStringLiteral("bg_card"), QStringLiteral("primary"));
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);

@@ -21,13 +21,24 @@ namespace {
 
 constexpr int kChartHeight = 180;
 
+// Colours through the palette rather than a style sheet each: the page
+// holds a few hundred labels, and a style sheet per widget is what made
+// its build slow.
+void paint(QWidget* widget, const QString& color, const QString& background = QString()) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, QColor(style_color(color)));
+    if (!background.isEmpty()) {
+        palette.setColor(QPalette::Window, QColor(style_color(background)));
+        widget->setAutoFillBackground(true);
+    }
+    widget->setPalette(palette);
+}
+
 QLabel* text_label(QWidget* parent, const QString& text, const QFont& font, const QString& color,
                    const QString& background = QString()) {
     auto* label = new QLabel(text, parent);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: %2;")
-                             .arg(style_color(color), background.isEmpty() ? QStringLiteral("transparent")
-                                                                           : style_color(background)));
+    paint(label, color, background);
     return label;
 }
 
@@ -277,7 +288,7 @@ QWidget* DashboardView::build_waiting_patients(QWidget* parent) {
         row->setSpacing(10);
         auto* strip = new QFrame(box);
         strip->setFixedSize(4, 35);
-        set_background(strip, color);
+        paint(strip, color, color);
         row->addWidget(strip);
         QLabel* time =
             text_label(box, a.text(u"start_time").left(5), app_font(10, true), QStringLiteral("text"));

@@ -100,9 +100,9 @@ TEST_F(DashboardScreen, CardsWaitingRoomAndTheStatusCycle) {
     const auto times = named("waiting_time");
     ASSERT_EQ(times.size(), 2);
     EXPECT_EQ(times[0]->text(), "depuis 31 min");
-    EXPECT_TRUE(times[0]->styleSheet().contains("#EF4444"));
+    EXPECT_EQ(times[0]->palette().color(QPalette::WindowText), QColor("#EF4444"));
     EXPECT_EQ(times[1]->text(), "depuis 30 min");
-    EXPECT_TRUE(times[1]->styleSheet().contains("#F59E0B"));
+    EXPECT_EQ(times[1]->palette().color(QPalette::WindowText), QColor("#F59E0B"));
     for (qint64 id : {waiting_30, waiting_31, waiting_now})
         EXPECT_EQ(badge_of(id)->text(), " En attente ");
     EXPECT_EQ(badge_of(scheduled)->text(), " Planifie ");
