@@ -239,7 +239,7 @@ QWidget* AppointmentsView::build_day_view() {
     scroll->setFrameShape(QFrame::NoFrame);
     bind_mousewheel(scroll);
     auto* inner = new QWidget;
-    set_background(inner, QStringLiteral("white"));
+    set_background(inner, QStringLiteral("#FFFFFF"));
     auto* rows = new QVBoxLayout(inner);
     rows->setContentsMargins(5, 5, 5, 5);
     rows->setSpacing(1);
@@ -260,7 +260,7 @@ QWidget* AppointmentsView::build_day_view() {
                 auto* block_layout = new QHBoxLayout(block);
                 block_layout->setContentsMargins(2, 4, 2, 4);
                 QLabel* text = passive(
-                    text_label(block, ar::day_block_text(appointment), block_font, QStringLiteral("white")));
+                    text_label(block, ar::day_block_text(appointment), block_font, QStringLiteral("#FFFFFF")));
                 text->setMinimumWidth(1);
                 block_layout->addWidget(text);
                 row->addWidget(block, 1);
@@ -304,14 +304,14 @@ QWidget* AppointmentsView::build_week_view() {
     for (const QDate& day : days) {
         auto* column = new QFrame(week);
         column->setObjectName(QStringLiteral("agenda_week_day"));
-        fill_frame(column, QStringLiteral("white"), QStringLiteral("border"));
+        fill_frame(column, QStringLiteral("#FFFFFF"), QStringLiteral("border"));
         auto* stack = new QVBoxLayout(column);
         stack->setContentsMargins(1, 1, 1, 1);
         stack->setSpacing(2);
         const bool is_today = day == now;
         QLabel* head =
             text_label(column, ar::weekday_short(day) + u' ' + QString::number(day.day()), app_font(8, true),
-                       is_today ? QStringLiteral("white") : QStringLiteral("text"),
+                       is_today ? QStringLiteral("#FFFFFF") : QStringLiteral("text"),
                        is_today ? QStringLiteral("primary") : QStringLiteral("bg"));
         head->setAlignment(Qt::AlignCenter);
         head->setContentsMargins(0, 4, 0, 4);
@@ -329,7 +329,7 @@ QWidget* AppointmentsView::build_week_view() {
                 auto* block_layout = new QHBoxLayout(block);
                 block_layout->setContentsMargins(3, 2, 3, 2);
                 QLabel* text = passive(text_label(block, ar::week_block_text(appointment), app_font(7),
-                                                  QStringLiteral("white")));
+                                                  QStringLiteral("#FFFFFF")));
                 text->setMinimumWidth(1);
                 block_layout->addWidget(text);
                 stack->addWidget(block);
@@ -367,7 +367,7 @@ QWidget* AppointmentsView::build_month_view() {
         frame->setObjectName(QStringLiteral("agenda_month_cell"));
         frame->setProperty("date", date);
         frame->setMinimumSize(kMonthCellWidth, kMonthCellHeight);
-        fill_frame(frame, is_today ? QStringLiteral("primary_light") : QStringLiteral("white"),
+        fill_frame(frame, is_today ? QStringLiteral("primary_light") : QStringLiteral("#FFFFFF"),
                    QStringLiteral("border"));
         auto* inside = new QVBoxLayout(frame);
         inside->setContentsMargins(4, 2, 4, 2);
@@ -404,7 +404,7 @@ void AppointmentsView::show_inline_form(const db::Record& appointment, const QSt
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
     QLabel* band = text_label(panel, edit ? QStringLiteral("Modifier RDV") : QStringLiteral("Nouveau RDV"),
-                              app_font(10, true), QStringLiteral("white"),
+                              app_font(10, true), QStringLiteral("#FFFFFF"),
                               edit ? QStringLiteral("warning") : QStringLiteral("success"));
     band->setFixedHeight(35);
     band->setContentsMargins(10, 0, 10, 0);

@@ -43,7 +43,7 @@ QLabel* text_label(QWidget* parent, const QString& text, const QFont& font, cons
 }
 
 QLabel* badge(QWidget* parent, const QString& text, const QString& color) {
-    QLabel* label = text_label(parent, text, app_font(8, true), QStringLiteral("white"), color);
+    QLabel* label = text_label(parent, text, app_font(8, true), QStringLiteral("#FFFFFF"), color);
     label->setContentsMargins(6, 2, 6, 2);
     return label;
 }
@@ -101,7 +101,8 @@ QWidget* horizontal_bars(QWidget* parent, const std::vector<dr::ChartItem>& item
         row->addWidget(label);
         row->addWidget(new BarTrackWidget(box, bar.share, bar.color), 1);
         QLabel* value = text_label(box, bar.value, app_font(8, true), QStringLiteral("text"));
-        value->setFixedWidth(chars_width(value, 5));
+        // Five characters, or more for a larger count: never a clipped figure.
+        value->setMinimumWidth(chars_width(value, 5));
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(value);
         rows->addLayout(row);
