@@ -83,8 +83,13 @@ TEST_F(PatientsScreen, LayoutAndEmptyRegister) {
     for (int c = 0; c < list()->columnCount(); ++c)
         headings << list()->headerItem()->text(c);
     EXPECT_EQ(headings, QStringList({"ID", "Nom", "Prenom", "Naissance", "Age", "Tel.", "Wilaya"}));
-    EXPECT_EQ(list()->columnWidth(0), 40);
-    EXPECT_EQ(list()->columnWidth(6), 100);
+    // Widths drawn for Segoe UI, scaled to the font in use; an id of six
+    // digits, a date and a three-digit age show whole.
+    EXPECT_EQ(list()->columnWidth(6), scaled_width(100));
+    const QFontMetrics fm(list()->font());
+    EXPECT_GT(list()->columnWidth(0), fm.horizontalAdvance("123456"));
+    EXPECT_GT(list()->columnWidth(3), fm.horizontalAdvance("12/03/1980"));
+    EXPECT_GT(list()->columnWidth(4), fm.horizontalAdvance("104"));
     EXPECT_EQ(view()->splitter()->handleWidth(), 4);
     EXPECT_EQ(window().page_title()->text(), "Patients");
 }
