@@ -4,6 +4,7 @@
 #include "database/settings.h"
 #include "utils/clock.h"
 #include "views/appointments/appointment_form.h"
+#include "views/base/click_area.h"
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
 #include "views/base/widgets.h"
@@ -28,59 +29,19 @@ constexpr int kFreeSlotHeight = 28;
 constexpr int kMonthCellWidth = 80;
 constexpr int kMonthCellHeight = 50;
 
-// Colours through the palette rather than a style sheet each: a month holds
-// a hundred widgets, and a style sheet per widget is what made views slow.
-void paint(QWidget* widget, const QString& color, const QString& background = QString()) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, QColor(style_color(color)));
-    if (!background.isEmpty()) {
-        palette.setColor(QPalette::Window, QColor(style_color(background)));
-        widget->setAutoFillBackground(true);
-    }
-    widget->setPalette(palette);
-}
-
 QLabel* text_label(QWidget* parent, const QString& text, const QFont& font, const QString& color,
                    const QString& background = QString()) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    paint(label, color, background);
-    return label;
+    return painted_label(parent, text, font, color, background);
 }
 
 // A frame on background, with a one-pixel line in border when given.
 void fill_frame(QFrame* frame, const QString& background, const QString& border = QString()) {
-    paint(frame, border.isEmpty() ? background : border, background);
+    paint_colors(frame, border.isEmpty() ? background : border, background);
     if (!border.isEmpty()) {
         frame->setFrameShape(QFrame::Box);
         frame->setFrameShadow(QFrame::Plain);
         frame->setLineWidth(1);
     }
-}
-
-// A frame that runs its command on a left click, its labels included: a
-// click on a block's text opens the block as a click beside it does.
-class ClickFrame : public QFrame {
-public:
-    ClickFrame(QWidget* parent, std::function<void()> command)
-        : QFrame(parent)
-        , m_command(std::move(command)) {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            run_guarded(this, m_command);
-    }
-
-private:
-    std::function<void()> m_command;
-};
-
-QLabel* passive(QLabel* label) {
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return label;
 }
 
 // The appointments of the dates from first to last, by date.
@@ -254,19 +215,21 @@ QWidget* AppointmentsView::build_day_view() {
         if (found != by_slot.end()) {
             for (const db::Record* a : found->second) {
                 const db::Record appointment = *a;
-                auto* block = new ClickFrame(inner, [this, appointment] { show_inline_form(appointment); });
+                auto* block = new ClickArea(inner, ar::day_block_text(appointment).trimmed(),
+                                            [this, appointment] { show_inline_form(appointment); });
                 block->setObjectName(QStringLiteral("agenda_block"));
                 fill_frame(block, appointment.text(u"color"));
                 auto* block_layout = new QHBoxLayout(block);
                 block_layout->setContentsMargins(2, 4, 2, 4);
-                QLabel* text = passive(
-                    text_label(block, ar::day_block_text(appointment), block_font, QStringLiteral("#FFFFFF")));
+                QLabel* text = (text_label(block, ar::day_block_text(appointment), block_font,
+                                           QStringLiteral("#FFFFFF")));
                 text->setMinimumWidth(1);
                 block_layout->addWidget(text);
                 row->addWidget(block, 1);
             }
         } else {
-            auto* free = new ClickFrame(inner, [this, slot] { show_inline_form({}, slot); });
+            auto* free = new ClickArea(inner, QStringLiteral("Creneau libre ") + slot,
+                                       [this, slot] { show_inline_form({}, slot); });
             free->setObjectName(QStringLiteral("agenda_free"));
             fill_frame(free, QStringLiteral("bg"));
             free->setFixedHeight(kFreeSlotHeight);
@@ -323,13 +286,14 @@ QWidget* AppointmentsView::build_week_view() {
             for (std::size_t i = 0; i < list.size() && i < static_cast<std::size_t>(ar::WEEK_DAY_LIMIT);
                  ++i) {
                 const db::Record appointment = list[i];
-                auto* block = new ClickFrame(column, [this, appointment] { show_inline_form(appointment); });
+                auto* block = new ClickArea(column, ar::week_block_text(appointment),
+                                            [this, appointment] { show_inline_form(appointment); });
                 block->setObjectName(QStringLiteral("agenda_block"));
                 fill_frame(block, appointment.text(u"color"));
                 auto* block_layout = new QHBoxLayout(block);
                 block_layout->setContentsMargins(3, 2, 3, 2);
-                QLabel* text = passive(text_label(block, ar::week_block_text(appointment), app_font(7),
-                                                  QStringLiteral("#FFFFFF")));
+                QLabel* text = (text_label(block, ar::week_block_text(appointment), app_font(7),
+                                           QStringLiteral("#FFFFFF")));
                 text->setMinimumWidth(1);
                 block_layout->addWidget(text);
                 stack->addWidget(block);
@@ -363,7 +327,8 @@ QWidget* AppointmentsView::build_month_view() {
     for (const ar::MonthCell& cell : cells) {
         const QDate date = cell.date;
         const bool is_today = date == now;
-        auto* frame = new ClickFrame(month, [this, date] { goto_day(date); });
+        auto* frame =
+            new ClickArea(month, ar::heading(date, ar::Mode::Day), [this, date] { goto_day(date); });
         frame->setObjectName(QStringLiteral("agenda_month_cell"));
         frame->setProperty("date", date);
         frame->setMinimumSize(kMonthCellWidth, kMonthCellHeight);
@@ -371,15 +336,15 @@ QWidget* AppointmentsView::build_month_view() {
                    QStringLiteral("border"));
         auto* inside = new QVBoxLayout(frame);
         inside->setContentsMargins(4, 2, 4, 2);
-        QLabel* number = passive(text_label(frame, QString::number(date.day()), app_font(9, is_today),
-                                            is_today ? QStringLiteral("primary") : QStringLiteral("text")));
+        QLabel* number = (text_label(frame, QString::number(date.day()), app_font(9, is_today),
+                                     is_today ? QStringLiteral("primary") : QStringLiteral("text")));
         number->setAlignment(Qt::AlignRight);
         inside->addWidget(number);
         const auto found = by_day.find(date.toString(Qt::ISODate));
         if (found != by_day.end()) {
             QLabel* count =
-                passive(text_label(frame, ar::month_count_text(static_cast<qsizetype>(found->second.size())),
-                                   app_font(7), QStringLiteral("info")));
+                (text_label(frame, ar::month_count_text(static_cast<qsizetype>(found->second.size())),
+                            app_font(7), QStringLiteral("info")));
             count->setObjectName(QStringLiteral("agenda_month_count"));
             inside->addWidget(count);
         }

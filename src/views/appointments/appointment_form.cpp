@@ -9,6 +9,7 @@
 #include "views/base/autocomplete_entry.h"
 #include "views/base/prompt.h"
 #include "views/base/style.h"
+#include "views/base/widgets.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -42,6 +43,7 @@ QComboBox* choice(QWidget* parent, const QStringList& items, const QString& curr
     box->setFont(app_font(10));
     box->addItems(items);
     box->setCurrentIndex(current.isEmpty() ? -1 : box->findText(current));
+    fit_popup_width(box);
     return box;
 }
 

@@ -3,6 +3,7 @@
 #include "database/appointments.h"
 #include "database/statistics.h"
 #include "utils/clock.h"
+#include "views/base/click_area.h"
 #include "views/base/style.h"
 #include "views/base/widgets.h"
 
@@ -21,25 +22,9 @@ namespace {
 
 constexpr int kChartHeight = 180;
 
-// Colours through the palette rather than a style sheet each: the page
-// holds a few hundred labels, and a style sheet per widget is what made
-// its build slow.
-void paint(QWidget* widget, const QString& color, const QString& background = QString()) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, QColor(style_color(color)));
-    if (!background.isEmpty()) {
-        palette.setColor(QPalette::Window, QColor(style_color(background)));
-        widget->setAutoFillBackground(true);
-    }
-    widget->setPalette(palette);
-}
-
 QLabel* text_label(QWidget* parent, const QString& text, const QFont& font, const QString& color,
                    const QString& background = QString()) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    paint(label, color, background);
-    return label;
+    return painted_label(parent, text, font, color, background);
 }
 
 QLabel* badge(QWidget* parent, const QString& text, const QString& color) {
@@ -47,25 +32,6 @@ QLabel* badge(QWidget* parent, const QString& text, const QString& color) {
     label->setContentsMargins(6, 2, 6, 2);
     return label;
 }
-
-// A label that runs its command on a left click.
-class ClickLabel : public QLabel {
-public:
-    ClickLabel(QWidget* parent, std::function<void()> command)
-        : QLabel(parent)
-        , m_command(std::move(command)) {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            run_guarded(this, m_command);
-    }
-
-private:
-    std::function<void()> m_command;
-};
 
 QVBoxLayout* column_of(QWidget* content) {
     auto* layout = new QVBoxLayout(content);
@@ -289,7 +255,7 @@ QWidget* DashboardView::build_waiting_patients(QWidget* parent) {
         row->setSpacing(10);
         auto* strip = new QFrame(box);
         strip->setFixedSize(4, 35);
-        paint(strip, color, color);
+        paint_colors(strip, color, color);
         row->addWidget(strip);
         QLabel* time =
             text_label(box, a.text(u"start_time").left(5), app_font(10, true), QStringLiteral("text"));
@@ -305,13 +271,17 @@ QWidget* DashboardView::build_waiting_patients(QWidget* parent) {
                 }
         row->addStretch(1);
         const qint64 id = a.integer(u"id");
-        auto* status_badge = new ClickLabel(box, [this, id, status] { cycle_status(id, status); });
-        status_badge->setText(u' ' + dr::status_label(status) + u' ');
-        status_badge->setFont(app_font(8, true));
-        status_badge->setStyleSheet(QStringLiteral("color: white; background: %1;").arg(style_color(color)));
-        status_badge->setContentsMargins(4, 2, 4, 2);
+        const QString label = u' ' + dr::status_label(status) + u' ';
+        auto* status_badge =
+            new ClickArea(box, label.trimmed(), [this, id, status] { cycle_status(id, status); });
         status_badge->setObjectName(QStringLiteral("status_badge"));
         status_badge->setProperty("appointment_id", id);
+        paint_colors(status_badge, QStringLiteral("#FFFFFF"), color);
+        auto* badge_layout = new QHBoxLayout(status_badge);
+        badge_layout->setContentsMargins(4, 2, 4, 2);
+        QLabel* badge_text = text_label(status_badge, label, app_font(8, true), QStringLiteral("#FFFFFF"));
+        badge_text->setObjectName(QStringLiteral("status_text"));
+        badge_layout->addWidget(badge_text);
         row->addWidget(status_badge);
         rows->addLayout(row);
     }

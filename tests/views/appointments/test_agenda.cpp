@@ -186,8 +186,9 @@ TEST_F(AgendaScreen, SharedRowsOffSlotTimesAndLongAppointments) {
     ASSERT_TRUE(fields());
     EXPECT_EQ(band_text(), "Modifier RDV");
     EXPECT_EQ(fields()->patient_entry()->text(), QStringLiteral("Benali Karim (%1)").arg(other));
-    // Free slots book at their own time, the day shown.
-    click_widget(free_slot("08:15"));
+    // Free slots book at their own time, the day shown; Space on one that
+    // Tab reached does as a click.
+    QTest::keyClick(free_slot("08:15"), Qt::Key_Space);
     EXPECT_EQ(band_text(), "Nouveau RDV");
     EXPECT_EQ(fields()->time_entry()->text(), "08:15");
 }

@@ -40,12 +40,13 @@ protected:
         return out;
     }
     QStringList card_values() const { return texts("stat_value"); }
-    QLabel* badge_of(qint64 id) const {
-        for (QLabel* l : named("status_badge"))
-            if (l->property("appointment_id").toLongLong() == id)
-                return l;
+    QWidget* badge_of(qint64 id) const {
+        for (QWidget* w : named<QWidget>("status_badge"))
+            if (w->property("appointment_id").toLongLong() == id)
+                return w;
         return nullptr;
     }
+    QString badge_text(qint64 id) const { return badge_of(id)->findChild<QLabel*>("status_text")->text(); }
     static QString status_of(qint64 id) {
         db::Connection conn(db::Access::Read);
         return conn.scalar("SELECT status FROM appointments WHERE id = ?1", {id}).to_text();
@@ -104,14 +105,14 @@ TEST_F(DashboardScreen, CardsWaitingRoomAndTheStatusCycle) {
     EXPECT_EQ(times[1]->text(), "depuis 30 min");
     EXPECT_EQ(times[1]->palette().color(QPalette::WindowText), QColor("#F59E0B"));
     for (qint64 id : {waiting_30, waiting_31, waiting_now})
-        EXPECT_EQ(badge_of(id)->text(), " En attente ");
-    EXPECT_EQ(badge_of(scheduled)->text(), " Planifie ");
+        EXPECT_EQ(badge_text(id), " En attente ");
+    EXPECT_EQ(badge_text(scheduled), " Planifie ");
 
     // Planifie -> En attente, stored, the counter follows.
     QTest::mouseClick(badge_of(scheduled), Qt::LeftButton);
     process_events();
     EXPECT_EQ(status_of(scheduled), "waiting");
-    EXPECT_EQ(badge_of(scheduled)->text(), " En attente ");
+    EXPECT_EQ(badge_text(scheduled), " En attente ");
     EXPECT_EQ(texts("waiting_counter").value(0), "4 en attente");
     QTest::mouseClick(badge_of(scheduled), Qt::LeftButton);
     process_events();
@@ -120,7 +121,7 @@ TEST_F(DashboardScreen, CardsWaitingRoomAndTheStatusCycle) {
     process_events();
     EXPECT_EQ(status_of(scheduled), "completed");
     // The end of the cycle, and the other ends, change nothing.
-    QLabel* before = badge_of(done);
+    QWidget* before = badge_of(done);
     QTest::mouseClick(badge_of(scheduled), Qt::LeftButton);
     QTest::mouseClick(badge_of(done), Qt::LeftButton);
     QTest::mouseClick(badge_of(absent), Qt::LeftButton);
@@ -139,7 +140,7 @@ TEST_F(DashboardScreen, AStatusChangeOnADeletedAppointmentIsIgnored) {
         id = appointment(conn, add_patient(conn, {}), "2026-06-10", "09:00", "scheduled");
     }
     reload();
-    QLabel* badge = badge_of(id);
+    QWidget* badge = badge_of(id);
     ASSERT_TRUE(badge);
     db::delete_appointment(id);
     QTest::mouseClick(badge, Qt::LeftButton);
