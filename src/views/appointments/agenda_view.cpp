@@ -388,17 +388,10 @@ void AppointmentsView::show_inline_form(const db::Record& appointment, const QSt
     auto* fields = new AppointmentFields(inner, appointment, m_current_date.toString(Qt::ISODate),
                                          default_time.isEmpty() ? QStringLiteral("08:00") : default_time, {});
     inner_layout->addWidget(fields);
-    auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(15, 5, 15, 10);
-    buttons->addWidget(create_styled_button(
-        inner, QStringLiteral("Enregistrer"), [this] { save_form(); }, QStringLiteral("success")));
-    buttons->addWidget(create_styled_button(
-        inner, QStringLiteral("Annuler"), [this] { hide_form(); }, QStringLiteral("secondary")));
-    buttons->addStretch(1);
+    std::function<void()> remove;
     if (edit)
-        buttons->addWidget(create_styled_button(
-            inner, QStringLiteral("Supprimer"), [this] { delete_form(); }, QStringLiteral("danger")));
-    inner_layout->addLayout(buttons);
+        remove = [this] { delete_form(); };
+    inner_layout->addLayout(form_buttons(inner, {[this] { save_form(); }, [this] { hide_form(); }, remove}));
     inner_layout->addStretch(1);
     scroll->setWidget(inner);
     layout->addWidget(scroll, 1);

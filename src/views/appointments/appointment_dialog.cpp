@@ -49,17 +49,10 @@ void AppointmentFormDialog::build_form() {
     m_fields = new AppointmentFields(this, m_appt_data, m_default_date, m_default_time,
                                      {.bold_patient_label = true, .patient_width = 30});
     layout->addWidget(m_fields);
-    auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(15, 5, 15, 5);
-    buttons->addWidget(create_styled_button(
-        this, QStringLiteral("Enregistrer"), [this] { save(); }, QStringLiteral("success")));
-    buttons->addWidget(create_styled_button(
-        this, QStringLiteral("Annuler"), [this] { reject(); }, QStringLiteral("secondary")));
-    buttons->addStretch(1);
+    std::function<void()> deletion;
     if (m_appointment_id)
-        buttons->addWidget(create_styled_button(
-            this, QStringLiteral("Supprimer"), [this] { remove(); }, QStringLiteral("danger")));
-    layout->addLayout(buttons);
+        deletion = [this] { remove(); };
+    layout->addLayout(form_buttons(this, {[this] { save(); }, [this] { reject(); }, deletion}));
     layout->addStretch(1);
 }
 

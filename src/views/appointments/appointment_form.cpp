@@ -128,6 +128,20 @@ ar::FormInput AppointmentFields::input() const {
             .reason = m_reason->text()};
 }
 
+QHBoxLayout* form_buttons(QWidget* parent, FormButtons actions) {
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(15, 5, 15, 10);
+    buttons->addWidget(create_styled_button(parent, QStringLiteral("Enregistrer"), std::move(actions.save),
+                                            QStringLiteral("success")));
+    buttons->addWidget(create_styled_button(parent, QStringLiteral("Annuler"), std::move(actions.cancel),
+                                            QStringLiteral("secondary")));
+    buttons->addStretch(1);
+    if (actions.remove)
+        buttons->addWidget(create_styled_button(parent, QStringLiteral("Supprimer"),
+                                                std::move(actions.remove), QStringLiteral("danger")));
+    return buttons;
+}
+
 namespace appointment_actions {
 
 bool save(QWidget* parent, const AppointmentFields& fields, std::optional<qint64> id) {

@@ -5,10 +5,12 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class AutocompleteEntry;
 class QComboBox;
+class QHBoxLayout;
 class QLineEdit;
 
 // The fields of an appointment, shared by the agenda's inline form and the
@@ -49,6 +51,15 @@ private:
     QLineEdit* m_reason = nullptr;
     QComboBox* m_status = nullptr;
 };
+
+// The form's buttons: "Enregistrer" and "Annuler" at the left, and, when a
+// deletion is given, "Supprimer" at the right.
+struct FormButtons {
+    std::function<void()> save;
+    std::function<void()> cancel;
+    std::function<void()> remove; // empty for a new appointment
+};
+QHBoxLayout* form_buttons(QWidget* parent, FormButtons actions);
 
 // The checks and store calls of a save and a delete, shared by both forms.
 namespace appointment_actions {
