@@ -21,8 +21,8 @@ SELECT (SELECT COUNT(*) FROM patients WHERE is_archived = 0),
 
 // Separate subqueries, so that MIN and MAX each read one end of the rowids.
 const std::string_view consultation_ids = R"SQL(
-SELECT (SELECT COUNT(*) FROM consultations), (SELECT MIN(id) FROM consultations),
-       (SELECT MAX(id) FROM consultations)
+SELECT (SELECT COUNT(*) FROM consultations) AS count, (SELECT MIN(id) FROM consultations) AS low,
+       (SELECT MAX(id) FROM consultations) AS high
 )SQL";
 
 // Counted by act first (integers sort faster than names), then summed by
