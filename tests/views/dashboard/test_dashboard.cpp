@@ -5,6 +5,7 @@
 #include "views/dashboard/dashboard_view.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -184,6 +185,37 @@ TEST_F(DashboardScreen, AlertsAndBarsFromKnownFigures) {
     ASSERT_EQ(pathologies.size(), 2);
     EXPECT_DOUBLE_EQ(pathologies[0]->share(), 1.0);     // grippe, 3
     EXPECT_DOUBLE_EQ(pathologies[1]->share(), 1.0 / 3); // angine, 1
+}
+
+} // namespace
+
+namespace {
+
+// The shell refreshes a screen as it shows it; a screen built for that very
+// display has just read everything and keeps the page it built.
+class FirstDisplay : public ScreenTestBase {};
+
+TEST_F(FirstDisplay, TheDashboardIsReadOnceForItsFirstDisplayThenAgainOnEachLaterOne) {
+    QPointer<QWidget> first_page;
+    ScreenTable screens = default_screens();
+    for (ScreenEntry& entry : screens)
+        if (entry.name == screen::dashboard)
+            entry.factory = [&](QWidget* container, AppContext* app) {
+                auto* view = new DashboardView(container, app);
+                first_page = view->page();
+                return view;
+            };
+    open_window(screens);
+    process_events();
+    auto* view = dynamic_cast<DashboardView*>(window().view(screen::dashboard));
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(first_page);
+    EXPECT_EQ(view->page(), first_page.data());
+    window().show_view(screen::patients);
+    window().show_view(screen::dashboard);
+    process_events();
+    EXPECT_FALSE(first_page); // rebuilt for the later display
+    EXPECT_TRUE(view->page());
 }
 
 } // namespace
