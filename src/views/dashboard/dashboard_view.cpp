@@ -4,11 +4,13 @@
 #include "database/statistics.h"
 #include "utils/clock.h"
 #include "views/base/click_area.h"
+#include "views/base/rounded_button.h"
 #include "views/base/style.h"
 #include "views/base/widgets.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -84,6 +86,77 @@ QFrame* card_with(QWidget* parent, const QString& title, const std::function<QWi
 }
 
 } // namespace
+
+WaitingRow::WaitingRow(QWidget* parent, Content content, std::function<void()> on_badge)
+    : QWidget(parent)
+    , m_content(std::move(content))
+    , m_on_badge(std::move(on_badge)) {
+    setObjectName(QStringLiteral("waiting_row"));
+    setFixedHeight(HEIGHT);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::TabFocus);
+    make_accessible_button(this, m_content.time + u' ' + m_content.patient + u' ' + badge_text().trimmed());
+}
+
+QString WaitingRow::badge_text() const {
+    return u' ' + dr::status_label(m_content.status) + u' ';
+}
+
+QRect WaitingRow::badge_rect() const {
+    const QFontMetrics fm(app_font(8, true));
+    const QSize size(fm.horizontalAdvance(badge_text()) + 8, fm.height() + 4);
+    return {width() - size.width(), (height() - size.height()) / 2, size.width(), size.height()};
+}
+
+QSize WaitingRow::sizeHint() const {
+    return {400, HEIGHT};
+}
+
+void WaitingRow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QColor status_color(dr::status_color(m_content.status));
+    p.fillRect(QRect(0, 0, 4, HEIGHT), status_color);
+    int x = 14;
+    const auto draw = [&](const QString& text, const QFont& font, const QColor& color, int min_width) {
+        p.setFont(font);
+        p.setPen(color);
+        const int w = std::max(min_width, QFontMetrics(font).horizontalAdvance(text));
+        p.drawText(QRect(x, 0, w, HEIGHT), Qt::AlignLeft | Qt::AlignVCenter, text);
+        x += w + 10;
+    };
+    const QColor text(style_color(QStringLiteral("text")));
+    const QFont time_font = app_font(10, true);
+    draw(m_content.time, time_font, text, QFontMetrics(time_font).horizontalAdvance(QLatin1Char('0')) * 5);
+    draw(m_content.patient, app_font(10), text, 0);
+    if (m_content.waiting)
+        draw(m_content.waiting->text, app_font(8), QColor(m_content.waiting->color), 0);
+    const QRect badge = badge_rect();
+    p.fillRect(badge, status_color);
+    p.setFont(app_font(8, true));
+    p.setPen(Qt::white);
+    p.drawText(badge, Qt::AlignCenter, badge_text());
+    if (hasFocus()) {
+        p.setPen(QPen(Qt::white, 1, Qt::DotLine));
+        p.drawRect(badge.adjusted(2, 2, -3, -3));
+    }
+}
+
+void WaitingRow::mouseMoveEvent(QMouseEvent* event) {
+    setCursor(badge_rect().contains(event->position().toPoint()) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void WaitingRow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && badge_rect().contains(event->position().toPoint()))
+        run_guarded(this, m_on_badge);
+}
+
+void WaitingRow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        run_guarded(this, m_on_badge);
+    else
+        QWidget::keyPressEvent(event);
+}
 
 BarChartWidget::BarChartWidget(QWidget* parent, std::vector<dr::ChartItem> items, const QString& color)
     : QWidget(parent)
@@ -249,41 +322,17 @@ QWidget* DashboardView::build_waiting_patients(QWidget* parent) {
 
     const QDateTime now = utils::now();
     for (const db::Record& a : today) {
-        const QString status = a.text(u"status");
-        const QString color = dr::status_color(status);
-        auto* row = new QHBoxLayout;
-        row->setSpacing(10);
-        auto* strip = new QFrame(box);
-        strip->setFixedSize(4, 35);
-        paint_colors(strip, color, color);
-        row->addWidget(strip);
-        QLabel* time =
-            text_label(box, a.text(u"start_time").left(5), app_font(10, true), QStringLiteral("text"));
-        time->setFixedWidth(chars_width(time, 5));
-        row->addWidget(time);
-        row->addWidget(text_label(box, a.text(u"patient_name"), app_font(10), QStringLiteral("text")));
-        if (status == u"waiting")
+        WaitingRow::Content content{.id = a.integer(u"id"),
+                                    .time = a.text(u"start_time").left(5),
+                                    .patient = a.text(u"patient_name"),
+                                    .status = a.text(u"status")};
+        if (content.status == u"waiting")
             if (const auto minutes = dr::waiting_minutes(a.text(u"start_time"), now))
-                if (const auto waiting = dr::waiting_text(*minutes)) {
-                    QLabel* since = text_label(box, waiting->text, app_font(8), waiting->color);
-                    since->setObjectName(QStringLiteral("waiting_time"));
-                    row->addWidget(since);
-                }
-        row->addStretch(1);
-        const qint64 id = a.integer(u"id");
-        const QString label = u' ' + dr::status_label(status) + u' ';
-        auto* status_badge =
-            new ClickArea(box, label.trimmed(), [this, id, status] { cycle_status(id, status); });
-        status_badge->setObjectName(QStringLiteral("status_badge"));
-        status_badge->setProperty("appointment_id", id);
-        paint_colors(status_badge, QStringLiteral("#FFFFFF"), color);
-        auto* badge_layout = new QHBoxLayout(status_badge);
-        badge_layout->setContentsMargins(4, 2, 4, 2);
-        QLabel* badge_text = text_label(status_badge, label, app_font(8, true), QStringLiteral("#FFFFFF"));
-        badge_text->setObjectName(QStringLiteral("status_text"));
-        badge_layout->addWidget(badge_text);
-        row->addWidget(status_badge);
-        rows->addLayout(row);
+                content.waiting = dr::waiting_text(*minutes);
+        const qint64 id = content.id;
+        const QString status = content.status;
+        rows->addWidget(
+            new WaitingRow(box, std::move(content), [this, id, status] { cycle_status(id, status); }));
     }
     return box;
 }

@@ -4,6 +4,8 @@
 #include "rules/dashboard_rules.h"
 #include "views/base/base_view.h"
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 class QScrollArea;
@@ -37,6 +39,41 @@ private:
     bool m_just_built = false;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_page = nullptr;
+};
+
+// One appointment of the waiting room, drawn in one widget (a page holds a
+// row per appointment of the day): the status strip, the start time, the
+// patient, the waiting time and, at the right end, the status badge. A
+// click on the badge, or Space or Return once Tab has reached the row,
+// runs its command.
+class WaitingRow : public QWidget {
+    Q_OBJECT
+public:
+    struct Content {
+        qint64 id = 0;
+        QString time; // first five characters of the start time
+        QString patient;
+        QString status;
+        std::optional<dashboard_rules::WaitingText> waiting;
+    };
+    static constexpr int HEIGHT = 35;
+
+    WaitingRow(QWidget* parent, Content content, std::function<void()> on_badge);
+    const Content& content() const { return m_content; }
+    // " Planifie ": the label with a blank on each side.
+    QString badge_text() const;
+    QRect badge_rect() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    Content m_content;
+    std::function<void()> m_on_badge;
 };
 
 // The vertical bar chart of the dashboard, drawn from its items.

@@ -41,13 +41,18 @@ protected:
         return out;
     }
     QStringList card_values() const { return texts("stat_value"); }
-    QWidget* badge_of(qint64 id) const {
-        for (QWidget* w : named<QWidget>("status_badge"))
-            if (w->property("appointment_id").toLongLong() == id)
-                return w;
+    WaitingRow* row_of(qint64 id) const {
+        for (WaitingRow* row : named<WaitingRow>("waiting_row"))
+            if (row->content().id == id)
+                return row;
         return nullptr;
     }
-    QString badge_text(qint64 id) const { return badge_of(id)->findChild<QLabel*>("status_text")->text(); }
+    QString badge_text(qint64 id) const { return row_of(id)->badge_text(); }
+    void click_badge(qint64 id) const {
+        WaitingRow* row = row_of(id);
+        ASSERT_TRUE(row);
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->badge_rect().center());
+    }
     static QString status_of(qint64 id) {
         db::Connection conn(db::Access::Read);
         return conn.scalar("SELECT status FROM appointments WHERE id = ?1", {id}).to_text();
@@ -99,39 +104,53 @@ TEST_F(DashboardScreen, CardsWaitingRoomAndTheStatusCycle) {
     EXPECT_EQ(texts("waiting_counter"),
               (QStringList{"3 en attente", "0 en cours", "1 termines", "1 absents"}));
     // Waiting times at 0, 30 and 31 minutes, in start order.
-    const auto times = named("waiting_time");
-    ASSERT_EQ(times.size(), 2);
-    EXPECT_EQ(times[0]->text(), "depuis 31 min");
-    EXPECT_EQ(times[0]->palette().color(QPalette::WindowText), QColor("#EF4444"));
-    EXPECT_EQ(times[1]->text(), "depuis 30 min");
-    EXPECT_EQ(times[1]->palette().color(QPalette::WindowText), QColor("#F59E0B"));
+    const auto rows = named<WaitingRow>("waiting_row");
+    ASSERT_EQ(rows.size(), 6);
+    QStringList times;
+    for (WaitingRow* row : rows)
+        times << row->content().time;
+    EXPECT_EQ(times, (QStringList{"08:00", "08:30", "08:59", "09:00", "09:30", "11:00"}));
+    const auto& late = row_of(waiting_31)->content().waiting;
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->text, "depuis 31 min");
+    EXPECT_EQ(late->color, "#EF4444");
+    const auto& on_time = row_of(waiting_30)->content().waiting;
+    ASSERT_TRUE(on_time);
+    EXPECT_EQ(on_time->text, "depuis 30 min");
+    EXPECT_EQ(on_time->color, "#F59E0B");
+    EXPECT_FALSE(row_of(waiting_now)->content().waiting); // 0 minutes
+    EXPECT_EQ(row_of(waiting_now)->content().patient, "Marie Dupont");
     for (qint64 id : {waiting_30, waiting_31, waiting_now})
         EXPECT_EQ(badge_text(id), " En attente ");
     EXPECT_EQ(badge_text(scheduled), " Planifie ");
 
     // Planifie -> En attente, stored, the counter follows.
-    QTest::mouseClick(badge_of(scheduled), Qt::LeftButton);
+    click_badge(scheduled);
     process_events();
     EXPECT_EQ(status_of(scheduled), "waiting");
     EXPECT_EQ(badge_text(scheduled), " En attente ");
     EXPECT_EQ(texts("waiting_counter").value(0), "4 en attente");
-    QTest::mouseClick(badge_of(scheduled), Qt::LeftButton);
+    click_badge(scheduled);
     process_events();
     EXPECT_EQ(status_of(scheduled), "in_progress");
-    QTest::mouseClick(badge_of(scheduled), Qt::LeftButton);
+    click_badge(scheduled);
     process_events();
     EXPECT_EQ(status_of(scheduled), "completed");
     // The end of the cycle, and the other ends, change nothing.
-    QWidget* before = badge_of(done);
-    QTest::mouseClick(badge_of(scheduled), Qt::LeftButton);
-    QTest::mouseClick(badge_of(done), Qt::LeftButton);
-    QTest::mouseClick(badge_of(absent), Qt::LeftButton);
+    WaitingRow* before = row_of(done);
+    click_badge(scheduled);
+    click_badge(done);
+    click_badge(absent);
     process_events();
     EXPECT_EQ(status_of(scheduled), "completed");
     EXPECT_EQ(status_of(done), "completed");
     EXPECT_EQ(status_of(absent), "no_show");
-    EXPECT_EQ(badge_of(done), before); // not rebuilt
+    EXPECT_EQ(row_of(done), before); // not rebuilt
     EXPECT_TRUE(prompts().empty());
+    // Space on a row that Tab reached clicks its badge.
+    QTest::keyClick(row_of(waiting_now), Qt::Key_Space);
+    process_events();
+    EXPECT_EQ(status_of(waiting_now), "in_progress");
 }
 
 TEST_F(DashboardScreen, AStatusChangeOnADeletedAppointmentIsIgnored) {
@@ -141,12 +160,12 @@ TEST_F(DashboardScreen, AStatusChangeOnADeletedAppointmentIsIgnored) {
         id = appointment(conn, add_patient(conn, {}), "2026-06-10", "09:00", "scheduled");
     }
     reload();
-    QWidget* badge = badge_of(id);
+    WaitingRow* badge = row_of(id);
     ASSERT_TRUE(badge);
     db::delete_appointment(id);
-    QTest::mouseClick(badge, Qt::LeftButton);
+    click_badge(id);
     process_events();
-    EXPECT_EQ(badge_of(id), badge); // the page stays as it was
+    EXPECT_EQ(row_of(id), badge); // the page stays as it was
     EXPECT_TRUE(prompts().empty());
 }
 
