@@ -63,7 +63,7 @@ void BM_get_chart_stats_floor(benchmark::State& state) {
     {
         db::Connection conn(db::Access::Read);
         const auto ids = conn.query_one(db::sql::consultation_ids);
-        range = {(*ids)[u"low"], (*ids)[u"high"]};
+        range = {(*ids)[u"low"], (*ids)[u"high"], nullptr};
     }
     run_floor(state, {{db::sql::consultation_ids, {}},
                       {db::sql::acts_distribution_in_range, range},

@@ -449,6 +449,7 @@ CREATE INDEX IF NOT EXISTS idx_patients_active_created ON patients(created_at) W
 CREATE INDEX IF NOT EXISTS idx_consultations_diagnosis ON consultations(diagnosis);
 CREATE INDEX IF NOT EXISTS idx_consultations_patient_date ON consultations(patient_id, consultation_date);
 CREATE INDEX IF NOT EXISTS idx_consultation_acts_act ON consultation_acts(act_id, consultation_id);
+CREATE INDEX IF NOT EXISTS idx_consultation_acts_consultation ON consultation_acts(consultation_id);
 )SQL";
 
 // Adds a column that older files lack. The probe reads the column; only

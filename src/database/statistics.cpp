@@ -38,21 +38,30 @@ ORDER BY count DESC, ma.name
 LIMIT 10
 )SQL";
 
-// The same figures when the consultations' identifiers are exactly the
-// whole numbers from ?1 to ?2: existence is then a test of the act index's
-// own entries (a whole number in the range) instead of a lookup per act
+// The same figures when every consultation identifier from ?1 to ?2 exists
+// but those of the JSON array ?3 (NULL for none): existence is then a test
+// of the act index's own entries (a whole number in the range, outside the
+// few missing ones that act rows still name) instead of a lookup per act
 // row. The "+" keeps the planner on the act index, which also gives the
 // grouping order.
 const std::string_view acts_distribution_in_range = R"SQL(
 SELECT ma.name AS name, SUM(t.uses) AS count
 FROM (SELECT act_id, COUNT(*) AS uses FROM consultation_acts
       WHERE +consultation_id BETWEEN ?1 AND ?2 AND consultation_id = CAST(consultation_id AS INTEGER)
+        AND (?3 IS NULL OR consultation_id NOT IN (SELECT value FROM json_each(?3)))
       GROUP BY act_id) t
 JOIN medical_acts ma ON ma.id = t.act_id
 GROUP BY ma.name
 ORDER BY count DESC, ma.name
 LIMIT 10
 )SQL";
+
+// The consultations' identifiers in order, to find the missing ones.
+const std::string_view consultation_id_walk = "SELECT id FROM consultations ORDER BY id";
+
+// 1 when act rows still name the consultation ?1.
+const std::string_view acts_of_consultation =
+    "SELECT 1 FROM consultation_acts WHERE consultation_id = ?1 LIMIT 1";
 
 // Dates are grouped along their index first, so that each distinct date is
 // read as a date once; strftime gives NULL for a text that is not one.
@@ -173,18 +182,38 @@ DashboardStats get_dashboard_stats() {
 
 namespace {
 
+// Deleted consultations leave gaps in the identifiers; up to this many the
+// gaps are listed, beyond it the exact join runs.
+constexpr qint64 kMaxIdGaps = 10000;
+
 Records acts_distribution(Connection& conn) {
-    Statement ids = conn.prepare(sql::consultation_ids);
-    if (ids.step()) {
-        const qint64 count = ids.column(0).to_int();
-        const Value low = ids.column(1);
-        const Value high = ids.column(2);
-        if (count == 0)
-            return {};
-        if (high.to_int() - low.to_int() + 1 == count)
-            return conn.query(sql::acts_distribution_in_range, {low, high});
+    const std::optional<Record> ids = conn.query_one(sql::consultation_ids);
+    if (!ids || ids->integer(u"count") == 0)
+        return {};
+    const qint64 low = ids->integer(u"low");
+    const qint64 high = ids->integer(u"high");
+    const qint64 missing = high - low + 1 - ids->integer(u"count");
+    if (missing == 0)
+        return conn.query(sql::acts_distribution_in_range, {low, high, nullptr});
+    if (missing > kMaxIdGaps)
+        return conn.query(sql::acts_distribution);
+    // The missing identifiers that act rows still name (usually none: the
+    // store deletes a consultation's acts with it).
+    Statement walk = conn.prepare(sql::consultation_id_walk);
+    Statement named = conn.prepare(sql::acts_of_consultation);
+    QStringList orphaned;
+    qint64 expected = low;
+    while (walk.step()) {
+        const qint64 id = walk.column(0).to_int();
+        for (; expected < id; ++expected) {
+            named.bind({expected});
+            if (named.step())
+                orphaned << QString::number(expected);
+        }
+        expected = id + 1;
     }
-    return conn.query(sql::acts_distribution);
+    const Value excluded = orphaned.isEmpty() ? Value() : Value(u'[' + orphaned.join(u',') + u']');
+    return conn.query(sql::acts_distribution_in_range, {low, high, excluded});
 }
 
 } // namespace

@@ -56,7 +56,9 @@ namespace sql {
 extern const std::string_view dashboard_counters; // ?1 today, ?2 the month's first day
 extern const std::string_view consultation_ids;   // count, lowest and highest identifier
 extern const std::string_view acts_distribution;
-extern const std::string_view acts_distribution_in_range; // ?1, ?2 the identifiers' range
+extern const std::string_view acts_distribution_in_range; // ?1, ?2 the identifiers' range, ?3 the missing
+extern const std::string_view consultation_id_walk;
+extern const std::string_view acts_of_consultation;
 extern const std::string_view by_weekday;
 extern const std::string_view top_pathologies;
 extern const std::string_view lost_patients; // ?1 the day 180 days before today (UTC)

@@ -337,6 +337,7 @@ TEST_F(SchemaTest, FirstStartCreatesFolderFileTablesAndIndexes) {
               (QStringList{
                   "CREATE INDEX idx_appointments_date ON appointments(appointment_date)",
                   "CREATE INDEX idx_consultation_acts_act ON consultation_acts(act_id, consultation_id)",
+                  "CREATE INDEX idx_consultation_acts_consultation ON consultation_acts(consultation_id)",
                   "CREATE INDEX idx_consultations_date ON consultations(consultation_date)",
                   "CREATE INDEX idx_consultations_diagnosis ON consultations(diagnosis)",
                   "CREATE INDEX idx_consultations_patient_date ON consultations(patient_id, consultation_date)",

@@ -36,7 +36,8 @@ SELECT COUNT(*) AS active, SUM(created_at >= ?1) AS new_this_month FROM patients
 )SQL";
 
 const char* const kDashboardIndexes[] = {"idx_patients_active_created", "idx_consultations_diagnosis",
-                                         "idx_consultations_patient_date", "idx_consultation_acts_act"};
+                                         "idx_consultations_patient_date", "idx_consultation_acts_act",
+                                         "idx_consultation_acts_consultation"};
 
 class StatisticsPlans : public TestHome {
 protected:
@@ -124,7 +125,10 @@ TEST_F(StatisticsPlans, ActsMatchTheJoinWithOrphansGapsAndUnknownActs) {
                     acts_sql(QStringLiteral("x"), acts[3], 1) + acts_sql(first + 0.5, acts[3], 1));
     EXPECT_EQ(db::get_chart_stats().acts_distribution, before);
     same_as_reference();
-    // A gap: a consultation deleted under its act rows.
+    // A gap no act row names, then one that act rows still name.
+    write_unchecked(QStringLiteral("DELETE FROM consultations WHERE id = %1;").arg(last - 1));
+    EXPECT_EQ(db::get_chart_stats().acts_distribution, before);
+    with_and_without_indexes(same_as_reference);
     write_unchecked(QStringLiteral("DELETE FROM consultations WHERE id = %1;").arg(first + 2) +
                     acts_sql(first + 2, acts[0], 7));
     EXPECT_EQ(db::get_chart_stats().acts_distribution, before);
