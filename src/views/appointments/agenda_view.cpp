@@ -4,7 +4,7 @@
 #include "database/settings.h"
 #include "utils/clock.h"
 #include "views/appointments/appointment_form.h"
-#include "views/base/click_area.h"
+#include "views/base/light_widgets.h"
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
 #include "views/base/widgets.h"
@@ -193,12 +193,8 @@ QWidget* AppointmentsView::build_day_view() {
     for (const db::Record& a : appointments)
         by_slot[a.text(u"start_time").left(5)].push_back(&a);
 
-    auto* scroll = new QScrollArea(m_area);
+    auto* scroll = vertical_scroll_area(m_area);
     scroll->setObjectName(QStringLiteral("agenda_day"));
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFrameShape(QFrame::NoFrame);
-    bind_mousewheel(scroll);
     auto* inner = new QWidget;
     set_background(inner, QStringLiteral("#FFFFFF"));
     auto* rows = new QVBoxLayout(inner);
@@ -376,11 +372,7 @@ void AppointmentsView::show_inline_form(const db::Record& appointment, const QSt
     band->setObjectName(QStringLiteral("agenda_form_band"));
     layout->addWidget(band);
 
-    auto* scroll = new QScrollArea(panel);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFrameShape(QFrame::NoFrame);
-    bind_mousewheel(scroll);
+    auto* scroll = vertical_scroll_area(panel);
     auto* inner = new QWidget;
     set_background(inner, QStringLiteral("bg_card"));
     auto* inner_layout = new QVBoxLayout(inner);

@@ -3,7 +3,7 @@
 #include "database/appointments.h"
 #include "database/statistics.h"
 #include "utils/clock.h"
-#include "views/base/click_area.h"
+#include "views/base/light_widgets.h"
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
 #include "views/base/widgets.h"
@@ -216,11 +216,7 @@ void DashboardView::build_ui() {
     set_background(this, QStringLiteral("bg"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    bind_mousewheel(m_scroll);
+    m_scroll = vertical_scroll_area(this);
     layout->addWidget(m_scroll);
     build_content();
 }

@@ -1,11 +1,13 @@
-#include "views/base/click_area.h"
+#include "views/base/light_widgets.h"
 
+#include "views/base/base_view.h"
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollArea>
 
 ClickArea::ClickArea(QWidget* parent, const QString& accessible_name, std::function<void()> command)
     : QFrame(parent)
@@ -46,4 +48,13 @@ QLabel* painted_label(QWidget* parent, const QString& text, const QFont& font, c
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     paint_colors(label, color, background);
     return label;
+}
+
+QScrollArea* vertical_scroll_area(QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
+    bind_mousewheel(scroll);
+    return scroll;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+// Light building blocks for screens that show many items at once (the
+// agenda's slots and cells, the dashboard's rows): no style sheet each.
+
 #include <QFrame>
 #include <QString>
 
@@ -7,6 +10,7 @@
 
 class QFont;
 class QLabel;
+class QScrollArea;
 
 // A plain area that acts as a button: a left click anywhere on it (its
 // labels included) runs its command, and so does Space or Return once Tab
@@ -33,3 +37,7 @@ void paint_colors(QWidget* widget, const QString& color, const QString& backgrou
 // A label in that font and those colours, its clicks passed to its parent.
 QLabel* painted_label(QWidget* parent, const QString& text, const QFont& font, const QString& color,
                       const QString& background = QString());
+
+// A frameless area that scrolls its page vertically only (the page follows
+// its width), the mouse wheel bound; the caller sets the page.
+QScrollArea* vertical_scroll_area(QWidget* parent);
