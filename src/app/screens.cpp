@@ -2,6 +2,8 @@
 
 #include "views/appointments/agenda_view.h"
 #include "views/base/app_context.h"
+#include "views/besoins/besoins_view.h"
+#include "views/consultations/consultations_view.h"
 #include "views/dashboard/dashboard_view.h"
 #include "views/patients/patients_view.h"
 #include "views/settings/settings_view.h"
@@ -13,11 +15,11 @@ const ScreenTable& default_screens() {
         {screen::dashboard, QStringLiteral("Tableau de bord"), make_screen<DashboardView>},
         {screen::patients, QStringLiteral("Patients"), make_screen<PatientsView>},
         {screen::appointments, QStringLiteral("Agenda"), make_screen<AppointmentsView>},
-        {screen::consultations, QStringLiteral("Consultations"), {}},
+        {screen::consultations, QStringLiteral("Consultations"), make_screen<ConsultationsView>},
         {screen::prescriptions, QStringLiteral("Ordonnances"), {}},
         {screen::documents, QStringLiteral("Documents"), {}},
         {screen::billing, QStringLiteral("Facturation"), {}},
-        {screen::besoins, QStringLiteral("Besoins"), {}},
+        {screen::besoins, QStringLiteral("Besoins"), make_screen<BesoinsView>},
         {screen::settings, QStringLiteral("Parametres"), make_screen<SettingsView>},
     };
     return table;
