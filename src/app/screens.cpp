@@ -1,8 +1,10 @@
 #include "app/screens.h"
 
+#include "views/appointments/agenda_view.h"
 #include "views/base/app_context.h"
 #include "views/besoins/besoins_view.h"
 #include "views/consultations/consultations_view.h"
+#include "views/dashboard/dashboard_view.h"
 #include "views/patients/patients_view.h"
 #include "views/settings/settings_view.h"
 
@@ -10,9 +12,9 @@
 // its row, for example {..., make_screen<PatientsView>}.
 const ScreenTable& default_screens() {
     static const ScreenTable table = {
-        {screen::dashboard, QStringLiteral("Tableau de bord"), {}},
+        {screen::dashboard, QStringLiteral("Tableau de bord"), make_screen<DashboardView>},
         {screen::patients, QStringLiteral("Patients"), make_screen<PatientsView>},
-        {screen::appointments, QStringLiteral("Agenda"), {}},
+        {screen::appointments, QStringLiteral("Agenda"), make_screen<AppointmentsView>},
         {screen::consultations, QStringLiteral("Consultations"), make_screen<ConsultationsView>},
         {screen::prescriptions, QStringLiteral("Ordonnances"), {}},
         {screen::documents, QStringLiteral("Documents"), {}},
