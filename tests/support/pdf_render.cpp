@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace pdf {
@@ -168,13 +169,30 @@ Document render_html(const QString& html) {
     return doc;
 }
 
-void save_png(const Document& doc, const QString& png_path, int dpi) {
-    QTemporaryDir dir;
+namespace {
+
+QString write_pdf(const QTemporaryDir& dir, const Document& doc) {
     const QString pdf_path = dir.filePath(QStringLiteral("page.pdf"));
     QFile file(pdf_path);
     if (!file.open(QIODevice::WriteOnly) || file.write(doc.pdf) != doc.pdf.size())
         fail(QStringLiteral("cannot write ") + pdf_path);
-    file.close();
+    return pdf_path;
+}
+
+} // namespace
+
+int image_count(const Document& doc) {
+    QTemporaryDir dir;
+    const QString pdf_path = write_pdf(dir, doc);
+    // Two heading lines, then one line per image.
+    const QList<QByteArray> lines =
+        run_tool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf_path}).trimmed().split('\n');
+    return std::max<int>(0, static_cast<int>(lines.size()) - 2);
+}
+
+void save_png(const Document& doc, const QString& png_path, int dpi) {
+    QTemporaryDir dir;
+    const QString pdf_path = write_pdf(dir, doc);
     QString stem = png_path;
     if (stem.endsWith(QLatin1String(".png")))
         stem.chop(4);

@@ -68,6 +68,9 @@ QString browser_unavailable_reason();
 // PDF came out or poppler cannot read it.
 Document render_html(const QString& html);
 
+// The number of images the PDF embeds (pdfimages -list).
+int image_count(const Document& doc);
+
 // Saves the first page of the PDF as a PNG (pdftoppm), for a look.
 void save_png(const Document& doc, const QString& png_path, int dpi = 60);
 
