@@ -2,6 +2,7 @@
 
 #include "views/base/app_context.h"
 #include "views/patients/patients_view.h"
+#include "views/prescriptions/prescriptions_view.h"
 
 // A finished screen goes in by its include and by naming its factory in
 // its row, for example {..., make_screen<PatientsView>}.
@@ -11,7 +12,7 @@ const ScreenTable& default_screens() {
         {screen::patients, QStringLiteral("Patients"), make_screen<PatientsView>},
         {screen::appointments, QStringLiteral("Agenda"), {}},
         {screen::consultations, QStringLiteral("Consultations"), {}},
-        {screen::prescriptions, QStringLiteral("Ordonnances"), {}},
+        {screen::prescriptions, QStringLiteral("Ordonnances"), make_screen<PrescriptionsView>},
         {screen::documents, QStringLiteral("Documents"), {}},
         {screen::billing, QStringLiteral("Facturation"), {}},
         {screen::besoins, QStringLiteral("Besoins"), {}},

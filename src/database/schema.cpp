@@ -439,6 +439,7 @@ CREATE INDEX IF NOT EXISTS idx_patients_ssn ON patients(ssn);
 CREATE INDEX IF NOT EXISTS idx_appointments_date ON appointments(appointment_date);
 CREATE INDEX IF NOT EXISTS idx_consultations_date ON consultations(consultation_date);
 CREATE INDEX IF NOT EXISTS idx_invoices_date ON invoices(invoice_date);
+CREATE INDEX IF NOT EXISTS idx_prescriptions_date ON prescriptions(prescription_date);
 )SQL";
 
 // Adds a column that older files lack. The probe reads the column; only

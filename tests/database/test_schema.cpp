@@ -337,7 +337,8 @@ TEST_F(SchemaTest, FirstStartCreatesFolderFileTablesAndIndexes) {
                                     "CREATE INDEX idx_consultations_date ON consultations(consultation_date)",
                                     "CREATE INDEX idx_invoices_date ON invoices(invoice_date)",
                                     "CREATE INDEX idx_patients_name ON patients(last_name, first_name)",
-                                    "CREATE INDEX idx_patients_ssn ON patients(ssn)"}));
+                                    "CREATE INDEX idx_patients_ssn ON patients(ssn)",
+                                    "CREATE INDEX idx_prescriptions_date ON prescriptions(prescription_date)"}));
 }
 
 // Rows of a table in id order, each written "v1|v2|..." with reals kept
