@@ -3,6 +3,7 @@
 #include "views/base/app_context.h"
 #include "views/patients/patients_view.h"
 #include "views/prescriptions/prescriptions_view.h"
+#include "views/settings/settings_view.h"
 
 // A finished screen goes in by its include and by naming its factory in
 // its row, for example {..., make_screen<PatientsView>}.
@@ -16,7 +17,7 @@ const ScreenTable& default_screens() {
         {screen::documents, QStringLiteral("Documents"), {}},
         {screen::billing, QStringLiteral("Facturation"), {}},
         {screen::besoins, QStringLiteral("Besoins"), {}},
-        {screen::settings, QStringLiteral("Parametres"), {}},
+        {screen::settings, QStringLiteral("Parametres"), make_screen<SettingsView>},
     };
     return table;
 }

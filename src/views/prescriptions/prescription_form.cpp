@@ -274,6 +274,7 @@ QWidget* PrescriptionForm::build_flash_bar(QWidget* page) {
         m_flash_box->addItem(preset.text(u"name"));
     m_flash_box->setCurrentIndex(-1);
     set_width_chars(m_flash_box, kFlashWidth);
+    fit_popup_width(m_flash_box);
     line->addWidget(m_flash_box);
     m_flash_button = create_styled_button(
         bar, QStringLiteral("Charger"), [this] { load_flash(); }, QStringLiteral("success"));

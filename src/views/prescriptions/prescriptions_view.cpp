@@ -22,10 +22,10 @@ namespace rx = prescription_rules;
 namespace {
 
 ListPanelLayout list_layout() {
-    return {{{QStringLiteral("ID"), 40},
-             {QStringLiteral("Date"), 75},
+    return {{{QStringLiteral("ID"), 40, QStringLiteral("999999")},
+             {QStringLiteral("Date"), 75, QStringLiteral("00/00/0000")},
              {QStringLiteral("Patient"), 200},
-             {QStringLiteral("Rx"), 40}},
+             {QStringLiteral("Rx"), 40, QStringLiteral("99")}},
             20,
             420,
             250,
