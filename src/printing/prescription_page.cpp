@@ -129,14 +129,17 @@ QString build_prescription_page(const db::Record& patient, const db::Record& hea
     }
     body += QStringLiteral("</div>\n");
 
-    QString style =
+    QString style;
+    style.reserve(background.size() + 1024);
+    style +=
         paper_rule(setting(settings, QStringLiteral("prescription_paper_size"), QStringLiteral("A4")),
                    setting(settings, QStringLiteral("prescription_orientation"), QStringLiteral("Portrait")));
     style +=
         QStringLiteral("body { margin: 0; padding: 0; font-family: '%1', Arial, sans-serif; font-size: %2;"
                        " color: %3; position: relative; width: 100%; min-height: 100vh;")
-            .arg(font, px(base_size), colour) +
-        background + QStringLiteral(" }\n");
+            .arg(font, px(base_size), colour);
+    style += background;
+    style += QStringLiteral(" }\n");
     style += QStringLiteral(".medications { position: absolute; left: %1; top: %2; right: %1; }\n")
                  .arg(px(margin_x), px(start_y));
     style +=

@@ -338,6 +338,8 @@ TEST_F(SchemaTest, FirstStartCreatesFolderFileTablesAndIndexes) {
                                     "CREATE INDEX idx_invoices_date ON invoices(invoice_date)",
                                     "CREATE INDEX idx_patients_name ON patients(last_name, first_name)",
                                     "CREATE INDEX idx_patients_ssn ON patients(ssn)",
+                                    "CREATE INDEX idx_prescription_items_prescription ON "
+                                    "prescription_items(prescription_id)",
                                     "CREATE INDEX idx_prescriptions_date ON prescriptions(prescription_date)"}));
 }
 
