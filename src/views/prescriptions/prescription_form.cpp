@@ -220,7 +220,6 @@ void PrescriptionForm::build(QWidget* page, const Actions& actions) {
     m_warnings = new QLabel(page);
     m_warnings->setTextFormat(Qt::PlainText);
     m_warnings->setWordWrap(true);
-    m_warnings->setMaximumWidth(kWarningWrap);
     m_warnings->setFont(app_font(9));
     m_warnings->setStyleSheet(
         QStringLiteral("QLabel { color: %1; background: %2; padding: 6px; }")
@@ -405,5 +404,12 @@ void PrescriptionForm::check_interactions() {
         names << line->name();
     const QStringList warnings = db::check_interactions(names);
     m_warnings->setText(warnings.join(QLatin1Char('\n')));
+    // As wide as its longest warning, lines wrapping at the wrap width.
+    int widest = 0;
+    for (const QString& warning : warnings)
+        widest = std::max(widest, m_warnings->fontMetrics().horizontalAdvance(warning));
+    const QMargins margins = m_warnings->contentsMargins();
+    m_warnings->setFixedWidth(std::min(widest, scaled_width(kWarningWrap)) + margins.left() +
+                              margins.right() + 12);
     m_warnings->setVisible(!warnings.isEmpty());
 }
