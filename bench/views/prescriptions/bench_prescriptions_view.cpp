@@ -1,9 +1,7 @@
-#include "app/main_window.h"
 #include "database/database.h"
 #include "database/medications.h"
 #include "database/prescriptions.h"
-#include "database/users.h"
-#include "support/practice_fixture.h"
+#include "support/window_bench.h"
 #include "views/base/app_context.h"
 #include "views/base/autocomplete_entry.h"
 #include "views/prescriptions/prescription_form.h"
@@ -16,32 +14,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <memory>
-
 // The prescriptions screen on the large practice (60,000 prescriptions of
 // three lines, a catalogue of 5,000 medications), timed from the user's
 // action to the screen updated and painted once.
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-std::unique_ptr<MainApplication> open_main_window() {
-    bench::use_practice_home();
-    // As every start does: the cached practice gains the indexes of the
-    // current schema.
-    db::init_database();
-    auto window =
-        std::make_unique<MainApplication>(db::public_user(*db::get_user(0, QStringLiteral("admin"))));
-    window->show();
-    QApplication::processEvents();
-    return window;
-}
-
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::open_main_window;
+using bench::seconds_since;
 
 // The first display: the sidebar's click creates the screen, which loads
 // the 200 newest with their line counts, then the shell refreshes it.
