@@ -104,6 +104,9 @@ QString app_style_sheet() {
                "QTreeView, QListView { background-color: white; color: %1;"
                " selection-background-color: %2; selection-color: %3; outline: 0; }\n"
                "QTreeView::item { height: 32px; }\n"
+               // A list holding the keyboard focus says so by its frame.
+               "QTreeView { border: 1px solid %6; }\n"
+               "QTreeView:focus { border: 1px solid %3; }\n"
                "QTreeView::item:selected, QListView::item:selected { background-color: %2; color: %3; }\n"
                "QHeaderView::section { font-family: \"%4\"; font-size: 9pt; font-weight: bold;"
                " background-color: %5; color: %1; border: none; border-right: 1px solid %6;"
