@@ -1,8 +1,11 @@
 #include "printing/prescription_page.h"
 
+#include "printing/image_size.h"
 #include "utils/constants.h"
 
 #include <QJsonObject>
+
+#include <cmath>
 
 namespace printing {
 namespace {
@@ -17,6 +20,26 @@ QString wilaya_name(const QString& stored) {
 
 QString px(const QString& number) {
     return number + QStringLiteral("px");
+}
+
+// Field positions and the medication top are pixels of the stationery
+// image at its full size, where the doctor clicked them; the image is
+// stretched over the page, so they scale with it. Without a readable image
+// they are page pixels as stored.
+struct Placement {
+    double scale_x = 1.0;
+    double scale_y = 1.0;
+    bool scaled = false;
+
+    double x(double stored) const { return scaled ? std::round(stored * scale_x) : stored; }
+    double y(double stored) const { return scaled ? std::round(stored * scale_y) : stored; }
+};
+
+Placement placement_for(const QByteArray& image, const QSizeF& page) {
+    const std::optional<QSize> size = image_pixel_size(image);
+    if (!size)
+        return {};
+    return {page.width() / size->width(), page.height() / size->height(), true};
 }
 
 QString px(int number) {
@@ -81,9 +104,15 @@ QString build_prescription_page(const db::Record& patient, const db::Record& hea
         css_color(setting(settings, QStringLiteral("prescription_font_color"), QStringLiteral("Noir")));
     const QString font =
         font_family(setting(settings, QStringLiteral("prescription_font_family"), QStringLiteral("Arial")));
-    const QString background = background_declarations(
-        setting(settings, QStringLiteral("prescription_template_path")),
-        setting(settings, QStringLiteral("prescription_preprinted"), QStringLiteral("0")));
+    const QString paper = setting(settings, QStringLiteral("prescription_paper_size"), QStringLiteral("A4"));
+    const QString orientation =
+        setting(settings, QStringLiteral("prescription_orientation"), QStringLiteral("Portrait"));
+    const QString image_path = setting(settings, QStringLiteral("prescription_template_path"));
+    const std::optional<QByteArray> image = read_stationery(image_path);
+    const bool preprinted = setting(settings, QStringLiteral("prescription_preprinted"),
+                                    QStringLiteral("0")) == QLatin1String("1");
+    const QString background = image && !preprinted ? background_from_image(image_path, *image) : QString();
+    const Placement placement = image ? placement_for(*image, page_size_px(paper, orientation)) : Placement();
     const QJsonObject positions = json_object_setting(settings, QStringLiteral("prescription_fields"));
     const QJsonObject options = json_object_setting(settings, QStringLiteral("prescription_field_options"));
 
@@ -107,7 +136,7 @@ QString build_prescription_page(const db::Record& patient, const db::Record& hea
         const double size = json_number(field_options.value(QLatin1String("size")),
                                         QStringLiteral("taille du champ ") + kFieldLabels[i]);
         QString style = QStringLiteral("position:absolute; left:%1; top:%2; font-size:%3;")
-                            .arg(px(css_number_text(x)), px(css_number_text(y)),
+                            .arg(px(css_number_text(placement.x(x))), px(css_number_text(placement.y(y))),
                                  size != 0 ? px(css_number_text(size)) : px(base_size));
         if (json_flag(field_options.value(QLatin1String("bold")), false))
             style += QStringLiteral(" font-weight:bold;");
@@ -131,9 +160,7 @@ QString build_prescription_page(const db::Record& patient, const db::Record& hea
 
     QString style;
     style.reserve(background.size() + 1024);
-    style +=
-        paper_rule(setting(settings, QStringLiteral("prescription_paper_size"), QStringLiteral("A4")),
-                   setting(settings, QStringLiteral("prescription_orientation"), QStringLiteral("Portrait")));
+    style += paper_rule(paper, orientation);
     style +=
         QStringLiteral("body { margin: 0; padding: 0; font-family: '%1', Arial, sans-serif; font-size: %2;"
                        " color: %3; position: relative; width: 100%; min-height: 100vh;")
@@ -141,7 +168,7 @@ QString build_prescription_page(const db::Record& patient, const db::Record& hea
     style += background;
     style += QStringLiteral(" }\n");
     style += QStringLiteral(".medications { position: absolute; left: %1; top: %2; right: %1; }\n")
-                 .arg(px(margin_x), px(start_y));
+                 .arg(px(margin_x), px(css_number_text(placement.y(start_y))));
     style +=
         QStringLiteral(".med-name { margin-bottom: 2px; line-height: %1; }\n").arg(px(base_size + spacing));
     style += QStringLiteral(".med-detail { margin-left: 20px; font-size: %1; color: %2; line-height: %3; }\n")

@@ -1,4 +1,5 @@
 #include "printing/prescription_page.h"
+#include "support/pdf_render.h"
 #include "utils/clock.h"
 
 #include <QDir>
@@ -356,6 +357,55 @@ TEST_F(PrescriptionPage, Background) {
                                       "'); background-size: 100% 100%; background-repeat: no-repeat;"))
                 << c.what << ": " << body.toStdString();
         }
+    }
+}
+
+TEST_F(PrescriptionPage, PositionsScaleWithTheStationeryStretchedOverThePage) {
+    QTemporaryDir dir;
+    const auto image = [&dir](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    struct Case {
+        const char* what;
+        QString path, preprinted, paper, orientation;
+        QString left, top, medications_top;
+    };
+    // The field is clicked at (1181, 354) of the image, the block at 1000.
+    const std::vector<Case> cases = {
+        {"no stationery", "", "0", "A4", "portrait", "1181px", "354px", "1000px"},
+        {"A4 at 96 dpi", image("a4_96.png", pdf::blank_png(794, 1123)), "0", "A4", "portrait", "1181px",
+         "354px", "1000px"},
+        {"A4 at 300 dpi", image("a4_300.png", pdf::blank_png(2480, 3508)), "0", "A4", "portrait", "378px",
+         "113px", "320px"},
+        {"preprinted, clicked on a 300 dpi scan", image("pre_300.png", pdf::blank_png(2480, 3508)), "1", "A4",
+         "portrait", "378px", "113px", "320px"},
+        {"A5 landscape at 300 dpi", image("a5_300.png", pdf::blank_png(2480, 1748)), "0", "A5", "Paysage",
+         "378px", "113px", "320px"},
+        {"A4 landscape, a portrait scan stretched", image("a4_300b.png", pdf::blank_png(2480, 3508)), "0",
+         "A4", "Paysage", "535px", "80px", "226px"},
+        {"size unreadable", image("odd.png", "not a picture"), "0", "A4", "portrait", "1181px", "354px",
+         "1000px"},
+    };
+    for (const Case& c : cases) {
+        Settings settings = seeded();
+        settings["prescription_fields"] = R"({"nom": {"x": 1181, "y": 354}})";
+        settings["prescription_start_y"] = "1000";
+        settings["prescription_template_path"] = c.path;
+        settings["prescription_preprinted"] = c.preprinted;
+        settings["prescription_paper_size"] = c.paper;
+        settings["prescription_orientation"] = c.orientation;
+        const QString html = page(settings);
+        const auto fields = placed_fields(html);
+        ASSERT_EQ(fields.size(), 1u) << c.what;
+        EXPECT_EQ(fields[0].style.at("left"), c.left) << c.what;
+        EXPECT_EQ(fields[0].style.at("top"), c.top) << c.what;
+        EXPECT_TRUE(rule(html, ".medications").contains("top: " + c.medications_top + ";"))
+            << c.what << ": " << rule(html, ".medications").toStdString();
+        EXPECT_TRUE(rule(html, ".medications").contains("left: 60px;"))
+            << c.what; // a page distance: unscaled
     }
 }
 

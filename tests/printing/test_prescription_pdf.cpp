@@ -10,11 +10,6 @@ namespace {
 
 using printing::Settings;
 
-// An 8 x 8 light grey PNG: the stationery.
-const QByteArray kStationeryPng = QByteArray::fromHex(
-    "89504e470d0a1a0a0000000d49484452000000080000000808020000004b6d29dc0000001149444154789c6378f0e20356c430b4"
-    "2400f8b5ae01186007770000000049454e44ae426082");
-
 class PrescriptionPdf : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -107,7 +102,7 @@ TEST_F(PrescriptionPdf, StationeryPrintsAsBackgroundUnlessPreprinted) {
     const QString path = dir.filePath("modele.png");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(kStationeryPng);
+    file.write(pdf::blank_png(794, 1123)); // A4 scanned at 96 dpi
     file.close();
     for (const QString preprinted : {"0", "1"}) {
         SCOPED_TRACE(preprinted.toStdString());
@@ -118,6 +113,29 @@ TEST_F(PrescriptionPdf, StationeryPrintsAsBackgroundUnlessPreprinted) {
         EXPECT_EQ(pdf::image_count(doc), preprinted == "0" ? 1 : 0);
         EXPECT_TRUE(doc.pages[0].word("DUVIZU").has_value());
     }
+}
+
+TEST_F(PrescriptionPdf, AFieldClickedOnA300DpiScanPrintsWhereItWasClicked) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("scan_300dpi.png");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pdf::blank_png(2480, 3508));
+    file.close();
+    Settings s = settings("A4", "portrait");
+    s["prescription_template_path"] = path;
+    // A third of the way across the scan, a tenth of the way down.
+    s["prescription_fields"] = R"({"nom": {"x": 827, "y": 351}})";
+    s["prescription_start_y"] = "1754"; // half way down
+    RENDER_PDF_OR_SKIP(doc, printing::build_prescription_page(patient(), {}, lines(), s));
+    const pdf::Page& page = doc.pages[0];
+    const auto name = page.word("DUVIZU");
+    ASSERT_TRUE(name.has_value()) << page.text().toStdString();
+    EXPECT_NEAR(name->x_min, page.width / 3, pdf::mm_to_pt(2));
+    EXPECT_NEAR(name->y_min, page.height / 10, pdf::mm_to_pt(2));
+    const auto first = page.phrase("1. Doliprane 1 g");
+    ASSERT_TRUE(first.has_value());
+    EXPECT_NEAR(first->y_min, page.height / 2, pdf::mm_to_pt(2));
 }
 
 } // namespace

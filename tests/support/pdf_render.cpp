@@ -102,6 +102,42 @@ std::optional<Word> Page::phrase(const QString& phrase) const {
     return std::nullopt;
 }
 
+namespace {
+
+quint32 png_crc(const QByteArray& bytes) {
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= static_cast<quint8>(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+QByteArray big_endian32(quint32 v) {
+    QByteArray out(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
+    return out;
+}
+
+QByteArray png_chunk(const QByteArray& type, const QByteArray& data) {
+    return big_endian32(static_cast<quint32>(data.size())) + type + data + big_endian32(png_crc(type + data));
+}
+
+} // namespace
+
+QByteArray blank_png(int width, int height) {
+    QByteArray header =
+        big_endian32(static_cast<quint32>(width)) + big_endian32(static_cast<quint32>(height));
+    header += QByteArray("\x01\x00\x00\x00\x00", 5); // 1-bit grey, no interlace
+    const QByteArray row = QByteArray(1, '\0') + QByteArray((width + 7) / 8, '\xFF');
+    // qCompress gives the zlib stream after a 4-byte length of its own.
+    const QByteArray pixels = qCompress(row.repeated(height), 9).mid(4);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", header) + png_chunk("IDAT", pixels) +
+           png_chunk("IEND", QByteArray());
+}
+
 QString browser_unavailable_reason() {
     static const QString reason = [] {
         const QString program = browser_program();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -58,6 +59,10 @@ struct Document {
     QString page_size_line;
     QByteArray pdf;
 };
+
+// A valid white PNG of that size (1-bit grey, a few hundred bytes): a
+// stationery scan of the pixel size a test needs.
+QByteArray blank_png(int width, int height);
 
 // Why no browser can run here, or an empty text when one can. Only then
 // may a test skip.
