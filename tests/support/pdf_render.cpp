@@ -1,5 +1,7 @@
 #include "support/pdf_render.h"
 
+#include "support/crc32.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -104,16 +106,6 @@ std::optional<Word> Page::phrase(const QString& phrase) const {
 
 namespace {
 
-quint32 png_crc(const QByteArray& bytes) {
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char c : bytes) {
-        crc ^= static_cast<quint8>(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return crc ^ 0xFFFFFFFFu;
-}
-
 QByteArray big_endian32(quint32 v) {
     QByteArray out(4, '\0');
     for (int i = 0; i < 4; ++i)
@@ -122,7 +114,7 @@ QByteArray big_endian32(quint32 v) {
 }
 
 QByteArray png_chunk(const QByteArray& type, const QByteArray& data) {
-    return big_endian32(static_cast<quint32>(data.size())) + type + data + big_endian32(png_crc(type + data));
+    return big_endian32(static_cast<quint32>(data.size())) + type + data + big_endian32(crc32(type + data));
 }
 
 } // namespace

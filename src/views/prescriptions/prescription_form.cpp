@@ -84,6 +84,7 @@ MedicationLine::MedicationLine(QWidget* parent, const db::Record& values,
     m_remove->setFlat(true);
     m_remove->setFont(app_font(9, true));
     m_remove->setCursor(Qt::PointingHandCursor);
+    m_remove->setAccessibleName(QStringLiteral("Retirer ") + m_name);
     m_remove->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0 6px; }")
                                 .arg(style_color(QStringLiteral("danger"))));
     connect(m_remove, &QPushButton::clicked, this,
@@ -135,7 +136,7 @@ QLineEdit* MedicationLine::field(const QString& key) const {
 // ---- PrescriptionForm ----
 
 PrescriptionForm::PrescriptionForm(QWidget* parent, Opening opening, Actions actions)
-    : QScrollArea(parent)
+    : TableForm(parent)
     , m_prescription_id(opening.prescription_id)
     , m_handed_patient(opening.patient_id) {
     db::Records lines = std::move(opening.lines);
@@ -148,15 +149,7 @@ PrescriptionForm::PrescriptionForm(QWidget* parent, Opening opening, Actions act
         lines = db::get_prescription_items(*m_prescription_id);
     }
     m_flash = db::get_flash_prescriptions();
-
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto* page = new QWidget;
-    set_background(page, QStringLiteral("bg_card"));
-    build(page, actions);
-    setWidget(page);
-    bind_mousewheel(this);
+    build(actions);
 
     // Stored and renewed lines open without warnings: they show once a
     // line is added or removed.
@@ -164,56 +157,19 @@ PrescriptionForm::PrescriptionForm(QWidget* parent, Opening opening, Actions act
         add_medication_row(line);
 }
 
-void PrescriptionForm::build(QWidget* page, const Actions& actions) {
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 10);
-    layout->setSpacing(6);
-
-    m_header = new QLabel(
-        is_edit() ? QStringLiteral("Modifier ordonnance") : QStringLiteral("Nouvelle ordonnance"), page);
-    m_header->setFixedHeight(kHeaderHeight);
-    m_header->setFont(app_font(10, true));
-    m_header->setStyleSheet(
-        QStringLiteral("background: %1; color: white; padding-left: 10px;")
-            .arg(style_color(is_edit() ? QStringLiteral("warning") : QStringLiteral("success"))));
-    layout->addWidget(m_header);
-
+void PrescriptionForm::build(const Actions& actions) {
+    QWidget* page = this->page();
+    QVBoxLayout* layout = page_layout();
+    m_header = add_header_band(is_edit() ? QStringLiteral("Modifier ordonnance")
+                                         : QStringLiteral("Nouvelle ordonnance"),
+                               is_edit(), kHeaderHeight);
     layout->addWidget(build_top_line(page));
     if (!m_flash.empty())
         layout->addWidget(build_flash_bar(page));
 
-    auto* title = create_text_label(page, QStringLiteral("Medicaments"), 10, QStringLiteral("primary"), true);
-    title->setContentsMargins(10, 8, 10, 0);
-    layout->addWidget(title);
-    layout->addWidget(make_separator(page));
-
-    auto* search_row = new QWidget(page);
-    auto* search_line = new QHBoxLayout(search_row);
-    search_line->setContentsMargins(10, 0, 10, 0);
-    search_line->addWidget(
-        create_text_label(search_row, QStringLiteral("Rechercher:"), 9, QStringLiteral("text")));
-    m_search = new AutocompleteEntry(
-        search_row, [this](const QString& text) { return search_meds(text); },
-        [this](const QString& chosen) { remember_choice(chosen); }, kSearchWidth);
-    search_line->addWidget(m_search);
-    m_add = create_styled_button(
-        search_row, QStringLiteral("+ Ajouter"), [this] { add_med(); }, QStringLiteral("primary"));
-    search_line->addWidget(m_add);
-    search_line->addStretch(1);
-    layout->addWidget(search_row);
-
-    m_lines_frame = new QFrame(page);
-    m_lines_frame->setObjectName(QStringLiteral("medication_lines"));
-    m_lines_frame->setStyleSheet(QStringLiteral("QFrame#medication_lines { border: 1px solid %1; }")
-                                     .arg(style_color(QStringLiteral("border"))));
-    m_lines_layout = new QVBoxLayout(m_lines_frame);
-    m_lines_layout->setContentsMargins(1, 1, 1, 1);
-    m_lines_layout->setSpacing(0);
-    auto* lines_holder = new QWidget(page);
-    auto* holder_layout = new QVBoxLayout(lines_holder);
-    holder_layout->setContentsMargins(10, 0, 10, 0);
-    holder_layout->addWidget(m_lines_frame);
-    layout->addWidget(lines_holder);
+    const form::Table medications = {
+        {QStringLiteral("Medicaments"), 2, {{{}, {}, QStringLiteral("medications")}}}};
+    add_sections(medications, [this](const QString&, QWidget* parent) { return build_medications(parent); });
 
     layout->addWidget(build_buttons(page, actions));
 
@@ -231,6 +187,38 @@ void PrescriptionForm::build(QWidget* page, const Actions& actions) {
     warnings_holder->addStretch(1);
     layout->addLayout(warnings_holder);
     layout->addStretch(1);
+}
+
+// The search line, then the lines in their bordered frame.
+QWidget* PrescriptionForm::build_medications(QWidget* parent) {
+    auto* block = new QWidget(parent);
+    auto* layout = new QVBoxLayout(block);
+    layout->setContentsMargins(5, 0, 5, 0);
+
+    auto* search_row = new QWidget(block);
+    auto* search_line = new QHBoxLayout(search_row);
+    search_line->setContentsMargins(0, 0, 0, 0);
+    search_line->addWidget(
+        create_text_label(search_row, QStringLiteral("Rechercher:"), 9, QStringLiteral("text")));
+    m_search = new AutocompleteEntry(
+        search_row, [this](const QString& text) { return search_meds(text); },
+        [this](const QString& chosen) { remember_choice(chosen); }, kSearchWidth);
+    search_line->addWidget(m_search);
+    m_add = create_styled_button(
+        search_row, QStringLiteral("+ Ajouter"), [this] { add_med(); }, QStringLiteral("primary"));
+    search_line->addWidget(m_add);
+    search_line->addStretch(1);
+    layout->addWidget(search_row);
+
+    m_lines_frame = new QFrame(block);
+    m_lines_frame->setObjectName(QStringLiteral("medication_lines"));
+    m_lines_frame->setStyleSheet(QStringLiteral("QFrame#medication_lines { border: 1px solid %1; }")
+                                     .arg(style_color(QStringLiteral("border"))));
+    m_lines_layout = new QVBoxLayout(m_lines_frame);
+    m_lines_layout->setContentsMargins(1, 1, 1, 1);
+    m_lines_layout->setSpacing(0);
+    layout->addWidget(m_lines_frame);
+    return block;
 }
 
 QWidget* PrescriptionForm::build_top_line(QWidget* page) {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "database/record.h"
+#include "views/base/form_builder.h"
 
 #include <QFrame>
-#include <QScrollArea>
 #include <QString>
 #include <QStringList>
 
@@ -47,10 +47,11 @@ private:
 
 // The prescription form of the right panel, for a new, renewed or stored
 // prescription: the patient and the date, the preset prescriptions, the
-// medication search, the lines and the interaction warnings. Its state is
+// medication search, the lines and the interaction warnings, on the shared
+// form page (header band, scrolling, "Medicaments" section). Its state is
 // its widgets plus what it read when it opened; storing, printing and
 // handing on are the screen's actions, run from its buttons.
-class PrescriptionForm : public QScrollArea {
+class PrescriptionForm : public TableForm {
     Q_OBJECT
 public:
     struct Actions {
@@ -111,9 +112,10 @@ public:
     RoundedButton* cancel_button() const { return m_cancel; }
 
 private:
-    void build(QWidget* page, const Actions& actions);
+    void build(const Actions& actions);
     QWidget* build_top_line(QWidget* page);
     QWidget* build_flash_bar(QWidget* page);
+    QWidget* build_medications(QWidget* parent);
     QWidget* build_buttons(QWidget* page, const Actions& actions);
     void remember_choice(const QString& chosen);
 
