@@ -9,12 +9,10 @@
 #include "rules/prescription_rules.h"
 #include "utils/clock.h"
 #include "views/base/autocomplete_entry.h"
-#include "views/base/base_view.h"
 #include "views/base/style.h"
 #include "views/base/widgets.h"
 
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
