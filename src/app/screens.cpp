@@ -6,6 +6,7 @@
 #include "views/consultations/consultations_view.h"
 #include "views/dashboard/dashboard_view.h"
 #include "views/patients/patients_view.h"
+#include "views/prescriptions/prescriptions_view.h"
 #include "views/settings/settings_view.h"
 
 // A finished screen goes in by its include and by naming its factory in
@@ -16,7 +17,7 @@ const ScreenTable& default_screens() {
         {screen::patients, QStringLiteral("Patients"), make_screen<PatientsView>},
         {screen::appointments, QStringLiteral("Agenda"), make_screen<AppointmentsView>},
         {screen::consultations, QStringLiteral("Consultations"), make_screen<ConsultationsView>},
-        {screen::prescriptions, QStringLiteral("Ordonnances"), {}},
+        {screen::prescriptions, QStringLiteral("Ordonnances"), make_screen<PrescriptionsView>},
         {screen::documents, QStringLiteral("Documents"), {}},
         {screen::billing, QStringLiteral("Facturation"), {}},
         {screen::besoins, QStringLiteral("Besoins"), make_screen<BesoinsView>},

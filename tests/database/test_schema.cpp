@@ -344,7 +344,9 @@ TEST_F(SchemaTest, FirstStartCreatesFolderFileTablesAndIndexes) {
                   "CREATE INDEX idx_invoices_date ON invoices(invoice_date)",
                   "CREATE INDEX idx_patients_active_created ON patients(created_at) WHERE is_archived = 0",
                   "CREATE INDEX idx_patients_name ON patients(last_name, first_name)",
-                  "CREATE INDEX idx_patients_ssn ON patients(ssn)"}));
+                  "CREATE INDEX idx_patients_ssn ON patients(ssn)",
+                  "CREATE INDEX idx_prescription_items_prescription ON prescription_items(prescription_id)",
+                  "CREATE INDEX idx_prescriptions_date ON prescriptions(prescription_date)"}));
 }
 
 // Rows of a table in id order, each written "v1|v2|..." with reals kept

@@ -9,6 +9,8 @@
 #include "views/base/rounded_button.h"
 #include "views/consultations/consultation_form.h"
 #include "views/consultations/consultations_view.h"
+#include "views/prescriptions/prescription_form.h"
+#include "views/prescriptions/prescriptions_view.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -508,9 +510,11 @@ TEST_F(ConsultationsScreen, SaveAndHandOnToAPrescriptionOrAnInvoice) {
     set_text("weight", "70");
     press("Enreg. + Ordonnance");
     EXPECT_EQ(window().current_view_name(), "prescriptions");
-    auto* prescriptions = dynamic_cast<PlaceholderView*>(window().view("prescriptions"));
+    auto* prescriptions = dynamic_cast<PrescriptionsView*>(window().view("prescriptions"));
     ASSERT_TRUE(prescriptions);
-    EXPECT_EQ(prescriptions->handed_patient_id(), m_patient);
+    ASSERT_TRUE(prescriptions->form());
+    EXPECT_EQ(prescriptions->form()->header()->text(), "Nouvelle ordonnance");
+    EXPECT_EQ(prescriptions->form()->patient_id(), m_patient);
     EXPECT_EQ(count("consultations"), 1);
     EXPECT_EQ(count("vitals"), 0);
     EXPECT_TRUE(audit_rows("CREATE").empty());
