@@ -29,8 +29,8 @@ std::optional<Record> get_consultation(qint64 consultation_id) {
     return get_record(kTable, consultation_id);
 }
 
-qint64 save_consultation(const Record& data, std::optional<qint64> consultation_id, int* changed) {
-    return save_record(kTable, data, consultation_id, changed);
+qint64 save_consultation(const Record& data, std::optional<qint64> consultation_id) {
+    return save_record(kTable, data, consultation_id);
 }
 
 void delete_consultation(qint64 consultation_id) {

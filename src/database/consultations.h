@@ -12,9 +12,8 @@ namespace db {
 // Consultations with patient_name, newest consultation_date first.
 Records get_consultations(std::optional<qint64> patient_id = std::nullopt, int limit = 100);
 std::optional<Record> get_consultation(qint64 consultation_id);
-// Save pattern (see save_pattern.h, also for changed).
-qint64 save_consultation(const Record& data, std::optional<qint64> consultation_id = std::nullopt,
-                         int* changed = nullptr);
+// Save pattern (see save_pattern.h).
+qint64 save_consultation(const Record& data, std::optional<qint64> consultation_id = std::nullopt);
 // In one transaction: the consultation's acts and vital-sign rows go, its
 // attachments stay with the patient (consultation_id set to NULL), then
 // the consultation itself. Other records that name it (a prescription, a

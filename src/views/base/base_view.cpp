@@ -1,5 +1,6 @@
 #include "views/base/base_view.h"
 
+#include "database/error.h"
 #include "views/base/app_context.h"
 #include "views/base/prompt.h"
 
@@ -29,6 +30,10 @@ void BaseView::show_info(const QString& message) {
 
 void BaseView::show_error(const QString& message) {
     prompt::error(this, QStringLiteral("Erreur"), message);
+}
+
+void BaseView::show_failure(const std::exception& failure) {
+    show_error(db::french_message(failure));
 }
 
 void BaseView::show_warning(const QString& message) {

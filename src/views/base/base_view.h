@@ -5,6 +5,8 @@
 #include <QFrame>
 #include <QString>
 
+#include <exception>
+
 class AppContext;
 class QAbstractScrollArea;
 
@@ -31,6 +33,9 @@ public:
 
     void show_info(const QString& message);
     void show_error(const QString& message);
+    // "Erreur" with the failure's sentence: for a data-store failure the
+    // French cause (busy, referenced, disk full...) and the engine's text.
+    void show_failure(const std::exception& failure);
     void show_warning(const QString& message);
     bool confirm(const QString& message);
 

@@ -1,16 +1,16 @@
 #include "views/patients/patients_view.h"
 
-#include "views/base/app_context.h"
 #include "database/error.h"
 #include "database/patient_import.h"
 #include "database/patients.h"
 #include "database/users.h"
-#include "utils/csv.h"
 #include "rules/patient_rules.h"
+#include "utils/csv.h"
+#include "views/base/app_context.h"
+#include "views/base/file_choice.h"
 #include "views/base/prompt.h"
 #include "views/base/style.h"
 #include "views/base/widgets.h"
-#include "views/base/file_choice.h"
 #include "views/patients/patient_form.h"
 
 #include <QHBoxLayout>
@@ -238,13 +238,7 @@ void PatientsView::save_patient() {
             }
         }
 
-        int changed = 0;
-        const qint64 saved_id = db::save_patient(values, patient_id, &changed);
-        if (changed == 0)
-            throw db::Error(
-                QStringLiteral("Ce patient n'existe plus (ID: %1) : il a ete supprime depuis un autre "
-                               "poste. Rien n'a ete enregistre.")
-                    .arg(saved_id));
+        const qint64 saved_id = db::save_patient(values, patient_id);
         db::log_audit(current_user_id(current_user()),
                       patient_id ? QStringLiteral("UPDATE") : QStringLiteral("CREATE"),
                       QStringLiteral("patient"), saved_id, pr::audit_details(last_name, first_name));
@@ -257,7 +251,7 @@ void PatientsView::save_patient() {
             app()->hand_off(screen::consultations, saved_id);
         }
     } catch (const std::exception& e) {
-        prompt::error(this, QStringLiteral("Erreur"), QString::fromUtf8(e.what()));
+        show_failure(e);
     }
 }
 
@@ -273,7 +267,7 @@ void PatientsView::archive_patient() {
         load_patients();
         build_placeholder();
     } catch (const std::exception& e) {
-        prompt::error(this, QStringLiteral("Erreur"), QString::fromUtf8(e.what()));
+        show_failure(e);
     }
 }
 
@@ -290,6 +284,6 @@ void PatientsView::export_patients() {
         utils::write_file(path, utils::records_csv(patients));
         show_info(pr::export_message(static_cast<qint64>(patients.size())));
     } catch (const std::exception& e) {
-        prompt::error(this, QStringLiteral("Erreur"), QString::fromUtf8(e.what()));
+        show_failure(e);
     }
 }

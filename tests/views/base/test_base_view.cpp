@@ -67,6 +67,19 @@ TEST_F(BaseViewTest, MessageOperationsAskThePromptServiceWithTheirTitles) {
     }
 }
 
+TEST_F(BaseViewTest, AFailureShowsErreurWithTheFrenchCauseThenTheEngineText) {
+    BaseView view(nullptr, nullptr);
+    view.show_failure(db::Error("database is locked", 5 /* SQLITE_BUSY */));
+    view.show_failure(std::runtime_error("Autre panne"));
+    ASSERT_EQ(prompts().size(), 2u);
+    EXPECT_EQ(prompts()[0].kind, Kind::Error);
+    EXPECT_EQ(prompts()[0].title, "Erreur");
+    EXPECT_TRUE(
+        prompts()[0].text.startsWith("La base de donnees est occupee ou verrouillee par un autre poste."));
+    EXPECT_TRUE(prompts()[0].text.endsWith("\n\nDetail : database is locked"));
+    EXPECT_EQ(prompts()[1].text, "Autre panne");
+}
+
 TEST_F(BaseViewTest, AScreenWithoutHandOffRefusesIt) {
     BaseView view(nullptr, nullptr);
     EXPECT_THROW(view.open_patient_form(1), std::runtime_error);

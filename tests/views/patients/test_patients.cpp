@@ -4,11 +4,11 @@
 #include "support/ui_fixture.h"
 #include "utils/clock.h"
 #include "utils/csv.h"
-#include "views/base/rounded_button.h"
 #include "views/base/file_choice.h"
+#include "views/base/placeholder_view.h"
+#include "views/base/rounded_button.h"
 #include "views/patients/patient_form.h"
 #include "views/patients/patients_view.h"
-#include "views/base/placeholder_view.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -456,7 +456,9 @@ TEST_F(PatientsScreen, UpdateOfAPatientDeletedMeanwhileIsAnError) {
     click(form()->save_button());
     ASSERT_EQ(prompts().size(), 1u);
     EXPECT_EQ(prompts()[0].title, "Erreur");
-    EXPECT_TRUE(prompts()[0].text.contains("n'existe plus")) << prompts()[0].text.toStdString();
+    EXPECT_TRUE(
+        prompts()[0].text.startsWith("Cet enregistrement a ete supprime ou modifie sur un autre poste"))
+        << prompts()[0].text.toStdString();
     EXPECT_TRUE(all_rows().empty());
     EXPECT_TRUE(audit_rows("UPDATE").empty());
     ASSERT_TRUE(form()) << "the form stays as filled";
