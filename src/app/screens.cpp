@@ -1,6 +1,8 @@
 #include "app/screens.h"
 
 #include "views/base/app_context.h"
+#include "views/billing/billing_view.h"
+#include "views/documents/documents_view.h"
 #include "views/patients/patients_view.h"
 
 // A finished screen goes in by its include and by naming its factory in
@@ -12,8 +14,8 @@ const ScreenTable& default_screens() {
         {screen::appointments, QStringLiteral("Agenda"), {}},
         {screen::consultations, QStringLiteral("Consultations"), {}},
         {screen::prescriptions, QStringLiteral("Ordonnances"), {}},
-        {screen::documents, QStringLiteral("Documents"), {}},
-        {screen::billing, QStringLiteral("Facturation"), {}},
+        {screen::documents, QStringLiteral("Documents"), make_screen<DocumentsView>},
+        {screen::billing, QStringLiteral("Facturation"), make_screen<BillingView>},
         {screen::besoins, QStringLiteral("Besoins"), {}},
         {screen::settings, QStringLiteral("Parametres"), {}},
     };

@@ -85,6 +85,13 @@ QString convention_base_text(double price) {
     return QString::number(static_cast<qint64>(std::trunc(price)));
 }
 
+double undiscounted_base(const QString& base_text, const std::optional<QString>& applied_text,
+                         std::optional<double> undiscounted) {
+    if (applied_text && undiscounted && base_text.trimmed() == *applied_text)
+        return *undiscounted;
+    return read_amount(base_text).value_or(0.0);
+}
+
 SaveOutcome invoice_record(const FormInput& in, const QDate& today) {
     if (!in.patient_id)
         return {{}, MSG_PATIENT_REQUIRED};

@@ -40,6 +40,12 @@ struct ConventionLine {
 ConventionLine convention_line(const std::optional<db::Record>& convention, bool picked);
 // The convention price as the base box shows it: whole dinars, towards 0.
 QString convention_base_text(double price);
+// The amount a patient pick applies the convention to: the undiscounted
+// amount of an earlier pick while the base box still shows what that pick
+// put there, else the box's amount (not a number counts 0). A second pick
+// thus never discounts an already discounted amount.
+double undiscounted_base(const QString& base_text, const std::optional<QString>& applied_text,
+                         std::optional<double> undiscounted);
 
 // What the form holds when a save button is pressed.
 struct FormInput {

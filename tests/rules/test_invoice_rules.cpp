@@ -57,6 +57,13 @@ TEST(InvoiceRules, ConventionLineAndPrice) {
     EXPECT_EQ(ir::convention_line(std::nullopt, true).color, "text_light");
     EXPECT_EQ(ir::convention_base_text(1349.5), "1349");
     EXPECT_EQ(ir::convention_base_text(1350.0), "1350");
+
+    EXPECT_EQ(ir::undiscounted_base("1500", std::nullopt, std::nullopt), 1500.0);
+    EXPECT_EQ(ir::undiscounted_base("abc", std::nullopt, std::nullopt), 0.0);
+    EXPECT_EQ(ir::undiscounted_base("", std::nullopt, std::nullopt), 0.0);
+    EXPECT_EQ(ir::undiscounted_base("1350", QString("1350"), 1500.0), 1500.0);
+    EXPECT_EQ(ir::undiscounted_base(" 1350 ", QString("1350"), 1500.0), 1500.0);
+    EXPECT_EQ(ir::undiscounted_base("2000", QString("1350"), 1500.0), 2000.0);
 }
 
 TEST(InvoiceRules, SaveRecordFromTheForm) {
