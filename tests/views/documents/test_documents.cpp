@@ -44,7 +44,8 @@ protected:
         m_window->show_view(screen::documents);
         m_view = dynamic_cast<DocumentsView*>(m_window->view(screen::documents));
         ASSERT_TRUE(m_view);
-        m_patient = db::save_patient({{"last_name", "Duvizu"}, {"first_name", "Amel"}, {"birth_date", "1983-01-02"}});
+        m_patient =
+            db::save_patient({{"last_name", "Duvizu"}, {"first_name", "Amel"}, {"birth_date", "1983-01-02"}});
     }
     void TearDown() override {
         m_window.reset();
@@ -54,8 +55,8 @@ protected:
     }
 
     qint64 add_document(const QString& type, const QString& title, const QString& content = "texte") {
-        return db::save_document({{"patient_id", m_patient}, {"document_type", type}, {"title", title},
-                                  {"content", content}});
+        return db::save_document(
+            {{"patient_id", m_patient}, {"document_type", type}, {"title", title}, {"content", content}});
     }
     QTreeWidget* list() const { return m_view->document_list(); }
     QStringList column(int c) const {
@@ -68,7 +69,8 @@ protected:
         for (int i = 0; i < list()->topLevelItemCount(); ++i) {
             QTreeWidgetItem* item = list()->topLevelItem(i);
             if (item->text(0) == QString::number(id)) {
-                QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualItemRect(item).center());
+                QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
+                                  list()->visualItemRect(item).center());
                 return;
             }
         }
@@ -250,13 +252,15 @@ TEST_F(DocumentsScreen, PrescriptionHandOffOpensAnEmptyFormForThePatient) {
 
     click(form()->button("Charger modele"));
     EXPECT_EQ(form()->title_text(), "Certificat medical");
-    EXPECT_TRUE(form()->content_text().startsWith("Je soussigne(e), Docteur Rudize Darer,\n"
-                                                  "certifie avoir examine ce jour 05/03/2025:\n\nDUVIZU Amel\n"));
+    EXPECT_TRUE(
+        form()->content_text().startsWith("Je soussigne(e), Docteur Rudize Darer,\n"
+                                          "certifie avoir examine ce jour 05/03/2025:\n\nDUVIZU Amel\n"));
     EXPECT_TRUE(form()->content_text().endsWith("Fait a Blida, le 05/03/2025\nDr Rudize Darer"));
 }
 
 TEST_F(DocumentsScreen, EveryTemplateKindIsFilled) {
-    db::save_consultation({{"patient_id", m_patient}, {"consultation_date", "2025-02-01"}, {"reason", "toux"}});
+    db::save_consultation(
+        {{"patient_id", m_patient}, {"consultation_date", "2025-02-01"}, {"reason", "toux"}});
     db::save_custom_template({{"name", "Certificat de vaccination"},
                               {"content", "[CABINET] [PATIENT_PRENOM] [PATIENT_AGE] [MOTIF] [INCONNU]"}});
     db::set_setting("cabinet_name", "Cabinet [DATE]");
@@ -284,8 +288,9 @@ TEST_F(DocumentsScreen, EveryTemplateKindIsFilled) {
 
     choose_type("Demande de bilan");
     const QString bilan = form()->content_text();
-    EXPECT_TRUE(bilan.startsWith("DEMANDE DE BILAN\n\nDr Rudize Darer\nDate: 05/03/2025\n\nPatient: DUVIZU Amel\n\n"
-                                 "A l'attention de: Dr Kaci\n\n"));
+    EXPECT_TRUE(
+        bilan.startsWith("DEMANDE DE BILAN\n\nDr Rudize Darer\nDate: 05/03/2025\n\nPatient: DUVIZU Amel\n\n"
+                         "A l'attention de: Dr Kaci\n\n"));
     const auto catalogue = db::get_bilan_categories();
     ASSERT_FALSE(catalogue.empty());
     ASSERT_FALSE(catalogue[0].items.empty());
