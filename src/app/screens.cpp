@@ -4,6 +4,7 @@
 #include "views/billing/billing_view.h"
 #include "views/documents/documents_view.h"
 #include "views/patients/patients_view.h"
+#include "views/settings/settings_view.h"
 
 // A finished screen goes in by its include and by naming its factory in
 // its row, for example {..., make_screen<PatientsView>}.
@@ -17,7 +18,7 @@ const ScreenTable& default_screens() {
         {screen::documents, QStringLiteral("Documents"), make_screen<DocumentsView>},
         {screen::billing, QStringLiteral("Facturation"), make_screen<BillingView>},
         {screen::besoins, QStringLiteral("Besoins"), {}},
-        {screen::settings, QStringLiteral("Parametres"), {}},
+        {screen::settings, QStringLiteral("Parametres"), make_screen<SettingsView>},
     };
     return table;
 }

@@ -152,6 +152,11 @@ qint64 save_with_children(const QString& table, const Record& data, std::optiona
 void replace_act_prices(const QString& child_table, const QString& parent_column, const QString& price_column,
                         qint64 parent_id, const ActPrices& pairs) {
     Connection conn(Access::Write);
+    replace_act_prices(conn, child_table, parent_column, price_column, parent_id, pairs);
+}
+
+void replace_act_prices(Connection& conn, const QString& child_table, const QString& parent_column,
+                        const QString& price_column, qint64 parent_id, const ActPrices& pairs) {
     delete_children(conn, child_table, parent_column, parent_id);
     Statement st = conn.prepare(QStringLiteral("INSERT INTO %1 (%2, act_id, %3) VALUES (?1, ?2, ?3)")
                                     .arg(quote_identifier(child_table), quote_identifier(parent_column),

@@ -45,6 +45,9 @@ qint64 save_with_children(const QString& table, const Record& data, std::optiona
 // price_column per pair, in list order.
 void replace_act_prices(const QString& child_table, const QString& parent_column, const QString& price_column,
                         qint64 parent_id, const ActPrices& pairs);
+// The same within a caller's transaction.
+void replace_act_prices(Connection& conn, const QString& child_table, const QString& parent_column,
+                        const QString& price_column, qint64 parent_id, const ActPrices& pairs);
 // Deletes the children of the row, then the row, in one transaction.
 void delete_with_children(const QString& table, qint64 id, const QString& child_table,
                           const QString& parent_column);

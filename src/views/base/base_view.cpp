@@ -20,6 +20,13 @@ db::Record* BaseView::current_user() const {
     return m_app ? &m_app->current_user() : nullptr;
 }
 
+std::optional<qint64> BaseView::current_user_id() const {
+    const db::Record* user = current_user();
+    if (!user || !user->contains(u"id") || (*user)[u"id"].is_null())
+        return std::nullopt;
+    return user->integer(u"id");
+}
+
 void BaseView::open_patient_form(qint64 /*patient_id*/) {
     throw std::runtime_error("Cet ecran n'ouvre pas de formulaire pour un patient.");
 }
@@ -42,6 +49,18 @@ void BaseView::show_warning(const QString& message) {
 
 bool BaseView::confirm(const QString& message) {
     return prompt::yes_no(this, QStringLiteral("Confirmation"), message);
+}
+
+bool BaseView::guarded(const std::function<void()>& action) {
+    try {
+        action();
+        return true;
+    } catch (const std::exception& e) {
+        show_failure(e);
+    } catch (...) {
+        show_error(QStringLiteral("Erreur inattendue."));
+    }
+    return false;
 }
 
 namespace {

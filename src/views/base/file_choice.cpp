@@ -20,6 +20,11 @@ SaveChooser& installed() {
     return chooser;
 }
 
+OpenChooser& installed_open() {
+    static OpenChooser chooser;
+    return chooser;
+}
+
 } // namespace
 
 void set_save_chooser(SaveChooser chooser) {
@@ -32,6 +37,17 @@ QString save_file(QWidget* parent, const SaveRequest& request) {
     if (!path.isEmpty() && !request.default_suffix.isEmpty() && QFileInfo(path).suffix().isEmpty())
         path += u'.' + request.default_suffix;
     return path;
+}
+
+void set_open_chooser(OpenChooser chooser) {
+    installed_open() = std::move(chooser);
+}
+
+QString open_file(QWidget* parent, const OpenRequest& request) {
+    const OpenChooser chooser = installed_open();
+    if (chooser)
+        return chooser(parent, request);
+    return QFileDialog::getOpenFileName(parent, request.title, QString(), request.filter);
 }
 
 } // namespace file_choice

@@ -26,4 +26,18 @@ void set_save_chooser(SaveChooser chooser);
 // without one. Empty text when cancelled.
 QString save_file(QWidget* parent, const SaveRequest& request);
 
+struct OpenRequest {
+    QString title;
+    QString filter; // Qt's form, types separated by ";;": "Tous (*.*);;PDF (*.pdf)"
+};
+
+// Returns the chosen existing file, or empty text when the user cancels.
+using OpenChooser = std::function<QString(QWidget* parent, const OpenRequest& request)>;
+
+// Installs the chooser; an empty function restores the system's dialog.
+void set_open_chooser(OpenChooser chooser);
+
+// Asks for one existing file to open. Empty text when cancelled.
+QString open_file(QWidget* parent, const OpenRequest& request);
+
 } // namespace file_choice

@@ -1,0 +1,19 @@
+#include "views/settings/about_section.h"
+
+#include "utils/constants.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QVBoxLayout>
+
+void AboutSection::build(QWidget* frame) {
+    QFrame* card = add_section_card(frame, QStringLiteral("A propos"));
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(5);
+    m_name = settings_label(card, constants::APP_NAME + QStringLiteral(" v") + constants::APP_VERSION, 11,
+                            QStringLiteral("text"), true);
+    m_subtitle = settings_label(card, constants::APP_SUBTITLE, 9, QStringLiteral("text_secondary"));
+    layout->addWidget(m_name);
+    layout->addWidget(m_subtitle);
+}

@@ -1,0 +1,65 @@
+#include "views/settings/section_table.h"
+
+#include "views/settings/about_section.h"
+
+// A finished section goes in by its include and by naming its part in its
+// row, for example {..., {make_section<AgendaSection>}}; a second part that
+// continues the same section follows the first in the same list.
+const std::vector<SectionRow>& settings_sections() {
+    static const std::vector<SectionRow> table = {
+        {QStringLiteral("cabinet"), QStringLiteral("Cabinet"), QStringLiteral("Informations du cabinet"), {}},
+        {QStringLiteral("correspondants"),
+         QStringLiteral("Correspondants"),
+         QStringLiteral("Correspondants / Destinataires"),
+         {}},
+        {QStringLiteral("actes"),
+         QStringLiteral("Actes medicaux"),
+         QStringLiteral("Actes medicaux personnalises"),
+         {}},
+        {QStringLiteral("agenda"), QStringLiteral("Agenda"), QStringLiteral("Parametres de l'agenda"), {}},
+        {QStringLiteral("medicaments"),
+         QStringLiteral("Medicaments"),
+         QStringLiteral("Base de medicaments - Import XLSX"),
+         {}},
+        {QStringLiteral("ordonnance"),
+         QStringLiteral("Modele ordonnance"),
+         QStringLiteral("Modele d'ordonnance - Positionnement"),
+         {}},
+        {QStringLiteral("documents_tpl"),
+         QStringLiteral("Modele documents"),
+         QStringLiteral("Modele documents medicaux - Impression"),
+         {}},
+        {QStringLiteral("flash"),
+         QStringLiteral("Ordo. flash"),
+         QStringLiteral("Ordonnances flash (modeles pre-remplis)"),
+         {}},
+        {QStringLiteral("doc_perso"),
+         QStringLiteral("Documents perso."),
+         QStringLiteral("Modeles de documents personnalises"),
+         {}},
+        {QStringLiteral("conventions"), QStringLiteral("Conventions"), QStringLiteral("Conventions"), {}},
+        {QStringLiteral("whatsapp"),
+         QStringLiteral("Alertes WhatsApp"),
+         QStringLiteral("Alertes WhatsApp"),
+         {}},
+        {QStringLiteral("bilan"), QStringLiteral("Demande de bilan"), QStringLiteral("Demande de bilan"), {}},
+        {QStringLiteral("secretaire"), QStringLiteral("Secretaire"), QStringLiteral("Module Secretaire"), {}},
+        {QStringLiteral("sauvegarde_import"),
+         QStringLiteral("Import/Export"),
+         QStringLiteral("Sauvegarde et Import de donnees"),
+         {}},
+        {QStringLiteral("securite"),
+         QStringLiteral("Securite"),
+         QStringLiteral("Historique des connexions"),
+         {}},
+        {QStringLiteral("backup"),
+         QStringLiteral("Sauvegarde auto."),
+         QStringLiteral("Sauvegarde automatique"),
+         {}},
+        {QStringLiteral("apropos"),
+         QStringLiteral("A propos"),
+         QStringLiteral("A propos"),
+         {make_section<AboutSection>}},
+    };
+    return table;
+}

@@ -1,0 +1,69 @@
+#include "views/settings/settings_section.h"
+
+#include "views/base/style.h"
+#include "views/base/widgets.h"
+#include "views/settings/settings_view.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
+#include <QVariant>
+
+namespace {
+constexpr const char* kLastCard = "calvenor_last_card";
+} // namespace
+
+SettingsSection::SettingsSection(SettingsView& view)
+    : QObject(&view)
+    , m_view(view) {}
+
+void SettingsSection::load(const SettingsMap& /*settings*/) {}
+
+void SettingsSection::shown() {}
+
+QFrame* add_section_card(QWidget* frame, const QString& title) {
+    const Card card = create_card(frame, title);
+    auto* wrapper = new QWidget(frame);
+    auto* layout = new QVBoxLayout(wrapper);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->addWidget(card.frame);
+    frame->layout()->addWidget(wrapper);
+    frame->setProperty(kLastCard, QVariant::fromValue<QObject*>(card.content));
+    return card.content;
+}
+
+QFrame* last_section_card(QWidget* frame) {
+    return qobject_cast<QFrame*>(frame->property(kLastCard).value<QObject*>());
+}
+
+QLabel* settings_label(QWidget* parent, const QString& text, int point_size, const QString& colour,
+                       bool bold) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(app_font(point_size, bold));
+    label->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; background: transparent; }").arg(style_color(colour)));
+    return label;
+}
+
+QString setting_or(const SettingsMap& settings, const QString& key, const QString& fallback) {
+    const auto it = settings.constFind(key);
+    return it == settings.constEnd() ? fallback : it.value();
+}
+
+void fill_choice(QComboBox* box, const QString& text) {
+    int index = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0 && !box->isEditable()) {
+        box->addItem(text);
+        index = box->count() - 1;
+    }
+    if (index >= 0)
+        box->setCurrentIndex(index);
+    if (box->isEditable())
+        box->setEditText(text);
+}
+
+void fill_switch(QCheckBox* box, const QString& stored) {
+    box->setChecked(stored == QLatin1String("1"));
+}

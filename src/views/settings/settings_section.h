@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QWidget;
+class SettingsView;
+
+// Every setting as read once by the settings screen: key to stored text.
+using SettingsMap = QMap<QString, QString>;
+
+// One part of a settings section: it builds its cards into the section's
+// frame, fills them from the settings the screen read once, and owns the
+// actions of its buttons. A section may be made of several parts, built
+// and loaded in the order of the section table.
+class SettingsSection : public QObject {
+    Q_OBJECT
+public:
+    explicit SettingsSection(SettingsView& view);
+
+    // Builds the part's widgets into frame, whose layout is a QVBoxLayout.
+    virtual void build(QWidget* frame) = 0;
+    // Fills the widgets from the settings and reloads the part's lists.
+    virtual void load(const SettingsMap& settings);
+    // Runs at every display of the section by the navigator.
+    virtual void shown();
+
+protected:
+    SettingsView& view() const { return m_view; }
+
+private:
+    SettingsView& m_view;
+};
+
+// A titled card placed in the section frame with 10 pixels around it;
+// returns the card's content frame, for the caller to lay out and fill.
+QFrame* add_section_card(QWidget* frame, const QString& title);
+// The content frame of the card last added to the section frame, for a
+// part that continues the card of the part before it; nullptr when none.
+QFrame* last_section_card(QWidget* frame);
+
+// A transparent label in "Segoe UI" of that size and palette colour.
+QLabel* settings_label(QWidget* parent, const QString& text, int point_size = 9,
+                       const QString& colour = QStringLiteral("text"), bool bold = false);
+
+// The stored text of key, or fallback when the key has no row (a stored
+// empty text stays empty).
+QString setting_or(const SettingsMap& settings, const QString& key, const QString& fallback);
+
+// Shows text in a choice box even when it is not one of its choices (it is
+// then added to them), so that a save keeps it unless another is chosen.
+void fill_choice(QComboBox* box, const QString& text);
+// Ticked exactly when the stored text is "1".
+void fill_switch(QCheckBox* box, const QString& stored);

@@ -1,0 +1,120 @@
+#include "views/settings/settings_fixture.h"
+
+#include "utils/constants.h"
+#include "views/settings/about_section.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+
+namespace {
+
+class SettingsFrame : public SettingsTest {
+protected:
+    void SetUp() override {
+        SettingsTest::SetUp();
+        open_settings();
+    }
+    QString label_style(const QString& key) const { return m_view->navigator_label(key)->styleSheet(); }
+    static void hover(QWidget* w, bool inside) {
+        if (inside) {
+            QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+            QApplication::sendEvent(w, &enter);
+        } else {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(w, &leave);
+        }
+    }
+    static bool shows_colour(const QString& style, const char* background) {
+        return style.contains(QStringLiteral("background-color: %1;").arg(constants::color(background)));
+    }
+};
+
+TEST_F(SettingsFrame, SectionsInNavigatorOrderWithCabinetFirst) {
+    EXPECT_EQ(m_view->section_keys(),
+              QStringList({"cabinet", "correspondants", "actes", "agenda", "medicaments", "ordonnance",
+                           "documents_tpl", "flash", "doc_perso", "conventions", "whatsapp", "bilan",
+                           "secretaire", "sauvegarde_import", "securite", "backup", "apropos"}));
+    EXPECT_EQ(m_view->navigator_label("cabinet")->text(), "  Cabinet");
+    EXPECT_EQ(m_view->navigator_label("sauvegarde_import")->text(), "  Import/Export");
+    EXPECT_EQ(m_view->current_section(), "cabinet");
+    EXPECT_TRUE(m_view->section_frame("cabinet")->isVisible());
+    EXPECT_FALSE(m_view->section_frame("apropos")->isVisible());
+    EXPECT_TRUE(shows_colour(label_style("cabinet"), "primary_light"));
+    EXPECT_TRUE(m_view->navigator_label("cabinet")->font().bold());
+    EXPECT_TRUE(shows_colour(label_style("agenda"), "bg_card"));
+    EXPECT_FALSE(m_view->navigator_label("agenda")->font().bold());
+    EXPECT_EQ(m_view->splitter()->handleWidth(), 4);
+    EXPECT_EQ(m_window->page_title()->text(), "Parametres");
+}
+
+TEST_F(SettingsFrame, ClickingALabelShowsItsSectionAloneAndScrollsToTheTop) {
+    for (const QString& key : m_view->section_keys()) {
+        m_view->page()->verticalScrollBar()->setValue(m_view->page()->verticalScrollBar()->maximum());
+        QTest::mouseClick(m_view->navigator_label(key), Qt::LeftButton);
+        EXPECT_EQ(m_view->current_section(), key);
+        for (const QString& other : m_view->section_keys())
+            EXPECT_EQ(m_view->section_frame(other)->isVisible(), other == key) << other.toStdString();
+        EXPECT_TRUE(shows_colour(label_style(key), "primary_light"));
+        EXPECT_EQ(m_view->page()->verticalScrollBar()->value(), 0) << key.toStdString();
+    }
+    EXPECT_TRUE(shows_colour(label_style("cabinet"), "bg_card"));
+}
+
+TEST_F(SettingsFrame, HoverMarksOtherLabelsOnly) {
+    QLabel* current = m_view->navigator_label("cabinet");
+    QLabel* other = m_view->navigator_label("agenda");
+    hover(current, true);
+    EXPECT_TRUE(shows_colour(current->styleSheet(), "primary_light"));
+    hover(other, true);
+    EXPECT_TRUE(shows_colour(other->styleSheet(), "row_hover"));
+    hover(other, false);
+    EXPECT_TRUE(shows_colour(other->styleSheet(), "bg_card"));
+    hover(current, false);
+    EXPECT_TRUE(shows_colour(current->styleSheet(), "primary_light"));
+}
+
+TEST_F(SettingsFrame, LeavingAndComingBackKeepsTheSectionShown) {
+    QTest::mouseClick(m_view->navigator_label("apropos"), Qt::LeftButton);
+    m_window->show_view("patients");
+    m_window->show_view("settings");
+    m_window->refresh_view();
+    EXPECT_EQ(m_window->view("settings"), m_view);
+    EXPECT_EQ(m_view->current_section(), "apropos");
+}
+
+TEST_F(SettingsFrame, AboutCardShowsNameVersionAndSubtitleOnly) {
+    auto* about = m_view->part<AboutSection>();
+    ASSERT_TRUE(about);
+    EXPECT_EQ(about->name_line()->text(), "Dr Calvenor v1.0.0");
+    EXPECT_TRUE(about->name_line()->font().bold());
+    EXPECT_EQ(about->subtitle_line()->text(), "Logiciel de Gestion de Cabinet Medical");
+    QStringList texts;
+    for (auto* label : m_view->section_frame("apropos")->findChildren<QLabel*>())
+        if (!label->text().isEmpty())
+            texts << label->text();
+    EXPECT_EQ(texts,
+              QStringList({"A propos", "Dr Calvenor v1.0.0", "Logiciel de Gestion de Cabinet Medical"}));
+}
+
+TEST_F(SettingsFrame, SectionsStillToComeSayTheyAreNotAvailable) {
+    QStringList texts;
+    for (auto* label : m_view->section_frame("securite")->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains("Cette section n'est pas encore disponible."))
+        << texts.join('|').toStdString();
+}
+
+TEST_F(SettingsFrame, AStoreFailureWhileLoadingGivesTheErrorPanel) {
+    auto window = std::make_unique<MainApplication>(db::public_user(*db::get_user(0, "admin")));
+    window->show();
+    db::Connection(db::Access::Write).exec("DROP TABLE cabinet_settings");
+    window->show_view("settings");
+    EXPECT_EQ(window->view("settings"), nullptr);
+    EXPECT_TRUE(window->views().count("settings"));
+}
+
+} // namespace
