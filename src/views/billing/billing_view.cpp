@@ -16,6 +16,7 @@
 #include "views/base/app_context.h"
 #include "views/base/autocomplete_entry.h"
 #include "views/base/file_choice.h"
+#include "views/base/list_panel.h"
 #include "views/base/print_page.h"
 #include "views/base/prompt.h"
 #include "views/base/style.h"
@@ -26,32 +27,25 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSplitter>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace ir = invoice_rules;
 
 namespace {
 
-struct Column {
-    const char* heading;
-    int width;
-};
-constexpr Column kColumns[] = {{"ID", 35},       {"N.", 80},      {"Date", 75},
-                               {"Patient", 150}, {"Montant", 80}, {"Statut", 70}};
-
-constexpr int kListRows = 18;
-constexpr int kListWidth = 500;
-constexpr int kPanelWidth = 450;
-constexpr int kPaneMinimum = 300;
-constexpr int kSashWidth = 4;
-
-QLabel* styled_label(QWidget* parent, const QString& text, int size, bool bold, const QString& colour) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(app_font(size, bold));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(style_color(colour)));
-    return label;
+ListPanelLayout invoices_layout() {
+    return {{{QStringLiteral("ID"), 35},
+             {QStringLiteral("N."), 80},
+             {QStringLiteral("Date"), 75},
+             {QStringLiteral("Patient"), 150},
+             {QStringLiteral("Montant"), 80},
+             {QStringLiteral("Statut"), 70}},
+            18,
+            500,
+            300,
+            450,
+            300,
+            QStringLiteral("Selectionnez une facture\nou cliquez + Nouvelle")};
 }
 
 // A revenue card: a strip of its colour on the left, the title, the value.
@@ -66,18 +60,12 @@ QLabel* revenue_card(QWidget* parent, QHBoxLayout* row, const QString& title, co
     layout->addWidget(strip);
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(10, 8, 0, 8);
-    texts->addWidget(styled_label(card, title, 9, false, QStringLiteral("text_secondary")));
-    QLabel* value = styled_label(card, QStringLiteral("0 DA"), 24, true, colour);
+    texts->addWidget(create_text_label(card, title, 9, QStringLiteral("text_secondary")));
+    QLabel* value = create_text_label(card, QStringLiteral("0 DA"), 24, colour, true);
     texts->addWidget(value);
     layout->addLayout(texts, 1);
     row->addWidget(card, 1);
     return value;
-}
-
-std::optional<qint64> user_id(const db::Record* user) {
-    if (!user || (*user)[u"id"].is_null())
-        return std::nullopt;
-    return user->integer(u"id");
 }
 
 constexpr std::string_view kRevenue =
@@ -108,16 +96,15 @@ void BillingView::build_ui() {
     layout->setContentsMargins(20, 15, 20, 15);
     layout->setSpacing(10);
 
-    auto* header = new QHBoxLayout;
-    header->addWidget(styled_label(this, QStringLiteral("Facturation"), 18, true, QStringLiteral("text")));
-    header->addStretch(1);
-    header->addWidget(create_styled_button(
-        this, QStringLiteral("+ Nouvelle Facture"), [this] { new_invoice(); }, QStringLiteral("primary")));
-    header->addWidget(create_styled_button(
-        this, QStringLiteral("Exporter"), [this] { export_invoices(); }, QStringLiteral("secondary")));
-    header->addWidget(create_styled_button(
-        this, QStringLiteral("Supprimer"), [this] { delete_invoice(); }, QStringLiteral("danger")));
-    layout->addLayout(header);
+    layout->addLayout(create_screen_header(
+        this, QStringLiteral("Facturation"),
+        {create_styled_button(
+             this, QStringLiteral("+ Nouvelle Facture"), [this] { new_invoice(); },
+             QStringLiteral("primary")),
+         create_styled_button(
+             this, QStringLiteral("Exporter"), [this] { export_invoices(); }, QStringLiteral("secondary")),
+         create_styled_button(
+             this, QStringLiteral("Supprimer"), [this] { delete_invoice(); }, QStringLiteral("danger"))}));
 
     auto* cards = new QHBoxLayout;
     cards->setSpacing(10);
@@ -128,11 +115,11 @@ void BillingView::build_ui() {
 
     const QDate today = utils::today();
     auto* filter = new QHBoxLayout;
-    filter->addWidget(styled_label(this, QStringLiteral("Du:"), 10, false, QStringLiteral("text")));
+    filter->addWidget(create_text_label(this, QStringLiteral("Du:"), 10, QStringLiteral("text")));
     m_start = new QLineEdit(QDate(today.year(), today.month(), 1).toString(Qt::ISODate), this);
     set_width_chars(m_start, 12);
     filter->addWidget(m_start);
-    filter->addWidget(styled_label(this, QStringLiteral("au"), 10, false, QStringLiteral("text")));
+    filter->addWidget(create_text_label(this, QStringLiteral("au"), 10, QStringLiteral("text")));
     m_end = new QLineEdit(today.toString(Qt::ISODate), this);
     set_width_chars(m_end, 12);
     filter->addWidget(m_end);
@@ -141,62 +128,20 @@ void BillingView::build_ui() {
     filter->addStretch(1);
     layout->addLayout(filter);
 
-    m_total = styled_label(this, QStringLiteral("Total: 0 DA"), 10, true, QStringLiteral("text"));
+    m_total = create_text_label(this, QStringLiteral("Total: 0 DA"), 10, QStringLiteral("text"), true);
     m_total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(m_total);
 
-    m_splitter = new QSplitter(Qt::Horizontal, this);
-    m_splitter->setHandleWidth(kSashWidth);
-    m_splitter->setChildrenCollapsible(false);
-    m_splitter->setStyleSheet(
-        QStringLiteral("QSplitter::handle { background: %1; }").arg(style_color(QStringLiteral("border"))));
-    QStringList headings;
-    for (const Column& c : kColumns)
-        headings << QString::fromLatin1(c.heading);
-    const StripedList list = create_treeview(m_splitter, headings, kListRows);
-    m_list = list.tree;
-    m_list->setHeaderLabels(headings);
-    for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i)
-        m_list->setColumnWidth(i, kColumns[i].width);
-    list.frame->setMinimumWidth(kPaneMinimum);
-    connect(m_list, &QTreeWidget::itemSelectionChanged, this,
-            [this] { run_guarded(this, [this] { on_select(); }); });
-
-    m_panel = new QFrame(m_splitter);
-    m_panel->setMinimumWidth(kPaneMinimum);
-    set_background(m_panel, QStringLiteral("bg_card"));
-    m_panel_layout = new QVBoxLayout(m_panel);
-    m_panel_layout->setContentsMargins(0, 0, 0, 0);
-    m_splitter->addWidget(list.frame);
-    m_splitter->addWidget(m_panel);
-    m_splitter->setSizes({kListWidth, kPanelWidth});
-    m_splitter->setStretchFactor(0, 1);
-    m_splitter->setStretchFactor(1, 1);
-    layout->addWidget(m_splitter, 1);
-
-    build_placeholder();
-}
-
-void BillingView::set_panel_content(QWidget* content) {
-    // The old content may hold the button whose command runs now: it goes
-    // once that event has returned.
-    if (m_panel_content) {
-        m_panel_layout->removeWidget(m_panel_content);
-        m_panel_content->hide();
-        m_panel_content->deleteLater();
-    }
-    m_panel_content = content;
-    m_form = qobject_cast<InvoiceForm*>(content);
-    m_placeholder = qobject_cast<QLabel*>(content);
-    m_panel_layout->addWidget(content);
-    content->show();
+    m_split = new ListPanel(this, invoices_layout());
+    m_split->on_select([this](qint64 id) {
+        m_selected = id;
+        show_form(id);
+    });
+    layout->addWidget(m_split, 1);
 }
 
 void BillingView::build_placeholder() {
-    QLabel* label = styled_label(m_panel, QStringLiteral("Selectionnez une facture\nou cliquez + Nouvelle"),
-                                 11, false, QStringLiteral("text_light"));
-    label->setAlignment(Qt::AlignCenter);
-    set_panel_content(label);
+    m_split->show_hint();
 }
 
 double BillingView::get_ca_for_period(const QString& start_date, const QString& end_date) {
@@ -222,32 +167,20 @@ void BillingView::update_ca_cards() {
 }
 
 void BillingView::load_invoices() {
-    {
-        const QSignalBlocker quiet(m_list);
-        m_list->clear();
-    }
     m_selected.reset();
     const db::Records invoices =
         db::get_invoices(std::nullopt, m_start->text().trimmed(), m_end->text().trimmed());
-    m_list->setUpdatesEnabled(false);
+    std::vector<ListRow> rows;
+    rows.reserve(invoices.size());
     for (const db::Record& invoice : invoices)
-        insert_row(m_list, ir::list_row(invoice));
-    m_list->setUpdatesEnabled(true);
+        rows.push_back({invoice.integer(u"id"), ir::list_row(invoice), {}});
+    m_split->set_rows(rows);
     m_total->setText(QStringLiteral("Total: ") + constants::format_currency(ir::list_total(invoices)));
     update_ca_cards();
 }
 
 void BillingView::refresh() {
     load_invoices();
-}
-
-void BillingView::on_select() {
-    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
-    if (selected.isEmpty())
-        return;
-    const qint64 id = selected.first()->text(0).toLongLong();
-    m_selected = id;
-    show_form(id);
 }
 
 void BillingView::new_invoice() {
@@ -288,7 +221,7 @@ void BillingView::show_form(std::optional<qint64> invoice_id, std::optional<qint
     actions.save = [this] { save_invoice(); };
     actions.save_and_print = [this] { save_and_print_invoice(); };
     actions.cancel = [this] { build_placeholder(); };
-    auto* form = new InvoiceForm(m_panel, stored, opening_base, std::move(actions));
+    auto* form = new InvoiceForm(m_split->panel(), stored, opening_base, std::move(actions));
     if (form_patient) {
         form->set_patient_id(*form_patient);
         if (const auto patient = db::get_patient(*form_patient)) {
@@ -298,11 +231,11 @@ void BillingView::show_form(std::optional<qint64> invoice_id, std::optional<qint
             form->set_convention_line(line.text, line.color);
         }
     }
-    set_panel_content(form);
+    m_split->show_content(form);
 }
 
 void BillingView::on_patient_select(const QString& text) {
-    InvoiceForm* form = m_form;
+    InvoiceForm* form = this->form();
     if (!form)
         return;
     const auto id = patient_reference::patient_id_of(text);
@@ -326,7 +259,7 @@ void BillingView::on_patient_select(const QString& text) {
 }
 
 std::optional<qint64> BillingView::store_invoice(db::Record* saved) {
-    InvoiceForm* form = m_form;
+    InvoiceForm* form = this->form();
     if (!form)
         return std::nullopt;
     ir::FormInput in;
@@ -363,12 +296,12 @@ std::optional<qint64> BillingView::store_invoice(db::Record* saved) {
 }
 
 void BillingView::save_invoice() {
-    const bool edited = m_form && m_form->invoice_id();
+    const bool edited = form() && form()->invoice_id();
     db::Record saved;
     const auto id = store_invoice(&saved);
     if (!id)
         return;
-    db::log_audit(user_id(current_user()), edited ? QStringLiteral("UPDATE") : QStringLiteral("CREATE"),
+    db::log_audit(current_user_id(), edited ? QStringLiteral("UPDATE") : QStringLiteral("CREATE"),
                   QStringLiteral("facture"), *id, ir::audit_details(saved.real(u"total_amount")));
     load_invoices();
     build_placeholder();
@@ -412,7 +345,8 @@ void BillingView::delete_invoice() {
         prompt::info(this, QStringLiteral("Info"), QStringLiteral("Selectionnez une facture."));
         return;
     }
-    if (!prompt::yes_no(this, QStringLiteral("Confirmer"), QStringLiteral("Supprimer cette facture ?")))
+    if (!prompt::yes_no_default_no(this, QStringLiteral("Confirmer"),
+                                   QStringLiteral("Supprimer cette facture ?")))
         return;
     try {
         db::Connection conn(db::Access::Write);
@@ -436,6 +370,18 @@ void BillingView::export_invoices() {
     if (invoices.empty())
         return;
     utils::write_file(path, utils::records_csv(invoices));
+}
+
+QTreeWidget* BillingView::invoice_list() const {
+    return m_split->list();
+}
+
+InvoiceForm* BillingView::form() const {
+    return m_split->content_as<InvoiceForm>();
+}
+
+QLabel* BillingView::placeholder() const {
+    return m_split->hint();
 }
 
 RoundedButton* BillingView::header_button(const QString& caption) const {

@@ -10,9 +10,8 @@
 class InvoiceForm;
 class QLabel;
 class QLineEdit;
-class QSplitter;
+class ListPanel;
 class QTreeWidget;
-class QVBoxLayout;
 class RoundedButton;
 
 // The practice's takings and invoices: revenue cards of the day, week and
@@ -33,6 +32,7 @@ public:
                    std::optional<qint64> patient_id = std::nullopt);
     void export_invoices();
     void refresh() override;
+    bool accepts_patient_hand_off() const override { return true; }
     void open_patient_form(qint64 patient_id) override;
 
     // The form's actions.
@@ -41,36 +41,28 @@ public:
     void save_and_print_invoice();
 
     std::optional<qint64> selected_invoice() const { return m_selected; }
-    QTreeWidget* invoice_list() const { return m_list; }
+    QTreeWidget* invoice_list() const;
     QLineEdit* start_box() const { return m_start; }
     QLineEdit* end_box() const { return m_end; }
     QLabel* total_label() const { return m_total; }
     // "CA Journalier", "CA Hebdomadaire", "CA Mensuel".
     QLabel* card_value(int index) const { return m_cards[index]; }
-    InvoiceForm* form() const { return m_form; }
-    QLabel* placeholder() const { return m_placeholder; }
+    InvoiceForm* form() const;
+    QLabel* placeholder() const;
     RoundedButton* header_button(const QString& caption) const;
 
 private:
     void build_ui();
     void build_placeholder();
-    void on_select();
     // Stores the open form's invoice; its id, or nothing when refused or
     // failed (both shown).
     std::optional<qint64> store_invoice(db::Record* saved = nullptr);
     void print_invoice_html(qint64 patient_id, const db::Record& invoice, qint64 invoice_id);
-    void set_panel_content(QWidget* content);
 
     std::optional<qint64> m_selected;
     QLabel* m_cards[3] = {};
     QLineEdit* m_start = nullptr;
     QLineEdit* m_end = nullptr;
     QLabel* m_total = nullptr;
-    QTreeWidget* m_list = nullptr;
-    QSplitter* m_splitter = nullptr;
-    QWidget* m_panel = nullptr;
-    QVBoxLayout* m_panel_layout = nullptr;
-    QWidget* m_panel_content = nullptr;
-    InvoiceForm* m_form = nullptr;
-    QLabel* m_placeholder = nullptr;
+    ListPanel* m_split = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "utils/clock.h"
 #include "utils/constants.h"
 #include "views/base/app_context.h"
+#include "views/base/list_panel.h"
 #include "views/base/print_page.h"
 #include "views/base/prompt.h"
 #include "views/base/style.h"
@@ -23,35 +24,29 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QSplitter>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace dr = document_rules;
 
 namespace {
 
-struct Column {
-    const char* heading;
-    int width;
-};
-constexpr Column kColumns[] = {{"ID", 40}, {"Date", 75}, {"Patient", 140}, {"Type", 100}, {"Titre", 160}};
+ListPanelLayout documents_layout() {
+    return {{{QStringLiteral("ID"), 40},
+             {QStringLiteral("Date"), 75},
+             {QStringLiteral("Patient"), 140},
+             {QStringLiteral("Type"), 100},
+             {QStringLiteral("Titre"), 160}},
+            20,
+            520,
+            300,
+            450,
+            300,
+            QStringLiteral("Selectionnez un document\npour afficher son contenu")};
+}
 
-constexpr int kListRows = 20;
-constexpr int kListWidth = 520;
-constexpr int kPanelWidth = 450;
-constexpr int kPaneMinimum = 300;
-constexpr int kSashWidth = 4;
 constexpr int kEditLines = 18;
 
 const QString kAll = QStringLiteral("Tous");
-
-QLabel* styled_label(QWidget* parent, const QString& text, int size, bool bold, const QString& colour) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(app_font(size, bold));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(style_color(colour)));
-    return label;
-}
 
 QLabel* band(QWidget* parent, const QString& text, int height, int size, const QString& colour) {
     auto* label = new QLabel(text, parent);
@@ -60,12 +55,6 @@ QLabel* band(QWidget* parent, const QString& text, int height, int size, const Q
     label->setContentsMargins(15, 0, 15, 0);
     label->setStyleSheet(QStringLiteral("color: white; background: %1;").arg(style_color(colour)));
     return label;
-}
-
-std::optional<qint64> user_id(const db::Record* user) {
-    if (!user || (*user)[u"id"].is_null())
-        return std::nullopt;
-    return user->integer(u"id");
 }
 
 QStringList list_row(const db::Record& d) {
@@ -87,18 +76,16 @@ void DocumentsView::build_ui() {
     layout->setContentsMargins(20, 15, 20, 15);
     layout->setSpacing(10);
 
-    auto* header = new QHBoxLayout;
-    header->addWidget(
-        styled_label(this, QStringLiteral("Documents Medicaux"), 18, true, QStringLiteral("text")));
-    header->addStretch(1);
-    header->addWidget(create_styled_button(
-        this, QStringLiteral("+ Nouveau Document"), [this] { new_document(); }, QStringLiteral("primary")));
-    header->addWidget(create_styled_button(
-        this, QStringLiteral("Supprimer"), [this] { delete_document(); }, QStringLiteral("danger")));
-    layout->addLayout(header);
+    layout->addLayout(create_screen_header(
+        this, QStringLiteral("Documents Medicaux"),
+        {create_styled_button(
+             this, QStringLiteral("+ Nouveau Document"), [this] { new_document(); },
+             QStringLiteral("primary")),
+         create_styled_button(
+             this, QStringLiteral("Supprimer"), [this] { delete_document(); }, QStringLiteral("danger"))}));
 
     auto* filter_row = new QHBoxLayout;
-    filter_row->addWidget(styled_label(this, QStringLiteral("Type:"), 10, false, QStringLiteral("text")));
+    filter_row->addWidget(create_text_label(this, QStringLiteral("Type:"), 10, QStringLiteral("text")));
     m_filter = new QComboBox(this);
     m_filter->addItem(kAll);
     for (const auto& [code, label] : constants::DOCUMENT_TYPES)
@@ -110,50 +97,14 @@ void DocumentsView::build_ui() {
     filter_row->addStretch(1);
     layout->addLayout(filter_row);
 
-    m_splitter = new QSplitter(Qt::Horizontal, this);
-    m_splitter->setHandleWidth(kSashWidth);
-    m_splitter->setChildrenCollapsible(false);
-    m_splitter->setStyleSheet(
-        QStringLiteral("QSplitter::handle { background: %1; }").arg(style_color(QStringLiteral("border"))));
-    QStringList keys;
-    for (const Column& c : kColumns)
-        keys << QString::fromLatin1(c.heading);
-    const StripedList list = create_treeview(m_splitter, keys, kListRows);
-    m_list = list.tree;
-    m_list->setHeaderLabels(keys);
-    for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i)
-        m_list->setColumnWidth(i, kColumns[i].width);
-    list.frame->setMinimumWidth(kPaneMinimum);
-    connect(m_list, &QTreeWidget::itemSelectionChanged, this,
-            [this] { run_guarded(this, [this] { on_select(); }); });
-
-    m_panel = new QFrame(m_splitter);
-    m_panel->setMinimumWidth(kPaneMinimum);
-    set_background(m_panel, QStringLiteral("bg_card"));
-    m_panel_layout = new QVBoxLayout(m_panel);
-    m_panel_layout->setContentsMargins(0, 0, 0, 0);
-
-    m_splitter->addWidget(list.frame);
-    m_splitter->addWidget(m_panel);
-    m_splitter->setSizes({kListWidth, kPanelWidth});
-    m_splitter->setStretchFactor(0, 1);
-    m_splitter->setStretchFactor(1, 1);
-    layout->addWidget(m_splitter, 1);
-
+    m_split = new ListPanel(this, documents_layout());
+    m_split->on_select([this](qint64 id) { on_select(id); });
+    layout->addWidget(m_split, 1);
     build_detail_panel();
 }
 
 void DocumentsView::set_panel_content(QWidget* content, Panel kind) {
-    // The old content may hold the button whose command runs now: it goes
-    // once that event has returned.
-    if (m_panel_content) {
-        m_panel_layout->removeWidget(m_panel_content);
-        m_panel_content->hide();
-        m_panel_content->deleteLater();
-    }
-    m_panel_content = content;
     m_panel_kind = kind;
-    m_new_form = qobject_cast<NewDocumentForm*>(content);
     if (kind != Panel::Detail) {
         m_detail_title = nullptr;
         m_detail_text = nullptr;
@@ -162,49 +113,38 @@ void DocumentsView::set_panel_content(QWidget* content, Panel kind) {
         m_edit_title = nullptr;
         m_edit_content = nullptr;
     }
-    m_panel_layout->addWidget(content);
-    content->show();
+    if (content)
+        m_split->show_content(content);
+    else
+        m_split->show_hint();
 }
 
 void DocumentsView::build_detail_panel() {
-    QLabel* label =
-        styled_label(m_panel, QStringLiteral("Selectionnez un document\npour afficher son contenu"), 11,
-                     false, QStringLiteral("text_light"));
-    label->setAlignment(Qt::AlignCenter);
     m_current.reset();
-    set_panel_content(label, Panel::Placeholder);
+    set_panel_content(nullptr, Panel::Placeholder);
 }
 
 void DocumentsView::load_documents() {
     const QString choice = m_filter->currentText();
     const QString code = choice == kAll ? QString() : constants::code_for(constants::DOCUMENT_TYPES, choice);
-    const db::Records documents = db::get_documents(std::nullopt, code);
-    // The list is emptied without reporting a selection change: the right
-    // panel stays as it is.
-    const QSignalBlocker quiet(m_list);
-    m_list->clear();
-    m_list->setUpdatesEnabled(false);
-    for (const db::Record& d : documents)
-        insert_row(m_list, list_row(d));
-    m_list->setUpdatesEnabled(true);
+    std::vector<ListRow> rows;
+    for (const db::Record& d : db::get_documents(std::nullopt, code))
+        rows.push_back({d.integer(u"id"), list_row(d), {}});
+    m_split->set_rows(rows);
 }
 
 void DocumentsView::refresh() {
     load_documents();
 }
 
-void DocumentsView::on_select() {
-    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
-    if (selected.isEmpty())
-        return;
-    const auto document = db::get_document(selected.first()->text(0).toLongLong());
-    if (document)
+void DocumentsView::on_select(qint64 id) {
+    if (const auto document = db::get_document(id))
         show_detail(*document);
 }
 
 void DocumentsView::show_detail(const db::Record& document) {
     m_current = document;
-    auto* content = new QFrame(m_panel);
+    auto* content = new QFrame(m_split->panel());
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
@@ -213,12 +153,12 @@ void DocumentsView::show_detail(const db::Record& document) {
 
     auto* info = new QHBoxLayout;
     info->setContentsMargins(15, 0, 15, 0);
-    info->addWidget(styled_label(content, QStringLiteral("Patient: ") + document.text(u"patient_name"), 9,
-                                 false, QStringLiteral("text_secondary")));
+    info->addWidget(create_text_label(content, QStringLiteral("Patient: ") + document.text(u"patient_name"),
+                                      9, QStringLiteral("text_secondary")));
     info->addSpacing(20);
-    info->addWidget(
-        styled_label(content, QStringLiteral("Date: ") + constants::format_date(document.text(u"created_at")),
-                     9, false, QStringLiteral("text_secondary")));
+    info->addWidget(create_text_label(
+        content, QStringLiteral("Date: ") + constants::format_date(document.text(u"created_at")), 9,
+        QStringLiteral("text_secondary")));
     info->addStretch(1);
     layout->addLayout(info);
 
@@ -252,7 +192,7 @@ void DocumentsView::show_detail(const db::Record& document) {
 }
 
 void DocumentsView::edit_inline(const db::Record& document) {
-    auto* content = new QFrame(m_panel);
+    auto* content = new QFrame(m_split->panel());
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
@@ -260,10 +200,10 @@ void DocumentsView::edit_inline(const db::Record& document) {
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(15, 8, 15, 8);
-    body->addWidget(styled_label(content, QStringLiteral("Titre"), 9, true, QStringLiteral("text")));
+    body->addWidget(create_text_label(content, QStringLiteral("Titre"), 9, QStringLiteral("text"), true));
     auto* title = new QLineEdit(document.text(u"title"), content);
     body->addWidget(title);
-    body->addWidget(styled_label(content, QStringLiteral("Contenu"), 9, true, QStringLiteral("text")));
+    body->addWidget(create_text_label(content, QStringLiteral("Contenu"), 9, QStringLiteral("text"), true));
     auto* text = new QPlainTextEdit(content);
     text->setPlainText(document.text(u"content"));
     text->setMinimumHeight(text->fontMetrics().lineSpacing() * kEditLines + 10);
@@ -298,7 +238,7 @@ void DocumentsView::save_edit(const db::Record& document) {
         show_failure(e);
         return;
     }
-    db::log_audit(user_id(current_user()), QStringLiteral("UPDATE"), QStringLiteral("document"), id, title);
+    db::log_audit(current_user_id(), QStringLiteral("UPDATE"), QStringLiteral("document"), id, title);
     load_documents();
     if (const auto stored = db::get_document(id))
         show_detail(*stored);
@@ -311,7 +251,8 @@ void DocumentsView::delete_document() {
         prompt::info(this, QStringLiteral("Info"), QStringLiteral("Selectionnez un document."));
         return;
     }
-    if (!prompt::yes_no(this, QStringLiteral("Confirmer"), QStringLiteral("Supprimer ce document ?")))
+    if (!prompt::yes_no_default_no(this, QStringLiteral("Confirmer"),
+                                   QStringLiteral("Supprimer ce document ?")))
         return;
     try {
         db::delete_document(m_current->integer(u"id"));
@@ -368,7 +309,8 @@ void DocumentsView::new_document(std::optional<qint64> patient_id) {
     actions.save_and_print = [this] { save_and_print_new_document(); };
     actions.save_and_invoice = [this] { save_and_invoice_new_document(); };
     actions.cancel = [this] { build_detail_panel(); };
-    auto* form = new NewDocumentForm(m_panel, dr::type_choices(templates), recipients, std::move(actions));
+    auto* form =
+        new NewDocumentForm(m_split->panel(), dr::type_choices(templates), recipients, std::move(actions));
     if (patient_id) {
         if (const auto patient = db::get_patient(*patient_id))
             form->set_patient_text(patient_reference::reference_of(*patient));
@@ -419,7 +361,7 @@ QString DocumentsView::template_content(const QString& type_name, const QString&
 }
 
 void DocumentsView::load_template() {
-    NewDocumentForm* form = m_new_form;
+    NewDocumentForm* form = new_form();
     if (!form)
         return;
     const QString type = form->type_name();
@@ -431,7 +373,7 @@ void DocumentsView::load_template() {
 }
 
 std::optional<db::Record> DocumentsView::store_new_document(bool audit) {
-    NewDocumentForm* form = m_new_form;
+    NewDocumentForm* form = new_form();
     if (!form)
         return std::nullopt;
     const auto patient_id = patient_reference::patient_id_of(form->patient_text());
@@ -449,7 +391,7 @@ std::optional<db::Record> DocumentsView::store_new_document(bool audit) {
         return std::nullopt;
     }
     if (audit)
-        db::log_audit(user_id(current_user()), QStringLiteral("CREATE"), QStringLiteral("document"), id,
+        db::log_audit(current_user_id(), QStringLiteral("CREATE"), QStringLiteral("document"), id,
                       record.text(u"title"));
     load_documents();
     // The form gives way to the stored document, so that no further press
@@ -476,6 +418,18 @@ void DocumentsView::save_and_invoice_new_document() {
         app()->hand_off(screen::billing, stored->integer(u"patient_id"));
 }
 
+QTreeWidget* DocumentsView::document_list() const {
+    return m_split->list();
+}
+
+QWidget* DocumentsView::panel_content() const {
+    return m_split->content();
+}
+
+NewDocumentForm* DocumentsView::new_form() const {
+    return m_split->content_as<NewDocumentForm>();
+}
+
 RoundedButton* DocumentsView::header_button(const QString& caption) const {
     for (RoundedButton* b : findChildren<RoundedButton*>(Qt::FindDirectChildrenOnly))
         if (b->text() == caption)
@@ -484,9 +438,10 @@ RoundedButton* DocumentsView::header_button(const QString& caption) const {
 }
 
 RoundedButton* DocumentsView::panel_button(const QString& caption) const {
-    if (!m_panel_content)
+    QWidget* content = m_split->content();
+    if (!content)
         return nullptr;
-    for (RoundedButton* b : m_panel_content->findChildren<RoundedButton*>())
+    for (RoundedButton* b : content->findChildren<RoundedButton*>())
         if (b->text() == caption && !b->isHidden())
             return b;
     return nullptr;

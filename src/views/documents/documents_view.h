@@ -13,9 +13,8 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QSplitter;
+class ListPanel;
 class QTreeWidget;
-class QVBoxLayout;
 class RoundedButton;
 
 // The practice's medical documents: the newest ones by type on the left; on
@@ -34,6 +33,7 @@ public:
     void new_document(std::optional<qint64> patient_id = std::nullopt);
     void delete_document();
     void refresh() override;
+    bool accepts_patient_hand_off() const override { return true; }
     void open_patient_form(qint64 patient_id) override;
 
     // The new-document form's actions.
@@ -48,15 +48,15 @@ public:
 
     std::optional<db::Record> current_document() const { return m_current; }
     Panel panel() const { return m_panel_kind; }
-    QTreeWidget* document_list() const { return m_list; }
+    QTreeWidget* document_list() const;
     QComboBox* type_filter() const { return m_filter; }
-    NewDocumentForm* new_form() const { return m_new_form; }
+    NewDocumentForm* new_form() const;
     // The detail's or edit form's widgets while shown, else nullptr.
     QLabel* detail_title() const { return m_detail_title; }
     QPlainTextEdit* detail_text() const { return m_detail_text; }
     QLineEdit* edit_title() const { return m_edit_title; }
     QPlainTextEdit* edit_content() const { return m_edit_content; }
-    QWidget* panel_content() const { return m_panel_content; }
+    QWidget* panel_content() const;
     // A button of the header, or of the right panel's content, by caption.
     RoundedButton* header_button(const QString& caption) const;
     RoundedButton* panel_button(const QString& caption) const;
@@ -67,7 +67,7 @@ private:
     void show_detail(const db::Record& document);
     void edit_inline(const db::Record& document);
     void save_edit(const db::Record& document);
-    void on_select();
+    void on_select(qint64 id);
     void print_doc(const db::Record& document);
     void print_document(const QString& content, const QString& title);
     QStringList search_patients(const QString& text) const;
@@ -75,17 +75,13 @@ private:
     // Stores the open form's document and shows its detail; nothing when the
     // form refused or the store failed (both shown).
     std::optional<db::Record> store_new_document(bool audit);
+    // Shows content in the right panel, or the hint when it is nullptr.
     void set_panel_content(QWidget* content, Panel kind);
 
     std::optional<db::Record> m_current;
     Panel m_panel_kind = Panel::Placeholder;
     QComboBox* m_filter = nullptr;
-    QTreeWidget* m_list = nullptr;
-    QSplitter* m_splitter = nullptr;
-    QWidget* m_panel = nullptr;
-    QVBoxLayout* m_panel_layout = nullptr;
-    QWidget* m_panel_content = nullptr;
-    NewDocumentForm* m_new_form = nullptr;
+    ListPanel* m_split = nullptr;
     QLabel* m_detail_title = nullptr;
     QPlainTextEdit* m_detail_text = nullptr;
     QLineEdit* m_edit_title = nullptr;
