@@ -439,6 +439,10 @@ CREATE INDEX IF NOT EXISTS idx_patients_ssn ON patients(ssn);
 CREATE INDEX IF NOT EXISTS idx_appointments_date ON appointments(appointment_date);
 CREATE INDEX IF NOT EXISTS idx_consultations_date ON consultations(consultation_date);
 CREATE INDEX IF NOT EXISTS idx_invoices_date ON invoices(invoice_date);
+CREATE INDEX IF NOT EXISTS idx_consultation_acts_consultation ON consultation_acts(consultation_id);
+CREATE INDEX IF NOT EXISTS idx_standalone_acts_date ON standalone_acts(act_date);
+CREATE INDEX IF NOT EXISTS idx_documents_created ON documents(created_at);
+CREATE INDEX IF NOT EXISTS idx_documents_type_created ON documents(document_type, created_at);
 )SQL";
 
 // Adds a column that older files lack. The probe reads the column; only

@@ -26,10 +26,15 @@ QString document_page(const Settings& settings, const QString& title, const QStr
     QString style =
         paper_rule(setting(settings, QStringLiteral("document_paper_size"), QStringLiteral("A4")),
                    setting(settings, QStringLiteral("document_orientation"), QStringLiteral("Portrait")));
+    // The background holds the whole stationery image: appended, not
+    // formatted in, so that it is copied once.
+    style.reserve(style.size() + background.size() + 800);
     style +=
         QStringLiteral("body { margin: 0; padding: 0; font-family: '%1', Arial, sans-serif; font-size: %2px;"
-                       " color: %3; position: relative; width: 100%; min-height: 100vh;%4 }\n")
-            .arg(font, QString::number(size), colour, background);
+                       " color: %3; position: relative; width: 100%; min-height: 100vh;")
+            .arg(font, QString::number(size), colour);
+    style += background;
+    style += QLatin1String(" }\n");
     style += QStringLiteral(".doc-title { position: absolute; left: %1px; top: %2px; right: %1px;"
                             " font-size: %3px; font-weight: bold; text-transform: uppercase;"
                             " text-align: center; }\n")

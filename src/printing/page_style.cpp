@@ -176,16 +176,31 @@ QString background_declarations(const QString& image_path, const QString& prepri
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return QString();
-    return QStringLiteral(" background-image: url('data:image/%1;base64,%2'); background-size: 100% 100%;"
-                          " background-repeat: no-repeat;")
-        .arg(subtype, QString::fromLatin1(bytes.toBase64()));
+    // Built by appending into one reserved string: the image is megabytes
+    // of text, and every intermediate copy of it costs page faults.
+    const QByteArray base64 = bytes.toBase64();
+    QString out;
+    out.reserve(base64.size() + 160);
+    out += QLatin1String(" background-image: url('data:image/");
+    out += subtype;
+    out += QLatin1String(";base64,");
+    out += QLatin1String(base64);
+    out += QLatin1String("'); background-size: 100% 100%; background-repeat: no-repeat;");
+    return out;
 }
 
 QString page_document(const QString& title, const QString& style, const QString& body) {
-    return QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>") +
-           escape_html(title) + QStringLiteral("</title>\n<style>\n") + style +
-           QStringLiteral("</style>\n</head>\n") + QStringLiteral("<body onload=\"window.print()\">\n") +
-           body + QStringLiteral("</body>\n</html>\n");
+    const QString escaped_title = escape_html(title);
+    QString out;
+    out.reserve(style.size() + body.size() + escaped_title.size() + 200);
+    out += QLatin1String("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>");
+    out += escaped_title;
+    out += QLatin1String("</title>\n<style>\n");
+    out += style;
+    out += QLatin1String("</style>\n</head>\n<body onload=\"window.print()\">\n");
+    out += body;
+    out += QLatin1String("</body>\n</html>\n");
+    return out;
 }
 
 } // namespace printing
