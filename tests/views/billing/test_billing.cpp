@@ -364,6 +364,17 @@ TEST_F(BillingScreen, RevenueCardsCountActsOfEachPeriod) {
     EXPECT_EQ(m_view->card_value(2)->text(), m_view->card_value(0)->text());
 
     EXPECT_EQ(BillingView::get_ca_for_period("2025-02-28", "2025-03-03"), 1550.0);
+
+    // A sum that fails says so and leaves the figures as they were.
+    {
+        db::Connection conn;
+        conn.exec("DROP TABLE standalone_acts");
+    }
+    set_today(QDate(2025, 3, 3));
+    m_view->refresh();
+    EXPECT_EQ(prompt_titles().back(), "Erreur");
+    EXPECT_EQ(m_view->card_value(0)->text(), "0 DA");
+    EXPECT_EQ(m_view->card_value(1)->text(), "50 DA");
 }
 
 TEST_F(BillingScreen, ATakenNumberIsRefusedWithNothingStored) {
