@@ -35,10 +35,10 @@ namespace {
 
 ListPanelLayout invoices_layout() {
     return {{{QStringLiteral("ID"), 35},
-             {QStringLiteral("N."), 80},
-             {QStringLiteral("Date"), 75},
+             {QStringLiteral("N."), 80, QStringLiteral("F202600000")},
+             {QStringLiteral("Date"), 75, QStringLiteral("00/00/0000")},
              {QStringLiteral("Patient"), 150},
-             {QStringLiteral("Montant"), 80},
+             {QStringLiteral("Montant"), 80, QStringLiteral("00 000 DA")},
              {QStringLiteral("Statut"), 70}},
             18,
             500,

@@ -46,6 +46,7 @@ QComboBox* code_box(QWidget* parent, const constants::CodeList& list, const QStr
         if (list[static_cast<std::size_t>(i)].first == stored_code)
             combo->setCurrentIndex(i);
     set_width_chars(combo, 22);
+    fit_popup_width(combo);
     return combo;
 }
 

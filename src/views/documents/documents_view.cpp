@@ -32,7 +32,7 @@ namespace {
 
 ListPanelLayout documents_layout() {
     return {{{QStringLiteral("ID"), 40},
-             {QStringLiteral("Date"), 75},
+             {QStringLiteral("Date"), 75, QStringLiteral("00/00/0000")},
              {QStringLiteral("Patient"), 140},
              {QStringLiteral("Type"), 100},
              {QStringLiteral("Titre"), 160}},
@@ -91,6 +91,7 @@ void DocumentsView::build_ui() {
     for (const auto& [code, label] : constants::DOCUMENT_TYPES)
         m_filter->addItem(label);
     set_width_chars(m_filter, 22);
+    fit_popup_width(m_filter);
     connect(m_filter, &QComboBox::activated, this,
             [this] { run_guarded(this, [this] { load_documents(); }); });
     filter_row->addWidget(m_filter);

@@ -63,6 +63,7 @@ NewDocumentForm::NewDocumentForm(QWidget* parent, const QStringList& types, cons
     m_type->addItems(types);
     m_type->setCurrentIndex(0);
     set_width_chars(m_type, 30);
+    fit_popup_width(m_type);
     layout->addWidget(m_type, 0, Qt::AlignLeft);
     connect(m_type, &QComboBox::activated, this,
             [this, load = actions.load_template] { run_guarded(this, load); });
@@ -77,6 +78,7 @@ NewDocumentForm::NewDocumentForm(QWidget* parent, const QStringList& types, cons
     m_recipient->setEditable(true);
     m_recipient->addItem(QString());
     m_recipient->addItems(recipients);
+    fit_popup_width(m_recipient);
     layout->addWidget(m_recipient);
     set_recipient_visible(false);
 
