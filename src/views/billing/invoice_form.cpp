@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace ir = invoice_rules;
@@ -54,33 +53,15 @@ QComboBox* code_box(QWidget* parent, const constants::CodeList& list, const QStr
 
 InvoiceForm::InvoiceForm(QWidget* parent, const std::optional<db::Record>& stored,
                          const QString& opening_base, Actions actions)
-    : QFrame(parent)
+    : TableForm(parent)
     , m_stored(stored) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-
-    auto* band =
-        new QLabel(stored ? QStringLiteral("Modifier facture") : QStringLiteral("Nouvelle facture"), this);
-    band->setFixedHeight(kBandHeight);
-    band->setFont(app_font(11, true));
-    band->setContentsMargins(15, 0, 0, 0);
-    band->setStyleSheet(
-        QStringLiteral("color: white; background: %1;")
-            .arg(style_color(stored ? QStringLiteral("warning") : QStringLiteral("success"))));
-    outer->addWidget(band);
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    bind_mousewheel(scroll);
-    outer->addWidget(scroll, 1);
-    auto* body = new QWidget(scroll);
-    set_background(body, QStringLiteral("bg_card"));
-    scroll->setWidget(body);
-    auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(15, 10, 15, 10);
+    add_header_band(stored ? QStringLiteral("Modifier facture") : QStringLiteral("Nouvelle facture"),
+                    stored.has_value(), kBandHeight);
+    QWidget* body = page();
+    auto* layout = new QVBoxLayout;
+    layout->setContentsMargins(15, 4, 15, 0);
     layout->setSpacing(4);
+    page_layout()->addLayout(layout, 1);
 
     layout->addWidget(field_label(body, QStringLiteral("Patient *")));
     m_patient = new AutocompleteEntry(body, std::move(actions.search_patients),

@@ -2,7 +2,8 @@
 
 #include "database/record.h"
 
-#include <QFrame>
+#include "views/base/form_builder.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -19,7 +20,7 @@ class RoundedButton;
 // the five amount boxes with the total line, payment method and status,
 // and the buttons. The screen owns the actions; the form keeps its values
 // in its widgets plus the patient it stands for.
-class InvoiceForm : public QFrame {
+class InvoiceForm : public TableForm {
     Q_OBJECT
 public:
     struct Actions {

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -30,29 +29,13 @@ QLabel* field_label(QWidget* parent, const QString& text) {
 
 NewDocumentForm::NewDocumentForm(QWidget* parent, const QStringList& types, const QStringList& recipients,
                                  Actions actions)
-    : QFrame(parent) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-
-    auto* band = new QLabel(QStringLiteral("Nouveau document"), this);
-    band->setFixedHeight(kBandHeight);
-    band->setFont(app_font(11, true));
-    band->setContentsMargins(15, 0, 0, 0);
-    band->setStyleSheet(QStringLiteral("color: white; background: %1;").arg(style_color("success")));
-    outer->addWidget(band);
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    bind_mousewheel(scroll);
-    outer->addWidget(scroll, 1);
-    auto* body = new QWidget(scroll);
-    set_background(body, QStringLiteral("bg_card"));
-    scroll->setWidget(body);
-    auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(15, 10, 15, 10);
+    : TableForm(parent) {
+    add_header_band(QStringLiteral("Nouveau document"), false, kBandHeight)->setFont(app_font(11, true));
+    QWidget* body = page();
+    auto* layout = new QVBoxLayout;
+    layout->setContentsMargins(15, 4, 15, 0);
     layout->setSpacing(4);
+    page_layout()->addLayout(layout, 1);
 
     layout->addWidget(field_label(body, QStringLiteral("Patient *")));
     m_patient = new AutocompleteEntry(body, std::move(actions.search_patients), {}, 40);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QFrame>
+#include "views/base/form_builder.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,7 +17,7 @@ class RoundedButton;
 // The new-document form's widgets: patient, type, title, recipient (shown
 // only for the types that have one), content and its buttons. The screen
 // owns the actions; the form holds the values in its widgets.
-class NewDocumentForm : public QFrame {
+class NewDocumentForm : public TableForm {
     Q_OBJECT
 public:
     struct Actions {

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 #include "database/database.h"
+#include "support/printed_pages.h"
 #include "support/ui_fixture.h"
 #include "utils/clock.h"
 #include "utils/csv.h"
@@ -30,10 +31,7 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         prepare_database();
-        ASSERT_TRUE(m_temp.isValid());
-        m_old_tmpdir = qgetenv("TMPDIR");
-        qputenv("TMPDIR", m_temp.path().toLocal8Bit());
-        set_page_deletion_timer([](QObject*, int, std::function<void()>) {});
+        m_pages = std::make_unique<PrintedPages>();
         set_today(QDate(2025, 3, 5));
         file_choice::set_save_chooser(
             [this](QWidget*, const file_choice::SaveRequest&) { return m_save_path; });
@@ -43,8 +41,7 @@ protected:
     void TearDown() override {
         m_window.reset();
         file_choice::set_save_chooser({});
-        set_page_deletion_timer({});
-        qputenv("TMPDIR", m_old_tmpdir);
+        m_pages.reset();
         UiTest::TearDown();
     }
     void open_window() {
@@ -105,8 +102,7 @@ protected:
         return out;
     }
 
-    QTemporaryDir m_temp;
-    QByteArray m_old_tmpdir;
+    std::unique_ptr<PrintedPages> m_pages;
     QString m_save_path;
     std::unique_ptr<MainApplication> m_window;
     BillingView* m_view = nullptr;
@@ -405,11 +401,9 @@ TEST_F(BillingScreen, SaveAndPrintKeepsTheStoredInvoiceOpen) {
     ASSERT_TRUE(form());
     EXPECT_EQ(form()->invoice_id(), invoices()[0].integer(u"id"));
     EXPECT_TRUE(audit_rows("CREATE").empty());
-    const QStringList pages = QDir(m_temp.path()).entryList({"calvenor_facture_*.html"}, QDir::Files);
+    const QStringList pages = m_pages->names(INVOICE_PAGE_PREFIX);
     ASSERT_EQ(pages.size(), 1u);
-    QFile page(QDir(m_temp.path()).filePath(pages[0]));
-    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
-    const QString html = QString::fromUtf8(page.readAll());
+    const QString html = m_pages->text(pages[0]);
     EXPECT_TRUE(html.contains("<title>Facture F202500001</title>"));
     EXPECT_TRUE(html.contains("<td>TOTAL</td><td style=\"text-align:right\">2 000 DA</td>"));
     EXPECT_TRUE(html.contains("<b>DUVIZU Amel</b>"));

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 #include "database/database.h"
+#include "support/printed_pages.h"
 #include "support/ui_fixture.h"
 #include "utils/clock.h"
 #include "views/base/autocomplete_entry.h"
@@ -32,10 +33,7 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         prepare_database();
-        ASSERT_TRUE(m_temp.isValid());
-        m_old_tmpdir = qgetenv("TMPDIR");
-        qputenv("TMPDIR", m_temp.path().toLocal8Bit());
-        set_page_deletion_timer([](QObject*, int, std::function<void()>) {});
+        m_pages = std::make_unique<PrintedPages>();
         utils::set_clock([] { return QDateTime(QDate(2025, 3, 5), QTime(9, 30)); });
         db::set_setting("doctor_display_name", "Rudize Darer");
         db::set_setting("cabinet_city", "Blida");
@@ -49,8 +47,7 @@ protected:
     }
     void TearDown() override {
         m_window.reset();
-        set_page_deletion_timer({});
-        qputenv("TMPDIR", m_old_tmpdir);
+        m_pages.reset();
         UiTest::TearDown();
     }
 
@@ -95,18 +92,14 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
     }
     QString reference() const { return QString("Duvizu Amel (%1)").arg(m_patient); }
-    QStringList pages() const { return QDir(m_temp.path()).entryList({"calvenor_doc_*.html"}, QDir::Files); }
-    QString page_text(const QString& name) const {
-        QFile f(QDir(m_temp.path()).filePath(name));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
+    QStringList pages() const { return m_pages->names(DOCUMENT_PAGE_PREFIX); }
+    QString page_text(const QString& name) const { return m_pages->text(name); }
     static db::Records documents() {
         db::Connection conn(db::Access::Read);
         return conn.query("SELECT * FROM documents ORDER BY id");
     }
 
-    QTemporaryDir m_temp;
-    QByteArray m_old_tmpdir;
+    std::unique_ptr<PrintedPages> m_pages;
     std::unique_ptr<MainApplication> m_window;
     DocumentsView* m_view = nullptr;
     qint64 m_patient = 0;
