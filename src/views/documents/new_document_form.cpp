@@ -33,7 +33,7 @@ NewDocumentForm::NewDocumentForm(QWidget* parent, const QStringList& types, cons
     add_header_band(QStringLiteral("Nouveau document"), false, kBandHeight)->setFont(app_font(11, true));
     QWidget* body = page();
     auto* layout = new QVBoxLayout;
-    layout->setContentsMargins(15, 4, 15, 0);
+    layout->setContentsMargins(10, 4, 10, 0);
     layout->setSpacing(4);
     page_layout()->addLayout(layout, 1);
 
@@ -78,6 +78,7 @@ NewDocumentForm::NewDocumentForm(QWidget* parent, const QStringList& types, cons
     layout->addLayout(load_row);
 
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(4);
     const std::pair<QString, std::pair<std::function<void()>, QString>> specs[] = {
         {QStringLiteral("Enregistrer"), {actions.save, QStringLiteral("success")}},
         {QStringLiteral("Enreg. + Imprimer"), {actions.save_and_print, QStringLiteral("primary")}},
