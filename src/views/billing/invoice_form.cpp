@@ -4,7 +4,6 @@
 #include "utils/clock.h"
 #include "utils/constants.h"
 #include "views/base/autocomplete_entry.h"
-#include "views/base/base_view.h"
 #include "views/base/style.h"
 #include "views/base/widgets.h"
 

@@ -1,12 +1,10 @@
 #include "views/documents/new_document_form.h"
 
 #include "views/base/autocomplete_entry.h"
-#include "views/base/base_view.h"
 #include "views/base/style.h"
 #include "views/base/widgets.h"
 
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
