@@ -1,7 +1,7 @@
 #include "app/main_window.h"
 #include "database/database.h"
 #include "support/printed_pages.h"
-#include "support/ui_fixture.h"
+#include "support/screen_fixture.h"
 #include "utils/clock.h"
 #include "utils/csv.h"
 #include "views/base/autocomplete_entry.h"
@@ -26,31 +26,18 @@ namespace {
 
 using prompt::Answer;
 
-class BillingScreen : public UiTest {
+class BillingScreen : public ScreenTest<BillingView> {
 protected:
     void SetUp() override {
-        UiTest::SetUp();
-        prepare_database();
+        ScreenTest::SetUp();
         m_pages = std::make_unique<PrintedPages>();
-        set_today(QDate(2025, 3, 5));
-        file_choice::set_save_chooser(
-            [this](QWidget*, const file_choice::SaveRequest&) { return m_save_path; });
+        m_view = view();
+        m_window = &window();
         m_patient = db::save_patient({{"last_name", "Duvizu"}, {"first_name", "Amel"}});
-        open_window();
     }
     void TearDown() override {
-        m_window.reset();
-        file_choice::set_save_chooser({});
+        ScreenTest::TearDown();
         m_pages.reset();
-        UiTest::TearDown();
-    }
-    void open_window() {
-        m_window.reset();
-        m_window = std::make_unique<MainApplication>(db::public_user(*db::get_user(0, "admin")));
-        m_window->show();
-        m_window->show_view(screen::billing);
-        m_view = dynamic_cast<BillingView*>(m_window->view(screen::billing));
-        ASSERT_TRUE(m_view);
     }
     static void set_today(const QDate& day) {
         utils::set_clock([day] { return QDateTime(day, QTime(9, 30)); });
@@ -58,10 +45,6 @@ protected:
 
     InvoiceForm* form() const { return m_view->form(); }
     QLineEdit* box(const char* key) const { return form()->amount_box(QString::fromLatin1(key)); }
-    static void click(RoundedButton* button) {
-        ASSERT_TRUE(button);
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
     RoundedButton* button(const QString& caption) const {
         for (auto* b : m_view->findChildren<RoundedButton*>())
             if (b->text() == caption)
@@ -95,30 +78,24 @@ protected:
                                  {"total_amount", total},
                                  {"base_amount", total}});
     }
-    QStringList column(int c) const {
-        QStringList out;
-        for (int i = 0; i < m_view->invoice_list()->topLevelItemCount(); ++i)
-            out << m_view->invoice_list()->topLevelItem(i)->text(c);
-        return out;
-    }
+    QStringList column(int c) const { return ScreenTestBase::column(m_view->invoice_list(), c); }
 
     std::unique_ptr<PrintedPages> m_pages;
-    QString m_save_path;
-    std::unique_ptr<MainApplication> m_window;
+    MainApplication* m_window = nullptr;
     BillingView* m_view = nullptr;
     qint64 m_patient = 0;
 };
 
 TEST_F(BillingScreen, NewFormOpensWithTheConsultationPrice) {
-    EXPECT_EQ(m_view->start_box()->text(), "2025-03-01");
-    EXPECT_EQ(m_view->end_box()->text(), "2025-03-05");
+    EXPECT_EQ(m_view->start_box()->text(), "2026-06-01");
+    EXPECT_EQ(m_view->end_box()->text(), "2026-06-10");
     ASSERT_TRUE(m_view->placeholder());
     click(m_view->header_button("+ Nouvelle Facture"));
     ASSERT_TRUE(form());
     EXPECT_EQ(box("base_amount")->text(), "1500");
     EXPECT_EQ(box("surcharge")->text(), "0");
     EXPECT_EQ(form()->total_label()->text(), "Total: 1 500 DA");
-    EXPECT_EQ(form()->date_box()->text(), "2025-03-05");
+    EXPECT_EQ(form()->date_box()->text(), "2026-06-10");
     EXPECT_EQ(form()->act_code_box()->text(), "C");
     EXPECT_EQ(form()->description_box()->text(), "Consultation");
     EXPECT_EQ(form()->method_box()->currentIndex(), -1);
@@ -154,7 +131,7 @@ TEST_F(BillingScreen, SurchargeMakesTheTotalSharesDoNot) {
     EXPECT_EQ(rows[0].text(u"payment_method"), "");
     EXPECT_EQ(rows[0].text(u"payment_status"), "pending");
     EXPECT_EQ(rows[0].text(u"payment_date"), "");
-    EXPECT_EQ(rows[0].text(u"invoice_number"), "F202500001");
+    EXPECT_EQ(rows[0].text(u"invoice_number"), "F202600001");
     const db::Records audits = audit_rows("CREATE");
     ASSERT_EQ(audits.size(), 1u);
     EXPECT_EQ(audits[0].text(u"entity_type"), "facture");
@@ -238,23 +215,23 @@ TEST_F(BillingScreen, PaymentDateIsSetWhenPaidAndKeptAfterwards) {
     choose(form()->method_box(), "Especes");
     click(form()->button("Enregistrer"));
     const qint64 id = invoices()[0].integer(u"id");
-    EXPECT_EQ(invoices()[0].text(u"payment_date"), "2025-03-05");
+    EXPECT_EQ(invoices()[0].text(u"payment_date"), "2026-06-10");
     EXPECT_EQ(invoices()[0].text(u"payment_method"), "cash");
 
-    set_today(QDate(2025, 3, 20));
+    set_today(QDate(2026, 6, 20));
     m_view->show_form(id);
     EXPECT_EQ(form()->status_box()->currentText(), "Paye");
     EXPECT_EQ(box("base_amount")->text(), "1500.0");
     type(form()->description_box(), "Consultation de controle");
     click(form()->button("Enregistrer"));
-    EXPECT_EQ(invoices()[0].text(u"payment_date"), "2025-03-05");
+    EXPECT_EQ(invoices()[0].text(u"payment_date"), "2026-06-10");
     EXPECT_EQ(audit_rows("UPDATE").size(), 1u);
 
     m_view->show_form(id);
     choose(form()->status_box(), "En attente");
     click(form()->button("Enregistrer"));
     EXPECT_EQ(invoices()[0].text(u"payment_status"), "pending");
-    EXPECT_EQ(invoices()[0].text(u"payment_date"), "2025-03-05");
+    EXPECT_EQ(invoices()[0].text(u"payment_date"), "2026-06-10");
 }
 
 TEST_F(BillingScreen, UnknownStoredCodesSurviveAnEdit) {
@@ -282,9 +259,9 @@ TEST_F(BillingScreen, ListFilterTotalExportAndEmptyPeriod) {
     EXPECT_EQ(column(5), QStringList({"En attente", "En attente"}));
     EXPECT_EQ(m_view->total_label()->text(), "Total: 4 000 DA");
 
-    m_save_path = QDir(home()).filePath("factures.csv");
+    answer_save(QDir(home()).filePath("factures.csv"));
     click(m_view->header_button("Exporter"));
-    const auto rows = utils::read_csv_file(m_save_path);
+    const auto rows = utils::read_csv_file(QDir(home()).filePath("factures.csv"));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].first(), "id");
     EXPECT_EQ(rows[0].last(), "patient_name");
@@ -293,16 +270,16 @@ TEST_F(BillingScreen, ListFilterTotalExportAndEmptyPeriod) {
     EXPECT_EQ(rows[2][total], "1500.0");
     EXPECT_EQ(rows[1].last(), "Amel Duvizu");
 
-    m_save_path = QDir(home()).filePath("vide.csv");
+    answer_save(QDir(home()).filePath("vide.csv"));
     type(m_view->start_box(), "2030-01-01");
     m_view->load_invoices();
     click(m_view->header_button("Exporter"));
-    EXPECT_FALSE(QFile::exists(m_save_path));
+    EXPECT_FALSE(QFile::exists(QDir(home()).filePath("vide.csv")));
     EXPECT_TRUE(prompts().empty());
 }
 
 TEST_F(BillingScreen, SelectEditAndDelete) {
-    const qint64 id = add_invoice("2025-03-02", 1500);
+    const qint64 id = add_invoice("2026-06-02", 1500);
     m_view->refresh();
     QTreeWidget* list = m_view->invoice_list();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
@@ -321,7 +298,7 @@ TEST_F(BillingScreen, SelectEditAndDelete) {
     EXPECT_FALSE(m_view->selected_invoice());
 
     // Edited here while deleted at another workstation: nothing stored.
-    const qint64 other = add_invoice("2025-03-03", 800);
+    const qint64 other = add_invoice("2026-06-03", 800);
     m_view->show_form(other);
     {
         db::Connection conn;
@@ -404,7 +381,7 @@ TEST_F(BillingScreen, SaveAndPrintKeepsTheStoredInvoiceOpen) {
     const QStringList pages = m_pages->names(INVOICE_PAGE_PREFIX);
     ASSERT_EQ(pages.size(), 1u);
     const QString html = m_pages->text(pages[0]);
-    EXPECT_TRUE(html.contains("<title>Facture F202500001</title>"));
+    EXPECT_TRUE(html.contains("<title>Facture F202600001</title>"));
     EXPECT_TRUE(html.contains("<td>TOTAL</td><td style=\"text-align:right\">2 000 DA</td>"));
     EXPECT_TRUE(html.contains("<b>DUVIZU Amel</b>"));
     EXPECT_TRUE(html.contains("NIF: 123&lt;b&gt;"));

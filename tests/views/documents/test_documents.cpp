@@ -1,7 +1,7 @@
 #include "app/main_window.h"
 #include "database/database.h"
 #include "support/printed_pages.h"
-#include "support/ui_fixture.h"
+#include "support/screen_fixture.h"
 #include "utils/clock.h"
 #include "views/base/autocomplete_entry.h"
 #include "views/base/print_page.h"
@@ -28,27 +28,23 @@ namespace {
 using prompt::Answer;
 using prompt::Kind;
 
-class DocumentsScreen : public UiTest {
+class DocumentsScreen : public ScreenTest<DocumentsView> {
 protected:
     void SetUp() override {
-        UiTest::SetUp();
-        prepare_database();
+        ScreenTest::SetUp();
         m_pages = std::make_unique<PrintedPages>();
+        // The texts below carry the date of 5 March 2025.
         utils::set_clock([] { return QDateTime(QDate(2025, 3, 5), QTime(9, 30)); });
         db::set_setting("doctor_display_name", "Rudize Darer");
         db::set_setting("cabinet_city", "Blida");
-        m_window = std::make_unique<MainApplication>(db::public_user(*db::get_user(0, "admin")));
-        m_window->show();
-        m_window->show_view(screen::documents);
-        m_view = dynamic_cast<DocumentsView*>(m_window->view(screen::documents));
-        ASSERT_TRUE(m_view);
+        m_view = view();
+        m_window = &window();
         m_patient =
             db::save_patient({{"last_name", "Duvizu"}, {"first_name", "Amel"}, {"birth_date", "1983-01-02"}});
     }
     void TearDown() override {
-        m_window.reset();
+        ScreenTest::TearDown();
         m_pages.reset();
-        UiTest::TearDown();
     }
 
     qint64 add_document(const QString& type, const QString& title, const QString& content = "texte") {
@@ -56,12 +52,7 @@ protected:
             {{"patient_id", m_patient}, {"document_type", type}, {"title", title}, {"content", content}});
     }
     QTreeWidget* list() const { return m_view->document_list(); }
-    QStringList column(int c) const {
-        QStringList out;
-        for (int i = 0; i < list()->topLevelItemCount(); ++i)
-            out << list()->topLevelItem(i)->text(c);
-        return out;
-    }
+    QStringList column(int c) const { return ScreenTestBase::column(list(), c); }
     void select_id(qint64 id) {
         for (int i = 0; i < list()->topLevelItemCount(); ++i) {
             QTreeWidgetItem* item = list()->topLevelItem(i);
@@ -87,10 +78,6 @@ protected:
         box->setCurrentIndex(i);
         emit box->activated(i);
     }
-    static void click(RoundedButton* button) {
-        ASSERT_TRUE(button);
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
     QString reference() const { return QString("Duvizu Amel (%1)").arg(m_patient); }
     QStringList pages() const { return m_pages->names(DOCUMENT_PAGE_PREFIX); }
     QString page_text(const QString& name) const { return m_pages->text(name); }
@@ -100,7 +87,7 @@ protected:
     }
 
     std::unique_ptr<PrintedPages> m_pages;
-    std::unique_ptr<MainApplication> m_window;
+    MainApplication* m_window = nullptr;
     DocumentsView* m_view = nullptr;
     qint64 m_patient = 0;
 };
