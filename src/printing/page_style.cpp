@@ -176,31 +176,30 @@ QString background_declarations(const QString& image_path, const QString& prepri
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return QString();
-    // Built by appending into one reserved string: the image is megabytes
-    // of text, and every intermediate copy of it costs page faults.
+    // Appended piece by piece into one reserved text: the image is several
+    // megabytes, and every intermediate copy of it costs.
     const QByteArray base64 = bytes.toBase64();
     QString out;
     out.reserve(base64.size() + 160);
     out += QLatin1String(" background-image: url('data:image/");
     out += subtype;
     out += QLatin1String(";base64,");
-    out += QLatin1String(base64);
+    out += QLatin1StringView(base64);
     out += QLatin1String("'); background-size: 100% 100%; background-repeat: no-repeat;");
     return out;
 }
 
 QString page_document(const QString& title, const QString& style, const QString& body) {
-    const QString escaped_title = escape_html(title);
-    QString out;
-    out.reserve(style.size() + body.size() + escaped_title.size() + 200);
-    out += QLatin1String("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>");
-    out += escaped_title;
-    out += QLatin1String("</title>\n<style>\n");
-    out += style;
-    out += QLatin1String("</style>\n</head>\n<body onload=\"window.print()\">\n");
-    out += body;
-    out += QLatin1String("</body>\n</html>\n");
-    return out;
+    QString page;
+    page.reserve(style.size() + body.size() + title.size() * 5 + 200);
+    page += QLatin1String("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>");
+    page += escape_html(title);
+    page += QLatin1String("</title>\n<style>\n");
+    page += style;
+    page += QLatin1String("</style>\n</head>\n<body onload=\"window.print()\">\n");
+    page += body;
+    page += QLatin1String("</body>\n</html>\n");
+    return page;
 }
 
 } // namespace printing
