@@ -35,7 +35,7 @@ QString wilaya_name(const QString& stored) {
 }
 
 QString money(const db::Record& invoice, QStringView key) {
-    return escape_html(constants::format_currency(invoice[key].to_variant()));
+    return escape_html(constants::format_currency(invoice[key].to_double()));
 }
 
 QString row(const QString& code, const QString& label, const QString& amount, const QString& css_class = {}) {

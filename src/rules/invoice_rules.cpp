@@ -164,7 +164,7 @@ QStringList list_row(const db::Record& invoice) {
             invoice.text(u"invoice_number"),
             constants::format_date(invoice.text(u"invoice_date")),
             invoice.text(u"patient_name"),
-            constants::format_currency(invoice[u"total_amount"].to_variant()),
+            constants::format_currency(invoice[u"total_amount"].to_double()),
             constants::label_for(constants::PAYMENT_STATUSES, invoice.text(u"payment_status"))};
 }
 
