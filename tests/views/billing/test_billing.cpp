@@ -308,6 +308,37 @@ TEST_F(BillingScreen, SelectEditAndDelete) {
     EXPECT_EQ(prompts().back().title, "Erreur");
     EXPECT_TRUE(invoices().empty());
     EXPECT_TRUE(form());
+
+    // A row gone before it is opened, and a deletion the file refuses.
+    const qint64 kept = add_invoice("2026-06-04", 900);
+    m_view->refresh();
+    {
+        db::Connection conn;
+        conn.exec("CREATE TRIGGER keep_invoices BEFORE DELETE ON invoices BEGIN SELECT RAISE(ABORT, "
+                  "'refuse'); END");
+    }
+    clear_prompts();
+    select_row(m_view->invoice_list(), 0);
+    ASSERT_EQ(form()->invoice_id(), kept);
+    answer({Answer::Yes});
+    click(m_view->header_button("Supprimer"));
+    EXPECT_EQ(prompt_titles(), QStringList({"Confirmer", "Erreur"}));
+    EXPECT_EQ(invoices().size(), 1u);
+    EXPECT_TRUE(form());
+    {
+        db::Connection conn;
+        conn.exec("DROP TRIGGER keep_invoices");
+    }
+    db::save_invoice({{"patient_id", m_patient}, {"invoice_date", "2026-06-05"}});
+    m_view->refresh();
+    {
+        db::Connection conn;
+        conn.exec("DELETE FROM invoices WHERE invoice_date = '2026-06-05'");
+    }
+    clear_prompts();
+    select_row(m_view->invoice_list(), 0);
+    EXPECT_EQ(prompt_titles(), QStringList({"Erreur"}));
+    EXPECT_EQ(form()->invoice_id(), kept) << "the open form stays";
 }
 
 TEST_F(BillingScreen, RevenueCardsCountActsOfEachPeriod) {

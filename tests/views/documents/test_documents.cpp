@@ -160,6 +160,20 @@ TEST_F(DocumentsScreen, DeleteAsksAndNeedsACurrentDocument) {
     select_id(gone);
     EXPECT_EQ(m_view->detail_title()->text(), "CR");
 
+    // A deletion the file refuses is reported; the document stays shown.
+    {
+        db::Connection conn;
+        conn.exec(
+            "CREATE TRIGGER keep_documents BEFORE DELETE ON documents BEGIN SELECT RAISE(ABORT, 'refuse'); "
+            "END");
+    }
+    clear_prompts();
+    answer({Answer::Yes});
+    click(m_view->header_button("Supprimer"));
+    EXPECT_EQ(prompt_titles(), QStringList({"Confirmer", "Erreur"}));
+    EXPECT_TRUE(db::get_document(id));
+    EXPECT_EQ(m_view->panel(), DocumentsView::Panel::Detail);
+
     m_view->new_document();
     clear_prompts();
     click(m_view->header_button("Supprimer"));
