@@ -1,7 +1,9 @@
 #include "app/screens.h"
 
 #include "views/base/app_context.h"
+#include "views/besoins/besoins_view.h"
 #include "views/billing/billing_view.h"
+#include "views/consultations/consultations_view.h"
 #include "views/documents/documents_view.h"
 #include "views/patients/patients_view.h"
 #include "views/settings/settings_view.h"
@@ -13,11 +15,11 @@ const ScreenTable& default_screens() {
         {screen::dashboard, QStringLiteral("Tableau de bord"), {}},
         {screen::patients, QStringLiteral("Patients"), make_screen<PatientsView>},
         {screen::appointments, QStringLiteral("Agenda"), {}},
-        {screen::consultations, QStringLiteral("Consultations"), {}},
+        {screen::consultations, QStringLiteral("Consultations"), make_screen<ConsultationsView>},
         {screen::prescriptions, QStringLiteral("Ordonnances"), {}},
         {screen::documents, QStringLiteral("Documents"), make_screen<DocumentsView>},
         {screen::billing, QStringLiteral("Facturation"), make_screen<BillingView>},
-        {screen::besoins, QStringLiteral("Besoins"), {}},
+        {screen::besoins, QStringLiteral("Besoins"), make_screen<BesoinsView>},
         {screen::settings, QStringLiteral("Parametres"), make_screen<SettingsView>},
     };
     return table;
