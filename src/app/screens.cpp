@@ -3,8 +3,10 @@
 #include "views/appointments/agenda_view.h"
 #include "views/base/app_context.h"
 #include "views/besoins/besoins_view.h"
+#include "views/billing/billing_view.h"
 #include "views/consultations/consultations_view.h"
 #include "views/dashboard/dashboard_view.h"
+#include "views/documents/documents_view.h"
 #include "views/patients/patients_view.h"
 #include "views/prescriptions/prescriptions_view.h"
 #include "views/settings/settings_view.h"
@@ -18,8 +20,8 @@ const ScreenTable& default_screens() {
         {screen::appointments, QStringLiteral("Agenda"), make_screen<AppointmentsView>},
         {screen::consultations, QStringLiteral("Consultations"), make_screen<ConsultationsView>},
         {screen::prescriptions, QStringLiteral("Ordonnances"), make_screen<PrescriptionsView>},
-        {screen::documents, QStringLiteral("Documents"), {}},
-        {screen::billing, QStringLiteral("Facturation"), {}},
+        {screen::documents, QStringLiteral("Documents"), make_screen<DocumentsView>},
+        {screen::billing, QStringLiteral("Facturation"), make_screen<BillingView>},
         {screen::besoins, QStringLiteral("Besoins"), make_screen<BesoinsView>},
         {screen::settings, QStringLiteral("Parametres"), make_screen<SettingsView>},
     };

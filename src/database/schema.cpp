@@ -441,6 +441,9 @@ CREATE INDEX IF NOT EXISTS idx_consultations_date ON consultations(consultation_
 CREATE INDEX IF NOT EXISTS idx_invoices_date ON invoices(invoice_date);
 CREATE INDEX IF NOT EXISTS idx_prescriptions_date ON prescriptions(prescription_date);
 CREATE INDEX IF NOT EXISTS idx_prescription_items_prescription ON prescription_items(prescription_id);
+CREATE INDEX IF NOT EXISTS idx_standalone_acts_date ON standalone_acts(act_date);
+CREATE INDEX IF NOT EXISTS idx_documents_created ON documents(created_at);
+CREATE INDEX IF NOT EXISTS idx_documents_type_created ON documents(document_type, created_at);
 )SQL";
 
 // The dashboard's: the counters read the active patients from the partial

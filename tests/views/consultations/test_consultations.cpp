@@ -7,6 +7,8 @@
 #include "views/base/file_choice.h"
 #include "views/base/placeholder_view.h"
 #include "views/base/rounded_button.h"
+#include "views/billing/billing_view.h"
+#include "views/billing/invoice_form.h"
 #include "views/consultations/consultation_form.h"
 #include "views/consultations/consultations_view.h"
 #include "views/prescriptions/prescription_form.h"
@@ -525,9 +527,10 @@ TEST_F(ConsultationsScreen, SaveAndHandOnToAPrescriptionOrAnInvoice) {
     EXPECT_EQ(form()->header()->text(), "Modifier consultation");
     press("Facture");
     EXPECT_EQ(window().current_view_name(), "billing");
-    auto* billing = dynamic_cast<PlaceholderView*>(window().view("billing"));
-    ASSERT_TRUE(billing);
-    EXPECT_EQ(billing->handed_patient_id(), m_patient);
+    auto* billing = dynamic_cast<BillingView*>(window().view("billing"));
+    ASSERT_TRUE(billing && billing->form());
+    EXPECT_FALSE(billing->form()->invoice_id());
+    EXPECT_EQ(billing->form()->patient_id(), m_patient);
 
     window().show_view("consultations");
     press("Enregistrer");
