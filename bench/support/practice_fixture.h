@@ -29,6 +29,6 @@ void use_practice_home();
 
 inline constexpr const char* kPracticeCacheRoot = "/tmp/calvenor-bench-practice";
 // Change it whenever the generator writes something else.
-inline constexpr const char* kPracticeVersion = "v3";
+inline constexpr const char* kPracticeVersion = "v4";
 
 } // namespace bench

@@ -439,21 +439,37 @@ CREATE INDEX IF NOT EXISTS idx_patients_ssn ON patients(ssn);
 CREATE INDEX IF NOT EXISTS idx_appointments_date ON appointments(appointment_date);
 CREATE INDEX IF NOT EXISTS idx_consultations_date ON consultations(consultation_date);
 CREATE INDEX IF NOT EXISTS idx_invoices_date ON invoices(invoice_date);
+CREATE INDEX IF NOT EXISTS idx_prescriptions_date ON prescriptions(prescription_date);
+CREATE INDEX IF NOT EXISTS idx_prescription_items_prescription ON prescription_items(prescription_id);
+CREATE INDEX IF NOT EXISTS idx_standalone_acts_date ON standalone_acts(act_date);
+CREATE INDEX IF NOT EXISTS idx_documents_created ON documents(created_at);
+CREATE INDEX IF NOT EXISTS idx_documents_type_created ON documents(document_type, created_at);
+)SQL";
+
+// The dashboard's: the counters read the active patients from the partial
+// one; the acts, the pathologies and the lost patients are counted along
+// the others without touching the tables.
+constexpr std::string_view kCreateDashboardIndexes = R"SQL(
+CREATE INDEX IF NOT EXISTS idx_patients_active_created ON patients(created_at) WHERE is_archived = 0;
+CREATE INDEX IF NOT EXISTS idx_consultations_diagnosis ON consultations(diagnosis);
+CREATE INDEX IF NOT EXISTS idx_consultations_patient_date ON consultations(patient_id, consultation_date);
+CREATE INDEX IF NOT EXISTS idx_consultation_acts_act ON consultation_acts(act_id, consultation_id);
+CREATE INDEX IF NOT EXISTS idx_consultation_acts_consultation ON consultation_acts(consultation_id);
 )SQL";
 
 // Lookups and joins by patient, and the parent ids of child rows: without
 // them one patient's list, timeline or a deletion (its reference checks)
 // reads whole tables. Plain indexes only: the secretary's program writes
 // the same file with its own SQLite. One column each: a patient's few rows
-// sort at once, and an older file has every one of these columns.
+// sort at once, and an older file has every one of these columns. (The
+// consultations' patient index, the lines' and the acts' parent indexes
+// come with the dashboard's above.)
 constexpr std::string_view kCreateLookupIndexes = R"SQL(
 CREATE INDEX IF NOT EXISTS idx_patients_parent ON patients(parent_id);
 CREATE INDEX IF NOT EXISTS idx_appointments_patient ON appointments(patient_id);
-CREATE INDEX IF NOT EXISTS idx_consultations_patient ON consultations(patient_id);
 CREATE INDEX IF NOT EXISTS idx_consultations_appointment ON consultations(appointment_id);
 CREATE INDEX IF NOT EXISTS idx_prescriptions_patient ON prescriptions(patient_id);
 CREATE INDEX IF NOT EXISTS idx_prescriptions_consultation ON prescriptions(consultation_id);
-CREATE INDEX IF NOT EXISTS idx_prescription_items_prescription ON prescription_items(prescription_id);
 CREATE INDEX IF NOT EXISTS idx_documents_patient ON documents(patient_id);
 CREATE INDEX IF NOT EXISTS idx_documents_consultation ON documents(consultation_id);
 CREATE INDEX IF NOT EXISTS idx_invoices_patient ON invoices(patient_id);
@@ -463,7 +479,6 @@ CREATE INDEX IF NOT EXISTS idx_vitals_patient ON vitals(patient_id);
 CREATE INDEX IF NOT EXISTS idx_vitals_consultation ON vitals(consultation_id);
 CREATE INDEX IF NOT EXISTS idx_lab_results_patient ON lab_results(patient_id);
 CREATE INDEX IF NOT EXISTS idx_lab_results_consultation ON lab_results(consultation_id);
-CREATE INDEX IF NOT EXISTS idx_consultation_acts_consultation ON consultation_acts(consultation_id);
 CREATE INDEX IF NOT EXISTS idx_flash_prescription_items_flash ON flash_prescription_items(flash_id);
 CREATE INDEX IF NOT EXISTS idx_convention_act_prices_convention ON convention_act_prices(convention_id);
 CREATE INDEX IF NOT EXISTS idx_attachments_patient ON attachments(patient_id);
@@ -522,6 +537,7 @@ void init_database() {
         seed_bilan_catalogue(conn);
     conn.exec(kCreateStandaloneActs);
     conn.exec(kCreateIndexes);
+    conn.exec(kCreateDashboardIndexes);
     conn.exec(kCreateLookupIndexes);
 
     if (table_is_empty(conn, "appointment_types"))
