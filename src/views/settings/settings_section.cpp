@@ -7,8 +7,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QVariant>
 
 namespace {
@@ -45,6 +47,18 @@ QLabel* settings_label(QWidget* parent, const QString& text, int point_size, con
     label->setStyleSheet(
         QStringLiteral("QLabel { color: %1; background: transparent; }").arg(style_color(colour)));
     return label;
+}
+
+QLineEdit* add_box_row(QGridLayout* grid, int row, const QString& label, int label_chars, int box_chars) {
+    QWidget* owner = grid->parentWidget();
+    QLabel* text = settings_label(owner, label, 9, QStringLiteral("text_secondary"));
+    text->setMinimumWidth(chars_width(text, label_chars));
+    auto* box = new QLineEdit(owner);
+    box->setFont(app_font(10));
+    set_width_chars(box, box_chars);
+    grid->addWidget(text, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(box, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    return box;
 }
 
 QString setting_or(const SettingsMap& settings, const QString& key, const QString& fallback) {

@@ -7,6 +7,8 @@
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QGridLayout;
+class QLineEdit;
 class QLabel;
 class QWidget;
 class SettingsView;
@@ -47,6 +49,11 @@ QFrame* last_section_card(QWidget* frame);
 // A transparent label in "Segoe UI" of that size and palette colour.
 QLabel* settings_label(QWidget* parent, const QString& text, int point_size = 9,
                        const QString& colour = QStringLiteral("text"), bool bold = false);
+
+// A row of a settings form: the label (9 pt, text_secondary, label_chars
+// wide) in column 0 of the grid and a one-line box (10 pt, box_chars wide)
+// in column 1.
+QLineEdit* add_box_row(QGridLayout* grid, int row, const QString& label, int label_chars, int box_chars);
 
 // The stored text of key, or fallback when the key has no row (a stored
 // empty text stays empty).

@@ -1,0 +1,107 @@
+#include "views/settings/practice_section.h"
+
+#include "database/settings.h"
+#include "utils/constants.h"
+#include "views/base/prompt.h"
+#include "views/base/style.h"
+#include "views/base/widgets.h"
+#include "views/settings/settings_view.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+struct Row {
+    const char* key;
+    const char* label;
+};
+constexpr Row kRows[] = {{"cabinet_name", "Nom du cabinet"},
+                         {"cabinet_address", "Adresse"},
+                         {"cabinet_phone", "Telephone"},
+                         {"cabinet_email", "Email"},
+                         {"cabinet_nif", "NIF"},
+                         {"cabinet_nis", "NIS"},
+                         {"cabinet_ai", "Article d'imposition"}};
+
+constexpr int kLabelChars = 18;
+constexpr int kBoxChars = 40;
+constexpr int kCityChars = 25;
+
+} // namespace
+
+const QStringList PracticeSection::ENTRY_KEYS = [] {
+    QStringList keys;
+    for (const Row& r : kRows)
+        keys << QString::fromLatin1(r.key);
+    return keys;
+}();
+
+void PracticeSection::build(QWidget* frame) {
+    const bool admin = view().is_admin();
+    QFrame* card = add_section_card(frame, QStringLiteral("Informations du cabinet"));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+
+    auto* rows = new QWidget(card);
+    auto* grid = new QGridLayout(rows);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(4);
+    int row = 0;
+    for (const Row& r : kRows) {
+        QLineEdit* box = add_box_row(grid, row++, QString::fromUtf8(r.label), kLabelChars, kBoxChars);
+        box->setReadOnly(!admin);
+        view().entries()[QString::fromLatin1(r.key)] = box;
+    }
+
+    m_city = add_box_row(grid, row, QStringLiteral("Ville"), kLabelChars, kCityChars);
+    m_city->setReadOnly(!admin);
+    grid->addWidget(settings_label(rows, QStringLiteral("Utilise pour [VILLE] dans les documents"), 8,
+                                   QStringLiteral("text_light")),
+                    row++, 2, Qt::AlignLeft | Qt::AlignVCenter);
+
+    grid->addWidget(settings_label(rows, QStringLiteral("Wilaya"), 9, QStringLiteral("text_secondary")), row,
+                    0, Qt::AlignLeft | Qt::AlignVCenter);
+    m_wilaya = new QComboBox(rows);
+    m_wilaya->setFont(app_font(10));
+    m_wilaya->addItems(constants::WILAYAS);
+    set_width_chars(m_wilaya, kCityChars);
+    m_wilaya->setEnabled(admin);
+    grid->addWidget(m_wilaya, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->setColumnStretch(3, 1);
+    column->addWidget(rows);
+
+    if (admin) {
+        m_save = create_styled_button(
+            card, QStringLiteral("Enregistrer cabinet"), [this] { save_cabinet_settings(); },
+            QStringLiteral("success"));
+        column->addWidget(m_save, 0, Qt::AlignLeft);
+    }
+}
+
+void PracticeSection::load(const SettingsMap& settings) {
+    if (const auto it = settings.constFind(QStringLiteral("cabinet_city")); it != settings.constEnd())
+        m_city->setText(it.value());
+    if (const auto it = settings.constFind(QStringLiteral("cabinet_wilaya")); it != settings.constEnd())
+        fill_choice(m_wilaya, it.value());
+}
+
+void PracticeSection::save_cabinet_settings() {
+    const auto& entries = view().entries();
+    for (const QString& key : ENTRY_KEYS)
+        db::set_setting(key, entries.at(key)->text().trimmed());
+    // The principal doctor's printed name, typed in the accounts block of
+    // the same card, goes with the practice's details.
+    if (const auto doctor = entries.find(QStringLiteral("doctor_display_name")); doctor != entries.end())
+        db::set_setting(QStringLiteral("doctor_display_name"), doctor->second->text().trimmed());
+    db::set_setting(QStringLiteral("cabinet_city"), m_city->text().trimmed());
+    db::set_setting(QStringLiteral("cabinet_wilaya"), m_wilaya->currentText());
+    prompt::info(&view(), QStringLiteral("Cabinet"), QStringLiteral("Informations du cabinet enregistrees."));
+}
