@@ -97,9 +97,8 @@ void ActsSection::load(const SettingsMap& /*settings*/) {
 void ActsSection::load_acts() {
     m_tree->clear();
     for (const db::Record& act : db::get_medical_acts())
-        insert_row(m_tree,
-                   {act.text(u"id"), act.text(u"name"), act.text(u"code"),
-                    sr::act_price_text(act.real(u"default_price")), act.text(u"category")});
+        insert_row(m_tree, {act.text(u"id"), act.text(u"name"), act.text(u"code"),
+                            sr::act_price_text(act.real(u"default_price")), act.text(u"category")});
 }
 
 void ActsSection::add_act() {

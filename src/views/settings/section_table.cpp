@@ -4,6 +4,7 @@
 #include "views/settings/acts_section.h"
 #include "views/settings/agenda_section.h"
 #include "views/settings/correspondents_section.h"
+#include "views/settings/page_layout_sections.h"
 #include "views/settings/practice_section.h"
 
 // A finished section goes in by its include and by naming its part in its
@@ -34,11 +35,11 @@ const std::vector<SectionRow>& settings_sections() {
         {QStringLiteral("ordonnance"),
          QStringLiteral("Modele ordonnance"),
          QStringLiteral("Modele d'ordonnance - Positionnement"),
-         {}},
+         {make_section<PrescriptionLayoutSection>}},
         {QStringLiteral("documents_tpl"),
          QStringLiteral("Modele documents"),
          QStringLiteral("Modele documents medicaux - Impression"),
-         {}},
+         {make_section<DocumentLayoutSection>}},
         {QStringLiteral("flash"),
          QStringLiteral("Ordo. flash"),
          QStringLiteral("Ordonnances flash (modeles pre-remplis)"),
