@@ -10,6 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libxlsxwriter-dev
     gnome-keyring dbus dbus-x11 libsecret-tools
     fonts-dejavu-core
+    chromium poppler-utils
 )
 
 missing=()

@@ -314,7 +314,32 @@ void generate_practice(const QString& home_root, const PracticeSize& size) {
                 .run();
         }
     }
-    conn.exec("ANALYZE");
+
+    {
+        // Certificates, letters and reports of about 2 kB: a paragraph
+        // template filled for the patient, repeated to the size.
+        const QStringList types = {"certificate", "sick_leave", "referral", "report",
+                                   "aptitude",    "bilan",      "other"};
+        const QString paragraph = QStringLiteral(
+            "Je soussigne, Docteur en medecine, certifie avoir examine ce jour le patient %1 et "
+            "constate %2. L'etat de sante necessite un suivi regulier, un traitement adapte et un "
+            "controle dans les meilleurs delais. Certificat remis a l'interesse pour servir et valoir "
+            "ce que de droit. ");
+        db::Statement st =
+            conn.prepare("INSERT INTO documents (patient_id, document_type, title, content, created_at) "
+                         "VALUES (?1, ?2, ?3, ?4, ?5)");
+        for (int i = 0; i < size.documents; ++i) {
+            const QString type = dice.pick(types);
+            const QString name = dice.pick(kFirstNames) + u' ' + dice.pick(kLastNames);
+            QString content;
+            while (content.size() < 2000)
+                content += paragraph.arg(name, dice.pick(kDiagnoses).isEmpty() ? QStringLiteral("un bon etat")
+                                                                               : dice.pick(kDiagnoses));
+            st.bind({any_patient(), type, constants::label_for(constants::DOCUMENT_TYPES, type), content,
+                     stamp(day_in_decade(), dice)})
+                .run();
+        }
+    }
 }
 
 void use_practice_home() {

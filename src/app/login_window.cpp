@@ -4,6 +4,7 @@
 #include "utils/constants.h"
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
+#include "views/base/widgets.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -20,13 +21,6 @@ namespace {
 
 constexpr int kWidth = 450;
 constexpr int kHeight = 520;
-
-QLabel* label(QWidget* parent, const QString& text, const QFont& font, const QString& colour) {
-    auto* out = new QLabel(text, parent);
-    out->setFont(font);
-    out->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour));
-    return out;
-}
 
 QLineEdit* field(QWidget* parent) {
     auto* out = new QLineEdit(parent);
@@ -59,9 +53,10 @@ void LoginWindow::build_ui() {
     auto* header_layout = new QVBoxLayout(header);
     header_layout->setSpacing(2);
     header_layout->addStretch();
-    header_layout->addWidget(label(header, constants::APP_NAME, app_font(24, true), QStringLiteral("white")),
-                             0, Qt::AlignHCenter);
-    header_layout->addWidget(label(header, constants::APP_SUBTITLE, app_font(9), QStringLiteral("#B8E6C8")),
+    header_layout->addWidget(
+        create_text_label(header, constants::APP_NAME, 24, QStringLiteral("#FFFFFF"), true), 0,
+        Qt::AlignHCenter);
+    header_layout->addWidget(create_text_label(header, constants::APP_SUBTITLE, 9, QStringLiteral("#B8E6C8")),
                              0, Qt::AlignHCenter);
     header_layout->addStretch();
     layout->addWidget(header);
@@ -88,14 +83,16 @@ void LoginWindow::build_ui() {
     auto* form = new QVBoxLayout(card);
     form->setContentsMargins(30, 25, 30, 20);
     form->setSpacing(0);
-    form->addWidget(label(card, QStringLiteral("Connexion"), app_font(16, true), color("text")));
+    form->addWidget(create_text_label(card, QStringLiteral("Connexion"), 16, QStringLiteral("text"), true));
     form->addSpacing(20);
-    form->addWidget(label(card, QStringLiteral("Identifiant"), app_font(10), color("text_secondary")));
+    form->addWidget(
+        create_text_label(card, QStringLiteral("Identifiant"), 10, QStringLiteral("text_secondary")));
     form->addSpacing(5);
     m_username_entry = field(card);
     form->addWidget(m_username_entry);
     form->addSpacing(15);
-    form->addWidget(label(card, QStringLiteral("Mot de passe"), app_font(10), color("text_secondary")));
+    form->addWidget(
+        create_text_label(card, QStringLiteral("Mot de passe"), 10, QStringLiteral("text_secondary")));
     form->addSpacing(5);
     m_password_entry = field(card);
     m_password_entry->setEchoMode(QLineEdit::Password);
@@ -111,7 +108,7 @@ void LoginWindow::build_ui() {
         card, QStringLiteral("Se connecter"), [this] { login(); }, colors, app_font(12, true));
     form->addWidget(m_login_button, 0, Qt::AlignHCenter);
     form->addSpacing(10);
-    m_error_label = label(card, QString(), app_font(9), color("danger"));
+    m_error_label = create_text_label(card, QString(), 9, QStringLiteral("danger"));
     form->addWidget(m_error_label);
     form->addStretch();
 

@@ -9,10 +9,10 @@
 #include "utils/constants.h"
 #include "views/base/autocomplete_entry.h"
 #include "views/base/base_view.h"
+#include "views/base/placeholder_view.h"
 #include "views/base/prompt.h"
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
-#include "views/base/placeholder_view.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -432,7 +432,12 @@ bool MainApplication::hand_off(const QString& name, qint64 patient_id) {
             throw std::runtime_error(QStringLiteral("L'ecran %1 n'a pas pu etre ouvert:\n%2")
                                          .arg(entry(name)->label, panel->failure())
                                          .toStdString());
-        static_cast<BaseView*>(it->second)->open_patient_form(patient_id);
+        auto* target = static_cast<BaseView*>(it->second);
+        if (!target->accepts_patient_hand_off())
+            throw std::runtime_error(QStringLiteral("L'ecran %1 n'ouvre pas de formulaire pour un patient.")
+                                         .arg(entry(name)->label)
+                                         .toStdString());
+        target->open_patient_form(patient_id);
         opened = true;
     });
     return opened;

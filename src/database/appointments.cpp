@@ -23,8 +23,8 @@ Records get_appointments(const QString& day, std::optional<qint64> patient_id, c
     return conn.query(filter.sql(kBase, kOrder), filter.params());
 }
 
-qint64 save_appointment(const Record& data, std::optional<qint64> appointment_id, int* changed) {
-    return save_record(QStringLiteral("appointments"), data, appointment_id, changed);
+qint64 save_appointment(const Record& data, std::optional<qint64> appointment_id) {
+    return save_record(QStringLiteral("appointments"), data, appointment_id);
 }
 
 void delete_appointment(qint64 appointment_id) {

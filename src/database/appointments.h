@@ -14,9 +14,8 @@ namespace db {
 Records get_appointments(const QString& day = QString(), std::optional<qint64> patient_id = std::nullopt,
                          const QString& status = QString(), const QString& start_date = QString(),
                          const QString& end_date = QString());
-// Save pattern (see save_pattern.h, also for changed).
-qint64 save_appointment(const Record& data, std::optional<qint64> appointment_id = std::nullopt,
-                        int* changed = nullptr);
+// Save pattern (see save_pattern.h).
+qint64 save_appointment(const Record& data, std::optional<qint64> appointment_id = std::nullopt);
 void delete_appointment(qint64 appointment_id);
 // Appointments dated today (local date), of any status.
 qint64 count_appointments_today();

@@ -21,8 +21,8 @@ Records get_medical_acts(bool active_only) {
                    "SELECT * FROM medical_acts WHERE is_active = 1 ORDER BY category, name", active_only);
 }
 
-qint64 save_medical_act(const Record& data, std::optional<qint64> act_id, int* changed) {
-    return save_record(QStringLiteral("medical_acts"), data, act_id, changed);
+qint64 save_medical_act(const Record& data, std::optional<qint64> act_id) {
+    return save_record(QStringLiteral("medical_acts"), data, act_id);
 }
 
 void delete_medical_act(qint64 act_id) {
@@ -51,8 +51,8 @@ std::optional<Record> get_custom_template(qint64 template_id) {
     return get_record(QStringLiteral("document_templates"), template_id);
 }
 
-qint64 save_custom_template(const Record& data, std::optional<qint64> template_id, int* changed) {
-    return save_record(QStringLiteral("document_templates"), data, template_id, changed);
+qint64 save_custom_template(const Record& data, std::optional<qint64> template_id) {
+    return save_record(QStringLiteral("document_templates"), data, template_id);
 }
 
 void delete_custom_template(qint64 template_id) {
@@ -70,8 +70,7 @@ std::optional<Record> get_flash_prescription(qint64 flash_id) {
     return get_record(QStringLiteral("flash_prescriptions"), flash_id);
 }
 
-qint64 save_flash_prescription(const QString& name, const Records& items, std::optional<qint64> flash_id,
-                               int* changed) {
+qint64 save_flash_prescription(const QString& name, const Records& items, std::optional<qint64> flash_id) {
     static const QStringList kLineColumns = {
         QStringLiteral("medication_name"), QStringLiteral("dosage"),      QStringLiteral("form"),
         QStringLiteral("route"),           QStringLiteral("frequency"),   QStringLiteral("duration"),
@@ -89,7 +88,7 @@ qint64 save_flash_prescription(const QString& name, const Records& items, std::o
         lines.push_back(std::move(line));
     }
     return save_with_children(QStringLiteral("flash_prescriptions"), {{QStringLiteral("name"), name}},
-                              flash_id, changed, QStringLiteral("flash_prescription_items"),
+                              flash_id, QStringLiteral("flash_prescription_items"),
                               QStringLiteral("flash_id"), lines);
 }
 
@@ -116,8 +115,8 @@ std::optional<Record> get_convention(qint64 convention_id) {
     return get_record(QStringLiteral("conventions"), convention_id);
 }
 
-qint64 save_convention(const Record& data, std::optional<qint64> convention_id, int* changed) {
-    return save_record(QStringLiteral("conventions"), data, convention_id, changed);
+qint64 save_convention(const Record& data, std::optional<qint64> convention_id) {
+    return save_record(QStringLiteral("conventions"), data, convention_id);
 }
 
 void delete_convention(qint64 convention_id) {
@@ -149,8 +148,8 @@ std::optional<Record> get_whatsapp_template(qint64 template_id) {
     return get_record(QStringLiteral("whatsapp_alert_templates"), template_id);
 }
 
-qint64 save_whatsapp_template(const Record& data, std::optional<qint64> template_id, int* changed) {
-    return save_record(QStringLiteral("whatsapp_alert_templates"), data, template_id, changed);
+qint64 save_whatsapp_template(const Record& data, std::optional<qint64> template_id) {
+    return save_record(QStringLiteral("whatsapp_alert_templates"), data, template_id);
 }
 
 void delete_whatsapp_template(qint64 template_id) {
@@ -166,8 +165,8 @@ Records get_vaccinations(qint64 patient_id) {
     return conn.query(kOfPatient, {patient_id});
 }
 
-qint64 save_vaccination(const Record& data, std::optional<qint64> vaccination_id, int* changed) {
-    return save_record(QStringLiteral("vaccinations"), data, vaccination_id, changed);
+qint64 save_vaccination(const Record& data, std::optional<qint64> vaccination_id) {
+    return save_record(QStringLiteral("vaccinations"), data, vaccination_id);
 }
 
 Records get_standalone_acts(std::optional<qint64> patient_id, const QString& start_date,

@@ -15,16 +15,19 @@ namespace db {
 namespace {
 constexpr int kBusyTimeoutMs = 5000;
 
-QString message_of(sqlite3* db, int rc) {
-    if (db)
-        return QString::fromUtf8(sqlite3_errmsg(db));
-    return QString::fromUtf8(sqlite3_errstr(rc));
+// The engine's message and extended result code for a failed call.
+Error error_of(sqlite3* db, int rc) {
+    if (db) {
+        const int code = sqlite3_extended_errcode(db);
+        return Error(QString::fromUtf8(sqlite3_errmsg(db)), code != SQLITE_OK ? code : rc);
+    }
+    return Error(QString::fromUtf8(sqlite3_errstr(rc)), rc);
 }
 } // namespace
 
 void check(sqlite3* db, int rc) {
     if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
-        throw Error(message_of(db, rc));
+        throw error_of(db, rc);
 }
 
 // --- Statement -------------------------------------------------------------
@@ -85,7 +88,7 @@ bool Statement::step() {
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    throw Error(message_of(m_db, rc));
+    throw error_of(m_db, rc);
 }
 
 void Statement::run() {
@@ -156,11 +159,12 @@ void Connection::open(Access access) {
     const int rc = sqlite3_open_v2(path.constData(), &m_db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        const QString msg = message_of(m_db, rc);
+        const Error error = error_of(m_db, rc);
         close();
-        throw Error(msg);
+        throw error;
     }
     try {
+        sqlite3_extended_result_codes(m_db, 1);
         // A misspelt "column" must be an error, not a string literal.
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
@@ -200,10 +204,10 @@ Connection::~Connection() noexcept(false) {
         } else {
             const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
             if (rc != SQLITE_OK) {
-                const QString msg = message_of(m_db, rc);
+                const Error error = error_of(m_db, rc);
                 sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
                 close();
-                throw Error(msg);
+                throw error;
             }
         }
     }
@@ -216,9 +220,9 @@ void Connection::commit() {
     m_in_transaction = false;
     const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        const QString msg = message_of(m_db, rc);
+        const Error error = error_of(m_db, rc);
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw Error(msg);
+        throw error;
     }
 }
 
@@ -231,9 +235,11 @@ void Connection::exec(std::string_view sql) {
     const std::string text(sql);
     const int rc = sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
-        const QString msg = err ? QString::fromUtf8(err) : message_of(m_db, rc);
+        Error error = error_of(m_db, rc);
+        if (err)
+            error = Error(QString::fromUtf8(err), error.code());
         sqlite3_free(err);
-        throw Error(msg);
+        throw error;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "database/consultations.h"
 
 #include "database/connection.h"
+#include "database/error.h"
 #include "database/list_filter.h"
 #include "database/paths.h"
 
@@ -11,6 +12,7 @@
 namespace db {
 namespace {
 const QString kTable = QStringLiteral("consultations");
+const QString kActsTable = QStringLiteral("consultation_acts");
 } // namespace
 
 Records get_consultations(std::optional<qint64> patient_id, int limit) {
@@ -29,8 +31,27 @@ std::optional<Record> get_consultation(qint64 consultation_id) {
     return get_record(kTable, consultation_id);
 }
 
-qint64 save_consultation(const Record& data, std::optional<qint64> consultation_id, int* changed) {
-    return save_record(kTable, data, consultation_id, changed);
+qint64 save_consultation(const Record& data, std::optional<qint64> consultation_id) {
+    return save_record(kTable, data, consultation_id);
+}
+
+qint64 save_consultation_all(const ConsultationSave& save) {
+    static const QString kConsultationId = QStringLiteral("consultation_id");
+    Connection conn(Access::Write);
+    // An update of a consultation deleted meanwhile raises StaleRecord.
+    const qint64 id = save_record(conn, kTable, save.data, save.consultation_id);
+    replace_act_prices(conn, kActsTable, kConsultationId, QStringLiteral("price"), id, save.acts);
+    if (save.vitals) {
+        Record row = *save.vitals;
+        row.set(kConsultationId, id);
+        save_record(conn, QStringLiteral("vitals"), row, std::nullopt);
+    }
+    for (const Record& attachment : save.attachments) {
+        Record row = attachment;
+        row.set(kConsultationId, id);
+        save_record(conn, QStringLiteral("attachments"), row, std::nullopt);
+    }
+    return id;
 }
 
 void delete_consultation(qint64 consultation_id) {
@@ -62,8 +83,8 @@ Records get_consultation_acts(qint64 consultation_id) {
 }
 
 void save_consultation_acts(qint64 consultation_id, const ActPrices& acts) {
-    replace_act_prices(QStringLiteral("consultation_acts"), QStringLiteral("consultation_id"),
-                       QStringLiteral("price"), consultation_id, acts);
+    replace_act_prices(kActsTable, QStringLiteral("consultation_id"), QStringLiteral("price"),
+                       consultation_id, acts);
 }
 
 Records get_vitals(qint64 patient_id, int limit) {

@@ -12,9 +12,23 @@ namespace db {
 // Consultations with patient_name, newest consultation_date first.
 Records get_consultations(std::optional<qint64> patient_id = std::nullopt, int limit = 100);
 std::optional<Record> get_consultation(qint64 consultation_id);
-// Save pattern (see save_pattern.h, also for changed).
-qint64 save_consultation(const Record& data, std::optional<qint64> consultation_id = std::nullopt,
-                         int* changed = nullptr);
+// Save pattern (see save_pattern.h).
+qint64 save_consultation(const Record& data, std::optional<qint64> consultation_id = std::nullopt);
+// What one save of the consultation form writes.
+struct ConsultationSave {
+    Record data; // consultation columns
+    std::optional<qint64> consultation_id;
+    ActPrices acts;               // replace the consultation's acts as a whole set
+    std::optional<Record> vitals; // one new vital-signs row
+    Records attachments;          // new attachment rows
+};
+// All of it in one transaction: the consultation (save pattern), its acts,
+// the vital-signs row and the attachment rows, each child row given the
+// consultation's id. Returns that id. An update of a consultation that no
+// longer exists (deleted from another workstation) raises db::Error and
+// stores nothing, like any other failure.
+qint64 save_consultation_all(const ConsultationSave& save);
+
 // In one transaction: the consultation's acts and vital-sign rows go, its
 // attachments stay with the patient (consultation_id set to NULL), then
 // the consultation itself. Other records that name it (a prescription, a

@@ -27,8 +27,8 @@ std::optional<Record> get_document(qint64 document_id) {
     return conn.query_one(kOne, {document_id});
 }
 
-qint64 save_document(const Record& data, std::optional<qint64> document_id, int* changed) {
-    return save_record(QStringLiteral("documents"), data, document_id, changed);
+qint64 save_document(const Record& data, std::optional<qint64> document_id) {
+    return save_record(QStringLiteral("documents"), data, document_id);
 }
 
 void delete_document(qint64 document_id) {

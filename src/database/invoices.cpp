@@ -32,7 +32,7 @@ QString format_invoice_number(int year, qint64 sequence) {
     return u'F' + QString::number(year) + QString::number(sequence).rightJustified(5, u'0');
 }
 
-qint64 save_invoice(const Record& data, std::optional<qint64> invoice_id, int* changed) {
+qint64 save_invoice(const Record& data, std::optional<qint64> invoice_id) {
     // The year's numbers sit in one range of the unique index on
     // invoice_number: "F2025" and a digit, from "F20250" up to "F2025:"
     // (':' follows '9'). The sequence is the run of digits after the year,
@@ -49,7 +49,7 @@ qint64 save_invoice(const Record& data, std::optional<qint64> invoice_id, int* c
     Connection conn(Access::Write);
     if (invoice_id) {
         row.remove(number_key);
-        return save_record(conn, table, row, invoice_id, changed);
+        return save_record(conn, table, row, invoice_id);
     }
     const int year = utils::today().year();
     const QString prefix = u'F' + QString::number(year);
@@ -57,7 +57,7 @@ qint64 save_invoice(const Record& data, std::optional<qint64> invoice_id, int* c
     if (highest == std::numeric_limits<qint64>::max())
         throw Error(QStringLiteral("invoice numbers of %1 are exhausted").arg(year));
     row.set(number_key, format_invoice_number(year, highest + 1));
-    return save_record(conn, table, row, std::nullopt, changed);
+    return save_record(conn, table, row, std::nullopt);
 }
 
 std::optional<Record> get_patient_convention(qint64 patient_id) {

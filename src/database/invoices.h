@@ -12,11 +12,10 @@ namespace db {
 // applies (dates inclusive, status a payment_status code).
 Records get_invoices(std::optional<qint64> patient_id = std::nullopt, const QString& start_date = QString(),
                      const QString& end_date = QString(), const QString& status = QString(), int limit = 200);
-// Save pattern (see save_pattern.h, also for changed). A new invoice gets
+// Save pattern (see save_pattern.h). A new invoice gets
 // the next number of the current year, whatever the map holds, in the same
 // write transaction as its insert; an update never changes the number.
-qint64 save_invoice(const Record& data, std::optional<qint64> invoice_id = std::nullopt,
-                    int* changed = nullptr);
+qint64 save_invoice(const Record& data, std::optional<qint64> invoice_id = std::nullopt);
 
 // "F", the year and the sequence on at least five digits: F202500001.
 QString format_invoice_number(int year, qint64 sequence);

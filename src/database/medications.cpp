@@ -170,7 +170,9 @@ constexpr std::u16string_view kFieldAliases[kFieldCount][5] = {
     {u"conditionnement", u"presentation", u"cond"},
 };
 
-// The header is looked for in the first rows only.
+// The header is looked for in the first rows only: by the sheet's own
+// numbers, and by the count of rows read, so that rows all numbered 1 are
+// not kept without end.
 constexpr qint64 kHeaderSearchRows = 10;
 // Past this many rejected rows the workbook is plainly not a catalogue.
 constexpr int kMaxImportErrors = 50;
@@ -195,7 +197,7 @@ OpenedWorkbook open_workbook(const QString& path) {
     utils::XlsxRow row;
     while (wb.reader->next_row(row)) {
         rows.push_back(row);
-        if (row.number > kHeaderSearchRows)
+        if (row.number > kHeaderSearchRows || static_cast<qint64>(rows.size()) > kHeaderSearchRows)
             break;
         for (int column = 0; column < static_cast<int>(row.cells.size()); ++column) {
             const utils::XlsxCell& cell = row.cell(column);
@@ -223,6 +225,8 @@ OpenedWorkbook open_workbook(const QString& path) {
     for (utils::XlsxRow& r : rows)
         if (r.number > header_row)
             wb.first_rows.push_back(std::move(r));
+    // Cells right of the last header column are never read.
+    wb.reader->set_max_columns(*std::max_element(wb.columns.begin(), wb.columns.end()) + 1);
     return wb;
 }
 
@@ -317,13 +321,18 @@ MedicationImportResult import_rows(Connection& conn, OpenedWorkbook& wb, QHash<M
         return true;
     };
 
-    for (const utils::XlsxRow& row : wb.first_rows)
-        if (!take(row))
-            return result;
-    utils::XlsxRow row;
-    while (wb.reader->next_row(row))
-        if (!take(row))
-            break;
+    const auto read_rows = [&] {
+        for (const utils::XlsxRow& row : wb.first_rows)
+            if (!take(row))
+                return;
+        utils::XlsxRow row;
+        while (wb.reader->next_row(row))
+            if (!take(row))
+                return;
+    };
+    read_rows();
+    // Also after an early stop: a damaged sheet leaves nothing written.
+    wb.reader->finish();
     return result;
 }
 

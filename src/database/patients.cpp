@@ -32,8 +32,8 @@ std::optional<Record> get_patient(qint64 patient_id) {
     return get_record(kTable, patient_id);
 }
 
-qint64 save_patient(const Record& data, std::optional<qint64> patient_id, int* changed) {
-    return save_record(kTable, data, patient_id, changed);
+qint64 save_patient(const Record& data, std::optional<qint64> patient_id) {
+    return save_record(kTable, data, patient_id);
 }
 
 void delete_patient(qint64 patient_id, bool hard) {

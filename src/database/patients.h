@@ -15,9 +15,8 @@ Records get_patients(const QString& search = QString(), bool archived = false, i
                      int offset = 0);
 // The patient, archived or not.
 std::optional<Record> get_patient(qint64 patient_id);
-// Save pattern (see save_pattern.h, also for changed).
-qint64 save_patient(const Record& data, std::optional<qint64> patient_id = std::nullopt,
-                    int* changed = nullptr);
+// Save pattern (see save_pattern.h).
+qint64 save_patient(const Record& data, std::optional<qint64> patient_id = std::nullopt);
 // Archives the patient; hard deletes the row instead (refused by the
 // database while any record names the patient).
 void delete_patient(qint64 patient_id, bool hard = false);

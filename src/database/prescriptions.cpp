@@ -18,9 +18,8 @@ Records get_prescriptions(std::optional<qint64> patient_id, int limit) {
     return conn.query(filter.sql(kBase, kOrder), filter.params());
 }
 
-qint64 save_prescription(const Record& data, const Records& items, std::optional<qint64> prescription_id,
-                         int* changed) {
-    return save_with_children(QStringLiteral("prescriptions"), data, prescription_id, changed,
+qint64 save_prescription(const Record& data, const Records& items, std::optional<qint64> prescription_id) {
+    return save_with_children(QStringLiteral("prescriptions"), data, prescription_id,
                               QStringLiteral("prescription_items"), QStringLiteral("prescription_id"), items);
 }
 

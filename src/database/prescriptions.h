@@ -10,10 +10,10 @@ namespace db {
 Records get_prescriptions(std::optional<qint64> patient_id = std::nullopt, int limit = 100);
 // One transaction: the header is updated (given columns) or inserted, then
 // the lines are replaced as a whole set, each with prescription_id and its
-// position from 0 as sort_order. Returns the prescription id. changed: see
-// save_pattern.h (it counts the header).
+// position from 0 as sort_order. Returns the prescription id. An update of a
+// header that no longer exists raises StaleRecord and writes nothing.
 qint64 save_prescription(const Record& data, const Records& items,
-                         std::optional<qint64> prescription_id = std::nullopt, int* changed = nullptr);
+                         std::optional<qint64> prescription_id = std::nullopt);
 // Its lines in sort_order.
 Records get_prescription_items(qint64 prescription_id);
 // One transaction: its lines, then the header.

@@ -99,8 +99,7 @@ QString quote_identifier(const QString& name) {
     return u'"' + quoted + u'"';
 }
 
-qint64 save_record(Connection& conn, const QString& table, const Record& data, std::optional<qint64> id,
-                   int* changed) {
+qint64 save_record(Connection& conn, const QString& table, const Record& data, std::optional<qint64> id) {
     Record row = data;
     const QSet<QString>& columns = checked_columns(conn, table, row.keys());
     const QString stamp = utils::now_iso();
@@ -110,28 +109,25 @@ qint64 save_record(Connection& conn, const QString& table, const Record& data, s
         row.remove(kCreatedAt);
         Params params = values_of(row);
         params.push_back(*id);
-        const int n = conn.execute(update_sql(table, row.keys()).toStdString(), params);
-        if (changed)
-            *changed = n;
+        if (conn.execute(update_sql(table, row.keys()).toStdString(), params) == 0)
+            throw StaleRecord(table, *id);
         return *id;
     }
     if (columns.contains(kCreatedAt))
         row.set(kCreatedAt, stamp);
-    const int n = conn.execute(insert_sql(table, row.keys()).toStdString(), values_of(row));
-    if (changed)
-        *changed = n;
+    conn.execute(insert_sql(table, row.keys()).toStdString(), values_of(row));
     return conn.last_insert_id();
 }
 
-qint64 save_record(const QString& table, const Record& data, std::optional<qint64> id, int* changed) {
+qint64 save_record(const QString& table, const Record& data, std::optional<qint64> id) {
     Connection conn(Access::Write);
-    return save_record(conn, table, data, id, changed);
+    return save_record(conn, table, data, id);
 }
 
-qint64 save_with_children(const QString& table, const Record& data, std::optional<qint64> id, int* changed,
+qint64 save_with_children(const QString& table, const Record& data, std::optional<qint64> id,
                           const QString& child_table, const QString& parent_column, const Records& children) {
     Connection conn(Access::Write);
-    const qint64 parent = save_record(conn, table, data, id, changed);
+    const qint64 parent = save_record(conn, table, data, id);
     if (id)
         delete_children(conn, child_table, parent_column, parent);
     // Lines of one list usually share their keys: one statement serves them.
@@ -156,6 +152,11 @@ qint64 save_with_children(const QString& table, const Record& data, std::optiona
 void replace_act_prices(const QString& child_table, const QString& parent_column, const QString& price_column,
                         qint64 parent_id, const ActPrices& pairs) {
     Connection conn(Access::Write);
+    replace_act_prices(conn, child_table, parent_column, price_column, parent_id, pairs);
+}
+
+void replace_act_prices(Connection& conn, const QString& child_table, const QString& parent_column,
+                        const QString& price_column, qint64 parent_id, const ActPrices& pairs) {
     delete_children(conn, child_table, parent_column, parent_id);
     Statement st = conn.prepare(QStringLiteral("INSERT INTO %1 (%2, act_id, %3) VALUES (?1, ?2, ?3)")
                                     .arg(quote_identifier(child_table), quote_identifier(parent_column),

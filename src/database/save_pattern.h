@@ -22,15 +22,12 @@ class Connection;
 // update) and returns the id. Without: inserts, stamping created_at and
 // updated_at where the table has them, and returns the new id.
 //
-// changed, when given, receives the number of rows the statement changed:
-// 0 after an update means no row has that id any more (deleted meanwhile
-// by another workstation), which the screens report as an error instead of
-// a success.
-qint64 save_record(Connection& conn, const QString& table, const Record& data, std::optional<qint64> id,
-                   int* changed = nullptr);
+// An update that matches no row (deleted meanwhile by another workstation)
+// raises StaleRecord: a save never reports success for what it did not
+// write.
+qint64 save_record(Connection& conn, const QString& table, const Record& data, std::optional<qint64> id);
 // The same on its own connection use.
-qint64 save_record(const QString& table, const Record& data, std::optional<qint64> id,
-                   int* changed = nullptr);
+qint64 save_record(const QString& table, const Record& data, std::optional<qint64> id);
 
 // (act id, price) pairs: the acts of a consultation, the per-act prices of
 // a convention.
@@ -39,15 +36,18 @@ using ActPrices = std::vector<std::pair<qint64, double>>;
 // Child rows are written as a whole set: every child of the parent is
 // deleted, then the new list inserted in order, all in one transaction.
 //
-// Saves the parent row of table (save pattern, changed as above), then
+// Saves the parent row of table (save pattern, StaleRecord as above), then
 // replaces its children in child_table: each row gets parent_column set to
 // the parent's id and sort_order set to its position from 0. Returns the id.
-qint64 save_with_children(const QString& table, const Record& data, std::optional<qint64> id, int* changed,
+qint64 save_with_children(const QString& table, const Record& data, std::optional<qint64> id,
                           const QString& child_table, const QString& parent_column, const Records& children);
 // Replaces the (act id, price) rows of a parent: parent_column, act_id and
 // price_column per pair, in list order.
 void replace_act_prices(const QString& child_table, const QString& parent_column, const QString& price_column,
                         qint64 parent_id, const ActPrices& pairs);
+// The same within a caller's transaction.
+void replace_act_prices(Connection& conn, const QString& child_table, const QString& parent_column,
+                        const QString& price_column, qint64 parent_id, const ActPrices& pairs);
 // Deletes the children of the row, then the row, in one transaction.
 void delete_with_children(const QString& table, qint64 id, const QString& child_table,
                           const QString& parent_column);

@@ -233,8 +233,8 @@ namespace {
 // and day and month of one or two; the whole text must be the date.
 std::optional<QDate> read_date(const QString& text, bool year_first, QChar separator) {
     const QString sep = QRegularExpression::escape(QString(separator));
-    const QString pattern = year_first ? QStringLiteral("^(\\d{4})%1(\\d{1,2})%1(\\d{1,2})$").arg(sep)
-                                       : QStringLiteral("^(\\d{1,2})%1(\\d{1,2})%1(\\d{4})$").arg(sep);
+    const QString pattern = year_first ? QStringLiteral("^(\\d{4})%1(\\d{1,2})%1(\\d{1,2})\\z").arg(sep)
+                                       : QStringLiteral("^(\\d{1,2})%1(\\d{1,2})%1(\\d{4})\\z").arg(sep);
     const QRegularExpression re(pattern);
     const auto match = re.match(text);
     if (!match.hasMatch()) {
@@ -265,7 +265,7 @@ struct DateTimeParts {
 std::optional<DateTimeParts> read_iso_date_time(const QString& text) {
     static const QRegularExpression re(QStringLiteral(
         "^(\\d{4})-(\\d{2})-(\\d{2})"
-        "(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.\\d+)?)?(?:Z|[+-]\\d{2}(?::?\\d{2}(?::?\\d{2})?)?)?)?$"));
+        "(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.\\d+)?)?(?:Z|[+-]\\d{2}(?::?\\d{2}(?::?\\d{2})?)?)?)?\\z"));
     const auto match = re.match(text);
     if (!match.hasMatch()) {
         return std::nullopt;

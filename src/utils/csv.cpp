@@ -135,7 +135,10 @@ std::vector<QStringList> read_csv_file(const QString& path) {
     if (file.error() != QFileDevice::NoError)
         throw db::Error(QStringLiteral("Impossible de lire le fichier %1: %2")
                             .arg(QDir::toNativeSeparators(path), file.errorString()));
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    // The decoder keeps the byte-order mark: parse_csv removes exactly one,
+    // and a second U+FEFF is the first field's own text.
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError())
         throw db::Error(QStringLiteral("Le fichier %1 n'est pas un texte UTF-8 valide")

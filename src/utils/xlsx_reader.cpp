@@ -10,7 +10,9 @@
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipfileinfo.h>
+#include <quazip/unzip.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -21,6 +23,109 @@ namespace {
 // Excel's last column, XFD: a reference beyond it is damage, and would
 // otherwise make one row allocate without bound.
 constexpr int kMaxColumns = 16384;
+// Excel's last row: a number beyond it is damage.
+constexpr qint64 kMaxSheetRows = 1'048'576;
+// A real start tag has a handful of attributes (a sheet's root, with its
+// namespaces, a few dozen) and well under a kilobyte. Qt's reader checks
+// attributes against each other, so a tag with thousands would take it
+// seconds: such a part is refused before the reader sees it.
+constexpr int kMaxAttributes = 100;
+constexpr qint64 kMaxTagBytes = 64 * 1024;
+
+// What the guard refused in a part.
+enum class Refusal { None, Dtd, Tag };
+
+// Passes a part's bytes through to the XML reader, refusing what no
+// workbook holds: a document type declaration (its entities would expand
+// past every size limit) and start tags of absurd size or attribute count.
+// A refusal ends the data; the reader then reports it instead of the XML
+// error that follows.
+class PartGuard : public QIODevice {
+public:
+    explicit PartGuard(QIODevice* source)
+        : m_source(source) {
+        open(QIODevice::ReadOnly);
+    }
+
+    Refusal refusal() const { return m_refusal; }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 max_size) override {
+        if (m_refusal != Refusal::None)
+            return -1;
+        const qint64 n = m_source->read(data, max_size);
+        if (n <= 0)
+            return n;
+        for (qint64 i = 0; i < n; ++i)
+            if (!scan(data[i]))
+                return -1;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    enum class State { Text, TagStart, Tag, Quoted, Declaration };
+
+    bool refuse(Refusal why) {
+        m_refusal = why;
+        return false;
+    }
+
+    bool scan(char c) {
+        switch (m_state) {
+        case State::Text:
+            if (c == '<') {
+                m_state = State::TagStart;
+                m_tag_bytes = 1;
+                m_attributes = 0;
+            }
+            return true;
+        case State::TagStart:
+            if (c == '!') {
+                m_state = State::Declaration;
+                m_declaration.clear();
+                return true;
+            }
+            m_state = c == '>' ? State::Text : State::Tag;
+            return true;
+        case State::Declaration:
+            // Comments and CDATA are passed over; only <!DOCTYPE is refused.
+            if (m_declaration.size() < 7) {
+                m_declaration += c;
+                if (m_declaration == "DOCTYPE")
+                    return refuse(Refusal::Dtd);
+            }
+            if (c == '>')
+                m_state = State::Text;
+            return true;
+        case State::Tag:
+            if (c == '"' || c == '\'') {
+                m_quote = c;
+                m_state = State::Quoted;
+            } else if (c == '=' && ++m_attributes > kMaxAttributes) {
+                return refuse(Refusal::Tag);
+            } else if (c == '>') {
+                m_state = State::Text;
+                return true;
+            }
+            break;
+        case State::Quoted:
+            if (c == m_quote)
+                m_state = State::Tag;
+            break;
+        }
+        return ++m_tag_bytes <= kMaxTagBytes || refuse(Refusal::Tag);
+    }
+
+    QIODevice* m_source;
+    Refusal m_refusal = Refusal::None;
+    State m_state = State::Text;
+    char m_quote = 0;
+    qint64 m_tag_bytes = 0;
+    int m_attributes = 0;
+    QByteArray m_declaration;
+};
 
 QString megabytes(qint64 bytes) {
     return QString::number(bytes / (1024 * 1024));
@@ -74,6 +179,13 @@ struct Relationship {
     QString target;
 };
 
+// One part open for reading, through its guard.
+struct OpenPart {
+    QString name;
+    std::unique_ptr<QuaZipFile> file;
+    std::unique_ptr<PartGuard> guard;
+};
+
 } // namespace
 
 const XlsxCell& XlsxRow::cell(int column) const {
@@ -91,8 +203,9 @@ struct XlsxReader::Impl {
     QString sheet_part;
 
     // The active sheet, parsed as it is read.
-    std::unique_ptr<QuaZipFile> sheet_file;
+    OpenPart sheet;
     QXmlStreamReader sheet_xml;
+    int max_columns = kMaxColumns;
     bool in_sheet_data = false;
     bool finished = false;
     qint64 rows_read = 0;
@@ -115,7 +228,7 @@ struct XlsxReader::Impl {
     // Opens one part; the zip holds one open part at a time. The size is
     // the one in the zip's directory: the inflater stops there, so a part
     // claiming a small size cannot inflate to more.
-    std::unique_ptr<QuaZipFile> open_part(const QString& part) {
+    OpenPart open_part(const QString& part) {
         if (!has_part(part))
             throw XlsxError(
                 QStringLiteral("Le fichier %1 n'est pas un classeur XLSX: la partie %2 est absente.")
@@ -124,10 +237,45 @@ struct XlsxReader::Impl {
         if (zip.getCurrentFileInfo(&info) &&
             info.uncompressedSize > static_cast<quint64>(limits.max_entry_bytes))
             too_big_entry();
-        auto file = std::make_unique<QuaZipFile>(&zip);
-        if (!file->open(QIODevice::ReadOnly))
+        OpenPart open;
+        open.name = part;
+        open.file = std::make_unique<QuaZipFile>(&zip);
+        if (!open.file->open(QIODevice::ReadOnly))
             damaged(part);
-        return file;
+        open.guard = std::make_unique<PartGuard>(open.file.get());
+        return open;
+    }
+
+    // After the XML of a part: what the guard refused, else the reader's
+    // error, else the part is read to its end so that the zip's checksum of
+    // it is checked (a changed byte in a stored part reads as valid XML).
+    void finish_part(OpenPart& part, const QXmlStreamReader& xml) {
+        if (!part.file)
+            return;
+        switch (part.guard->refusal()) {
+        case Refusal::Dtd:
+            throw XlsxError(QStringLiteral("Classeur endommage (%1): la partie %2 contient une declaration "
+                                           "de type de document, qu'aucun classeur ne contient.")
+                                .arg(file_name(), part.name));
+        case Refusal::Tag:
+            throw XlsxError(QStringLiteral("Classeur endommage (%1): la partie %2 contient un element "
+                                           "demesure (plus de %3 attributs ou de %4 Ko).")
+                                .arg(file_name(), part.name, QString::number(kMaxAttributes),
+                                     QString::number(kMaxTagBytes / 1024)));
+        case Refusal::None:
+            break;
+        }
+        if (xml.hasError())
+            damaged(part.name);
+        char buffer[64 * 1024];
+        while (part.file->read(buffer, sizeof buffer) > 0) {
+        }
+        part.file->close();
+        const int zip_error = part.file->getZipError();
+        part.guard.reset();
+        part.file.reset();
+        if (zip_error != UNZ_OK)
+            damaged(part.name);
     }
 
     [[noreturn]] void too_big_entry() const {
@@ -138,14 +286,13 @@ struct XlsxReader::Impl {
 
     // Parses a whole (small) part with the given reader of its elements.
     void parse_part(const QString& part, const std::function<void(QXmlStreamReader&)>& on_start_element) {
-        auto file = open_part(part);
-        QXmlStreamReader xml(file.get());
+        OpenPart open = open_part(part);
+        QXmlStreamReader xml(open.guard.get());
         while (!xml.atEnd() && !xml.hasError()) {
             if (xml.readNext() == QXmlStreamReader::StartElement)
                 on_start_element(xml);
         }
-        if (xml.hasError())
-            damaged(part);
+        finish_part(open, xml);
     }
 
     QHash<QString, Relationship> read_relationships(const QString& part) {
@@ -210,21 +357,26 @@ struct XlsxReader::Impl {
             throw XlsxError(QStringLiteral("Le classeur %1 ne contient aucune feuille.").arg(file_name()));
         if (active_tab < 0 || active_tab >= static_cast<int>(sheets.size()))
             active_tab = 0;
-        const SheetEntry& sheet = sheets[static_cast<std::size_t>(active_tab)];
+        const SheetEntry& active = sheets[static_cast<std::size_t>(active_tab)];
 
         const auto relationships = read_relationships(relationships_of(workbook));
-        const auto it = relationships.constFind(sheet.relationship);
+        const auto it = relationships.constFind(active.relationship);
         if (it == relationships.cend())
             damaged(workbook);
-        sheet_name = sheet.name;
+        sheet_name = active.name;
         sheet_part = resolve(workbook, it->target);
 
-        for (const Relationship& r : relationships)
-            if (r.type.endsWith(u"/sharedStrings"))
+        // One shared-strings part: a workbook naming it again (or naming
+        // others) must not make it be read over and over.
+        for (const Relationship& r : relationships) {
+            if (r.type.endsWith(u"/sharedStrings")) {
                 read_shared_strings(resolve(workbook, r.target));
+                break;
+            }
+        }
 
-        sheet_file = open_part(sheet_part);
-        sheet_xml.setDevice(sheet_file.get());
+        sheet = open_part(sheet_part);
+        sheet_xml.setDevice(sheet.guard.get());
     }
 
     void read_shared_strings(const QString& part) {
@@ -242,7 +394,9 @@ struct XlsxReader::Impl {
             cell.text = has_inline ? inline_text : value;
             return cell;
         }
-        if (!has_value)
+        // An empty value (<v/>, or the <v></v> that some writers leave after
+        // a formula never computed) is an empty cell, not damage.
+        if (!has_value || value.trimmed().isEmpty())
             return cell;
         if (type == u"s") {
             bool ok = false;
@@ -299,6 +453,8 @@ struct XlsxReader::Impl {
             }
         }
         next_column = column + 1;
+        if (column >= max_columns)
+            return;
         XlsxCell cell = make_cell(type, value, has_value, inline_text, has_inline);
         if (cell.is_empty())
             return;
@@ -316,6 +472,8 @@ struct XlsxReader::Impl {
         bool ok = false;
         const qint64 number = attribute(xml, "r").toLongLong(&ok);
         row.number = ok && number > 0 ? number : last_row + 1;
+        if (row.number > kMaxSheetRows)
+            damaged(sheet_part);
         last_row = row.number;
         row.cells.clear();
         int next_column = 0;
@@ -343,15 +501,18 @@ struct XlsxReader::Impl {
                     return true;
                 }
             } else if (token == QXmlStreamReader::EndElement && xml.name() == u"sheetData") {
-                // Whatever follows the cells (merges, print settings) is not read.
-                finished = true;
-                return false;
+                // Whatever follows the cells (merges, print settings) is not
+                // parsed, only read for the checksum.
+                break;
             }
         }
-        finished = true;
-        if (xml.hasError())
-            damaged(sheet_part);
+        finish();
         return false;
+    }
+
+    void finish() {
+        finished = true;
+        finish_part(sheet, sheet_xml);
     }
 };
 
@@ -368,6 +529,15 @@ QString XlsxReader::sheet_name() const {
 
 bool XlsxReader::next_row(XlsxRow& row) {
     return m->next_row(row);
+}
+
+void XlsxReader::set_max_columns(int columns) {
+    m->max_columns = std::clamp(columns, 0, kMaxColumns);
+}
+
+void XlsxReader::finish() {
+    if (!m->finished)
+        m->finish();
 }
 
 QString xlsx_number_text(double value) {

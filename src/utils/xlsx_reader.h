@@ -54,8 +54,15 @@ public:
     XlsxReader& operator=(const XlsxReader&) = delete;
 
     QString sheet_name() const;
-    // Fills row with the next stored row; false after the last one.
+    // Fills row with the next stored row; false after the last one, once
+    // the sheet's checksum has been checked.
     bool next_row(XlsxRow& row);
+    // Cells from this column (zero-based) on are passed over, so that a row
+    // naming the sheet's last column costs nothing.
+    void set_max_columns(int columns);
+    // Reads what is left of the sheet and checks its checksum, for a caller
+    // that stops before the last row; raises on damage.
+    void finish();
 
 private:
     struct Impl;

@@ -5,9 +5,9 @@
 #include "utils/constants.h"
 #include "views/base/autocomplete_entry.h"
 #include "views/base/base_view.h"
+#include "views/base/placeholder_view.h"
 #include "views/base/rounded_button.h"
 #include "views/base/widgets.h"
-#include "views/base/placeholder_view.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,6 +32,7 @@ struct Counts {
     QStringList current_at_refresh;
     std::vector<qint64> handed;
     bool fail_refresh = false;
+    bool takes_hand_off = true;
 };
 
 class CountingView : public BaseView {
@@ -47,6 +48,7 @@ public:
         if (m_counts.fail_refresh)
             throw std::runtime_error("lecture impossible");
     }
+    bool accepts_patient_hand_off() const override { return m_counts.takes_hand_off; }
     void open_patient_form(qint64 patient_id) override { m_counts.handed.push_back(patient_id); }
 
 private:
@@ -262,6 +264,13 @@ TEST_F(MainWindowTest, AHandOffToAScreenThatFailedOrRefusesSaysSoInErreur) {
     EXPECT_FALSE(window->hand_off("billing", 7));
     EXPECT_EQ(prompts().back().text, "lecture impossible");
     EXPECT_TRUE(counts["billing"].handed.empty());
+
+    // A screen that says it takes no hand-off is shown but not asked.
+    counts["patients"].takes_hand_off = false;
+    EXPECT_FALSE(window->hand_off("patients", 7));
+    EXPECT_EQ(prompts().back().text, "L'ecran Patients n'ouvre pas de formulaire pour un patient.");
+    EXPECT_EQ(window->current_view_name(), "patients");
+    EXPECT_TRUE(counts["patients"].handed.empty());
 }
 
 // ---- Sidebar

@@ -71,11 +71,10 @@ TEST_F(InvoicesTest, GivenNumberIsReplacedOnInsertAndKeptOnUpdate) {
     const qint64 id = add_invoice({{QStringLiteral("invoice_number"), QStringLiteral("F199900001")},
                                    {QStringLiteral("total_amount"), 1500.0}});
     EXPECT_EQ(number_of(id), u"F202500001");
-    int changed = -1;
-    db::save_invoice({{QStringLiteral("invoice_number"), QStringLiteral("X")},
-                      {QStringLiteral("payment_status"), QStringLiteral("paid")}},
-                     id, &changed);
-    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(db::save_invoice({{QStringLiteral("invoice_number"), QStringLiteral("X")},
+                                {QStringLiteral("payment_status"), QStringLiteral("paid")}},
+                               id),
+              id);
     EXPECT_EQ(number_of(id), u"F202500001");
     const Record stored = db::get_invoices().front();
     EXPECT_EQ(stored.text(u"payment_status"), u"paid");

@@ -1,6 +1,6 @@
-#include "support/xlsx_fixture.h"
 #include "database/database.h"
 #include "support/test_home.h"
+#include "support/xlsx_fixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,6 +8,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
 
 #include <functional>
 
@@ -465,3 +468,63 @@ TEST_F(MedicationsTest, Interactions) {
 }
 
 } // namespace
+
+// Rows naming the sheet's last column, all numbered 1: the header search
+// keeps ten rows at most, and cells right of the header are never kept.
+TEST_F(MedicationsTest, RowsNamingTheLastColumnCostNothing) {
+    prepare_database();
+    const QString file = QDir(home()).filePath("xfd.xlsx");
+    const QByteArray xfd = R"(<x:row r="1"><x:c r="XFD1"><x:v>1</x:v></x:c></x:row>)";
+    fixture::write_zip(file, fixture::hand_written_xlsx(xfd.repeated(20000)));
+    const QStringList before = catalogue();
+    EXPECT_TRUE(
+        error_of([&] { db::replace_medications_from_xlsx(file); }).startsWith("Colonnes introuvables"));
+    EXPECT_EQ(catalogue(), before);
+
+    const auto text = [](const char* t) {
+        return "<x:c t=\"inlineStr\"><x:is><x:t>" + QByteArray(t) + "</x:t></x:is></x:c>";
+    };
+    const QByteArray wide = R"(<x:row><x:c r="XFD2"><x:v>1</x:v></x:c></x:row>)";
+    fixture::write_zip(file, fixture::hand_written_xlsx("<x:row>" + text("NOM") + text("DCI") + "</x:row>" +
+                                                        wide.repeated(5000) + "<x:row>" + text("Doliprane") +
+                                                        text("Paracetamol") + "</x:row>"));
+    const auto result = db::replace_medications_from_xlsx(file);
+    EXPECT_EQ(result.inserted, 1);
+    EXPECT_EQ(catalogue(), (QStringList{"Doliprane | Paracetamol |  |  | "}));
+}
+
+// A sheet damaged after writing (its checksum no longer matches) is found
+// only once it has been read to its end: a replacement keeps the old
+// catalogue.
+TEST_F(MedicationsTest, AChecksumErrorLeavesTheCatalogueWhole) {
+    prepare_database();
+    const QString file = workbook({kHeader,
+                                   {"Doliprane", "Paracetamol", "Comprime", "1g", ""},
+                                   {"Spasfon", "Phloroglucinol", "Comprime", "80mg", ""}});
+    // libxlsxwriter deflates its parts: rewrite the sheet stored, then
+    // change one byte of it.
+    QuaZip zip(file);
+    ASSERT_TRUE(zip.open(QuaZip::mdUnzip));
+    std::vector<fixture::ZipEntry> entries;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        QuaZipFile part(&zip);
+        ASSERT_TRUE(part.open(QIODevice::ReadOnly));
+        entries.push_back({zip.getCurrentFileName(), part.readAll()});
+    }
+    zip.close();
+    fixture::write_zip(file, entries);
+    QFile bytes(file);
+    ASSERT_TRUE(bytes.open(QIODevice::ReadWrite));
+    QByteArray content = bytes.readAll();
+    const qsizetype at = content.indexOf("<row r=\"3\"");
+    ASSERT_GE(at, 0);
+    content[at + 8] = '9';
+    bytes.seek(0);
+    bytes.write(content);
+    bytes.close();
+
+    const QStringList before = catalogue();
+    EXPECT_TRUE(error_of([&] { db::replace_medications_from_xlsx(file); }).startsWith("Classeur endommage"));
+    EXPECT_TRUE(error_of([&] { db::import_medications_from_xlsx(file); }).startsWith("Classeur endommage"));
+    EXPECT_EQ(catalogue(), before);
+}

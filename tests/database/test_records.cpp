@@ -1,6 +1,8 @@
 // The save pattern, the patient register's queries and the plain lists.
 #include "support/records_fixture.h"
 
+#include <functional>
+
 namespace {
 
 using db::Record;
@@ -19,15 +21,13 @@ TEST_F(SavePatternTest, InsertStampsBothTimesAndUpdateKeepsEveryOtherColumn) {
     EXPECT_EQ(before.text(u"country"), u"Algerie"); // the table's default for an unnamed column
 
     set_time(2025, 3, 5, 8, 0, 0);
-    int changed = -1;
     // created_at in the map of an update is not written: an update never changes it.
     EXPECT_EQ(db::save_patient({{QStringLiteral("city"), QStringLiteral("Alger")},
                                 {QStringLiteral("phone"), QStringLiteral("021 00 00 00")},
                                 {QStringLiteral("mobile"), QStringLiteral("0661 00 00 00")},
                                 {QStringLiteral("created_at"), QStringLiteral("1999-01-01")}},
-                               id, &changed),
+                               id),
               id);
-    EXPECT_EQ(changed, 1);
 
     const Record after = *db::get_patient(id);
     for (const auto& [key, value] : before) {
@@ -75,23 +75,63 @@ TEST_F(SavePatternTest, ValuesTravelBoundAndKeepTheirTypes) {
     EXPECT_EQ(consultation.real(u"weight"), 72.5);
 }
 
-TEST_F(SavePatternTest, UpdateOfAMissingRowChangesNothingAndSaysSo) {
-    const qint64 id = add_patient(QStringLiteral("Benali"), QStringLiteral("Amine"));
-    db::delete_patient(id, true);
-    int changed = -1;
-    EXPECT_EQ(db::save_patient({{QStringLiteral("city"), QStringLiteral("Oran")}}, id, &changed), id);
-    EXPECT_EQ(changed, 0);
-    EXPECT_FALSE(db::record_exists(QStringLiteral("patients"), id));
-    EXPECT_EQ(count_rows("patients"), 0);
+TEST_F(SavePatternTest, UpdateOfAMissingRowRaisesForEveryKindOfRecordAndWritesNothing) {
+    const qint64 patient = add_patient(QStringLiteral("Benali"), QStringLiteral("Amine"));
+    const qint64 gone = 987654;
+    const Record note = {{QStringLiteral("notes"), QStringLiteral("x")}};
+    const Record name = {{QStringLiteral("name"), QStringLiteral("x")}};
+    const struct {
+        const char* table;
+        std::function<void()> save;
+    } cases[] = {
+        {"patients",
+         [&] {
+             db::save_patient({{QStringLiteral("city"), QStringLiteral("Oran")}}, gone);
+         }},
+        {"appointments",
+         [&] {
+             db::save_appointment({{QStringLiteral("status"), QStringLiteral("done")}}, gone);
+         }},
+        {"consultations", [&] { db::save_consultation(note, gone); }},
+        {"prescriptions",
+         [&] {
+             db::save_prescription(note, {{{QStringLiteral("medication_name"), "A"}}}, gone);
+         }},
+        {"documents", [&] { db::save_document({}, gone); }},
+        {"invoices", [&] { db::save_invoice(note, gone); }},
+        {"vaccinations", [&] { db::save_vaccination(note, gone); }},
+        {"medical_acts", [&] { db::save_medical_act(name, gone); }},
+        {"document_templates", [&] { db::save_custom_template(name, gone); }},
+        {"flash_prescriptions", [&] { db::save_flash_prescription(QStringLiteral("x"), {}, gone); }},
+        {"conventions",
+         [&] {
+             db::save_convention({{QStringLiteral("entity_name"), "x"}}, gone);
+         }},
+        {"whatsapp_alert_templates", [&] { db::save_whatsapp_template(name, gone); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        const qint64 before = count_rows(c.table);
+        try {
+            c.save();
+            ADD_FAILURE() << "no error";
+        } catch (const db::StaleRecord& e) {
+            EXPECT_EQ(e.table(), QString::fromLatin1(c.table));
+            EXPECT_EQ(e.id(), gone);
+            EXPECT_TRUE(db::french_message(e).startsWith(
+                QStringLiteral("Cet enregistrement a ete supprime ou modifie sur un autre poste")));
+        }
+        EXPECT_EQ(count_rows(c.table), before);
+    }
+    // The lines of a prescription that vanished are not written either.
+    EXPECT_EQ(count_rows("prescription_items"), 0);
 
-    // A table without updated_at and an empty map still tells.
-    const qint64 doc = db::save_document({{QStringLiteral("patient_id"), add_patient("A", "B")},
+    // A row that exists is updated, also with an empty map.
+    const qint64 doc = db::save_document({{QStringLiteral("patient_id"), patient},
                                           {QStringLiteral("document_type"), QStringLiteral("certificat")},
                                           {QStringLiteral("title"), QStringLiteral("Certificat")}});
-    db::save_document({}, doc, &changed);
-    EXPECT_EQ(changed, 1);
-    db::save_document({}, doc + 1, &changed);
-    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(db::save_document({}, doc), doc);
+    EXPECT_THROW(db::save_document({}, doc + 1), db::StaleRecord);
 }
 
 TEST_F(SavePatternTest, DatabaseRefusalsReachTheCallerAndRollBack) {

@@ -125,11 +125,9 @@ TEST_F(ChildRowsTest, PrescriptionLinesAreNumberedAndReplacedAsAWholeSet) {
     EXPECT_EQ(names(db::get_prescription_items(id)), (QStringList{"Doliprane@0", "Augmentin@1", "Smecta@2"}));
     EXPECT_EQ(db::get_prescription_items(id)[0].text(u"route"), u"oral");
 
-    int changed = -1;
     EXPECT_EQ(db::save_prescription({{QStringLiteral("notes"), QStringLiteral("revu")}},
-                                    {line("Smecta"), line("Doliprane")}, id, &changed),
+                                    {line("Smecta"), line("Doliprane")}, id),
               id);
-    EXPECT_EQ(changed, 1);
     EXPECT_EQ(names(db::get_prescription_items(id)), (QStringList{"Smecta@0", "Doliprane@1"}));
     const Record stored = db::get_prescriptions(m_patient).front();
     EXPECT_EQ(stored.text(u"notes"), u"revu");

@@ -8,10 +8,11 @@
 
 prompt::Answer PromptRecorder::ask(QWidget*, prompt::Kind kind, const QString& title, const QString& text) {
     prompts.push_back({kind, title, text});
-    if (kind != prompt::Kind::YesNo && kind != prompt::Kind::YesNoCancel)
+    if (kind != prompt::Kind::YesNo && kind != prompt::Kind::YesNoDefaultNo &&
+        kind != prompt::Kind::YesNoCancel)
         return prompt::Answer::Ok;
     if (answers.empty())
-        return kind == prompt::Kind::YesNo ? prompt::Answer::No : prompt::Answer::Cancel;
+        return kind == prompt::Kind::YesNoCancel ? prompt::Answer::Cancel : prompt::Answer::No;
     const prompt::Answer next = answers.front();
     answers.pop_front();
     return next;

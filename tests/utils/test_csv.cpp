@@ -53,6 +53,7 @@ TEST(CsvRead, QuotedFieldsLineEndsAndBom) {
         {"CRLF, no final end", QStringLiteral("a,b\r\n1,2"), {{"a", "b"}, {"1", "2"}}},
         {"lone CR", QStringLiteral("a\r1"), {{"a"}, {"1"}}},
         {"bom", QStringLiteral("\uFEFFnom,prenom\n"), {{"nom", "prenom"}}},
+        {"a second U+FEFF is text", QStringLiteral("\uFEFF\uFEFFnom\n"), {{QStringLiteral("\uFEFFnom")}}},
         {"comma inside quotes", QStringLiteral("\"Oran, centre\",x"), {{"Oran, centre", "x"}}},
         {"doubled quotes", QStringLiteral("\"dit \"\"le grand\"\"\""), {{"dit \"le grand\""}}},
         {"line break inside quotes", QStringLiteral("\"l1\r\nl2\",z\n"), {{"l1\r\nl2", "z"}}},
@@ -88,6 +89,9 @@ protected:
 TEST_F(CsvFileTest, FileIsDecodedWholeAndRefusedWhenNotUtf8) {
     EXPECT_EQ(utils::read_csv_file(write("\xEF\xBB\xBFnom\r\nZo\xC3\xA9\r\n")),
               (std::vector<QStringList>{{"nom"}, {"Zoé"}}));
+    // Only the first U+FEFF is the byte-order mark.
+    EXPECT_EQ(utils::read_csv_file(write("\xEF\xBB\xBF\xEF\xBB\xBFnom\r\n")),
+              (std::vector<QStringList>{{QStringLiteral("\uFEFFnom")}}));
     EXPECT_THROW(utils::read_csv_file(write("nom\r\nZo\xE9\r\n")), db::Error); // Latin-1
     EXPECT_THROW(utils::read_csv_file(write("nom\r\nZo\xC3")), db::Error);     // cut in a character
     EXPECT_THROW(utils::read_csv_file(home() + QStringLiteral("/missing.csv")), db::Error);

@@ -271,3 +271,128 @@ TEST(XlsxText, NumbersAndReferences) {
 }
 
 } // namespace
+
+namespace {
+
+// The reader's message for a read of that workbook, or "<read>".
+QString read_error(const QString& file) {
+    try {
+        XlsxReader reader(file);
+        XlsxRow row;
+        while (reader.next_row(row)) {
+        }
+    } catch (const utils::XlsxError& e) {
+        return e.message();
+    }
+    return QStringLiteral("<read>");
+}
+
+} // namespace
+
+// openpyxl leaves <v></v> after every formula it never computed; an empty
+// value is an empty cell, never damage.
+TEST_F(XlsxTest, EmptyValuesAreEmptyCells) {
+    fixture::write_zip(path(),
+                       fixture::hand_written_xlsx(R"(<x:row><x:c t="s"><x:v>0</x:v></x:c><x:c><x:v/></x:c>)"
+                                                  R"(<x:c><x:f>A1*2</x:f><x:v></x:v></x:c>)"
+                                                  R"(<x:c t="str"><x:f>A1</x:f><x:v/></x:c>)"
+                                                  R"(<x:c t="b"><x:v> </x:v></x:c>)"
+                                                  R"(<x:c><x:v>7</x:v></x:c></x:row>)",
+                                                  kStrings));
+    const auto rows = read_all(path());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(texts(rows[0]), (QStringList{"Doliprane", "", "", "", "", "7"}));
+    for (int column = 1; column <= 4; ++column)
+        EXPECT_TRUE(rows[0].cell(column).is_empty()) << column;
+}
+
+// Workbooks made to exhaust time or memory are refused at once with the
+// reader's own French error.
+TEST_F(XlsxTest, RefusesWorkbooksMadeToExhaustTheReader) {
+    const QByteArray entity = "<!DOCTYPE x:sst [<!ENTITY e \"" + QByteArray(4000, 'a') + "\">]>";
+    QByteArray attributes;
+    for (int i = 0; i < 80000; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"\"";
+    const QByteArray rows = R"(<x:row><x:c t="s"><x:v>0</x:v></x:c></x:row>)";
+
+    struct Case {
+        const char* what;
+        std::vector<fixture::ZipEntry> entries;
+        const char* error;
+    };
+    std::vector<Case> cases = {
+        {"entity expansion in the strings", fixture::hand_written_xlsx(rows, {}), "declaration de type"},
+        {"an attribute flood on one cell",
+         fixture::hand_written_xlsx("<x:row><x:c" + attributes + "><x:v>1</x:v></x:c></x:row>", kStrings),
+         "element demesure"},
+        {"a row numbered past the sheet's last",
+         fixture::hand_written_xlsx(R"(<x:row r="1048577"/>)", kStrings), "Classeur endommage"},
+        {"a row after the largest number there is",
+         fixture::hand_written_xlsx(R"(<x:row r="9223372036854775807"/><x:row/>)", kStrings),
+         "Classeur endommage"},
+    };
+    // The strings part starts with a DTD whose entity is used 200,000 times.
+    QByteArray& strings = cases[0].entries[2].content;
+    strings = entity + "<x:sst xmlns:x=\"http://purl.oclc.org/ooxml/spreadsheetml/main\"><x:si><x:t>" +
+              QByteArray("&e;").repeated(200000) + "</x:t></x:si></x:sst>";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixture::write_zip(path(), c.entries);
+        EXPECT_TRUE(read_error(path()).contains(QString::fromUtf8(c.error)))
+            << read_error(path()).toStdString();
+    }
+}
+
+// A workbook that names its shared strings thousands of times reads them
+// once, and reads right.
+TEST_F(XlsxTest, ReadsTheSharedStringsOnce) {
+    auto entries = fixture::hand_written_xlsx(R"(<x:row><x:c t="s"><x:v>1</x:v></x:c></x:row>)", kStrings);
+    QByteArray& rels = entries[1].content;
+    QByteArray extra;
+    for (int i = 0; i < 4000; ++i)
+        extra += "<Relationship Id=\"rS" + QByteArray::number(i) +
+                 "\" Type=\"http://purl.oclc.org/ooxml/officeDocument/relationships/sharedStrings\""
+                 " Target=\"chaines.xml\"/>";
+    rels.replace("</Relationships>", extra + "</Relationships>");
+    fixture::write_zip(path(), entries);
+    const auto rows = read_all(path());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].cell(0).text, "Paracetamol");
+}
+
+// A byte changed in a part after the zip was written still reads as XML;
+// only the zip's checksum tells, and it must be checked.
+TEST_F(XlsxTest, RefusesAPartWhoseChecksumIsWrong) {
+    fixture::write_zip(path(), fixture::hand_written_xlsx(R"(<x:row><x:c t="s"><x:v>0</x:v></x:c></x:row>)"
+                                                          R"(<x:row><x:c><x:v>12</x:v></x:c></x:row>)",
+                                                          kStrings));
+    ASSERT_EQ(read_error(path()), "<read>");
+    const auto damage = [&](const QByteArray& from, const QByteArray& to) {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        const qsizetype at = bytes.indexOf(from);
+        ASSERT_GE(at, 0);
+        bytes.replace(at, from.size(), to);
+        file.seek(0);
+        file.write(bytes);
+    };
+    damage("Doliprane", "Doliprbne"); // the shared strings
+    EXPECT_TRUE(read_error(path()).startsWith("Classeur endommage")) << read_error(path()).toStdString();
+    damage("Doliprbne", "Doliprane");
+    damage("<x:v>12<", "<x:v>13<"); // the sheet
+    EXPECT_TRUE(read_error(path()).startsWith("Classeur endommage")) << read_error(path()).toStdString();
+}
+
+TEST_F(XlsxTest, LimitsTheColumnsKept) {
+    fixture::write_zip(
+        path(), fixture::hand_written_xlsx(R"(<x:row><x:c><x:v>1</x:v></x:c><x:c r="C1"><x:v>3</x:v></x:c>)"
+                                           R"(<x:c r="XFD1"><x:v>9</x:v></x:c></x:row>)",
+                                           kStrings));
+    XlsxReader reader(path());
+    reader.set_max_columns(2);
+    XlsxRow row;
+    ASSERT_TRUE(reader.next_row(row));
+    EXPECT_EQ(texts(row), (QStringList{"1"}));
+    EXPECT_FALSE(reader.next_row(row));
+}

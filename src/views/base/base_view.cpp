@@ -1,5 +1,6 @@
 #include "views/base/base_view.h"
 
+#include "database/error.h"
 #include "views/base/app_context.h"
 #include "views/base/prompt.h"
 
@@ -19,6 +20,13 @@ db::Record* BaseView::current_user() const {
     return m_app ? &m_app->current_user() : nullptr;
 }
 
+std::optional<qint64> BaseView::current_user_id() const {
+    const db::Record* user = current_user();
+    if (!user || !user->contains(u"id") || (*user)[u"id"].is_null())
+        return std::nullopt;
+    return user->integer(u"id");
+}
+
 void BaseView::open_patient_form(qint64 /*patient_id*/) {
     throw std::runtime_error("Cet ecran n'ouvre pas de formulaire pour un patient.");
 }
@@ -31,12 +39,28 @@ void BaseView::show_error(const QString& message) {
     prompt::error(this, QStringLiteral("Erreur"), message);
 }
 
+void BaseView::show_failure(const std::exception& failure) {
+    show_error(db::french_message(failure));
+}
+
 void BaseView::show_warning(const QString& message) {
     prompt::warning(this, QStringLiteral("Attention"), message);
 }
 
 bool BaseView::confirm(const QString& message) {
     return prompt::yes_no(this, QStringLiteral("Confirmation"), message);
+}
+
+bool BaseView::guarded(const std::function<void()>& action) {
+    try {
+        action();
+        return true;
+    } catch (const std::exception& e) {
+        show_failure(e);
+    } catch (...) {
+        show_error(QStringLiteral("Erreur inattendue."));
+    }
+    return false;
 }
 
 namespace {

@@ -5,6 +5,10 @@
 #include <QFrame>
 #include <QString>
 
+#include <exception>
+#include <functional>
+#include <optional>
+
 class AppContext;
 class QAbstractScrollArea;
 
@@ -23,16 +27,29 @@ public:
     // The application's own current-user record (shared, not a copy), or
     // nullptr without an application.
     db::Record* current_user() const;
+    // The current user's identifier, as the audit log records it: nothing
+    // without a user or an id.
+    std::optional<qint64> current_user_id() const;
 
     virtual void refresh() {}
+    // Whether the screen takes hand-offs: the shell asks before handing a
+    // patient on. A screen that answers true overrides open_patient_form.
+    virtual bool accepts_patient_hand_off() const { return false; }
     // Opens an empty form for that patient (the target of a hand-off). A
     // screen that takes no hand-off raises.
     virtual void open_patient_form(qint64 patient_id);
 
     void show_info(const QString& message);
     void show_error(const QString& message);
+    // "Erreur" with the failure's sentence: for a data-store failure the
+    // French cause (busy, referenced, disk full...) and the engine's text.
+    void show_failure(const std::exception& failure);
     void show_warning(const QString& message);
     bool confirm(const QString& message);
+
+    // Runs action; a failure it raises is shown in an "Erreur" box with its
+    // own text instead of leaving the slot. True when it ran through.
+    bool guarded(const std::function<void()>& action);
 
 private:
     AppContext* m_app;

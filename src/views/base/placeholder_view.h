@@ -13,6 +13,7 @@ class PlaceholderView : public BaseView {
 public:
     PlaceholderView(QWidget* parent, AppContext* app, const QString& title);
 
+    bool accepts_patient_hand_off() const override { return true; }
     void open_patient_form(qint64 patient_id) override;
 
     std::optional<qint64> handed_patient_id() const { return m_patient_id; }

@@ -26,6 +26,7 @@ public:
             return Answer::Ok;
         }
         case Kind::YesNo:
+        case Kind::YesNoDefaultNo:
         case Kind::YesNoCancel: {
             box.setIcon(QMessageBox::Question);
             QPushButton* yes = box.addButton(QStringLiteral("Oui"), QMessageBox::YesRole);
@@ -33,7 +34,7 @@ public:
             QPushButton* cancel = kind == Kind::YesNoCancel
                                       ? box.addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole)
                                       : nullptr;
-            box.setDefaultButton(yes);
+            box.setDefaultButton(kind == Kind::YesNoDefaultNo ? no : yes);
             box.setEscapeButton(cancel ? cancel : no);
             box.exec();
             if (box.clickedButton() == yes)
@@ -79,6 +80,10 @@ void error(QWidget* parent, const QString& title, const QString& text) {
 
 bool yes_no(QWidget* parent, const QString& title, const QString& text) {
     return ask(parent, Kind::YesNo, title, text) == Answer::Yes;
+}
+
+bool yes_no_default_no(QWidget* parent, const QString& title, const QString& text) {
+    return ask(parent, Kind::YesNoDefaultNo, title, text) == Answer::Yes;
 }
 
 Answer yes_no_cancel(QWidget* parent, const QString& title, const QString& text) {

@@ -1,5 +1,6 @@
 #include "views/base/rounded_button.h"
 
+#include "database/error.h"
 #include "views/base/prompt.h"
 
 #include <QEnterEvent>
@@ -20,7 +21,7 @@ void run_guarded(QWidget* context, const std::function<void()>& command) {
         command();
         return;
     } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+        failure = db::french_message(e);
     } catch (...) {
         failure = QStringLiteral("Erreur inattendue.");
     }

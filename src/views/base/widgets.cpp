@@ -28,14 +28,6 @@ QString named_color(const char* name) {
     return constants::color(QString::fromLatin1(name));
 }
 
-QLabel* colored_label(QWidget* parent, const QString& text, const QFont& font, const QString& color) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; background: transparent; }").arg(style_color(color)));
-    return label;
-}
-
 QFrame* colored_frame(QWidget* parent, const QString& name, const QString& color) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(name);
@@ -255,6 +247,17 @@ RoundedButton* create_styled_button(QWidget* parent, const QString& text, std::f
     return new RoundedButton(parent, text, std::move(command), look.colors, app_font(9, look.bold), width);
 }
 
+// ---- Labels ----
+
+QLabel* create_text_label(QWidget* parent, const QString& text, int point_size, const QString& colour,
+                          bool bold) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(app_font(point_size, bold));
+    label->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; background: transparent; }").arg(style_color(colour)));
+    return label;
+}
+
 // ---- Labelled field ----
 
 QLineEdit* LabelEntry::line_edit() const {
@@ -326,7 +329,7 @@ Card create_card(QWidget* parent, const QString& title, int padding) {
         QFrame* accent = colored_frame(face, QStringLiteral("card_accent"), QStringLiteral("primary"));
         accent->setFixedWidth(4);
         header->addWidget(accent);
-        QLabel* title_label = colored_label(face, title, app_font(12, true), QStringLiteral("text"));
+        QLabel* title_label = create_text_label(face, title, 12, QStringLiteral("text"), true);
         title_label->setObjectName(QStringLiteral("card_title"));
         header->addWidget(title_label, 1);
         layout->addLayout(header);
@@ -396,8 +399,7 @@ SearchBar create_search_bar(QWidget* parent, std::function<void(const QString&)>
     auto* inside = new QHBoxLayout(box);
     inside->setContentsMargins(6, 2, 4, 2);
     inside->setSpacing(4);
-    inside->addWidget(
-        colored_label(box, QStringLiteral("\u2315"), app_font(12), QStringLiteral("text_light")));
+    inside->addWidget(create_text_label(box, QStringLiteral("\u2315"), 12, QStringLiteral("text_light")));
 
     auto* entry = new QLineEdit(box);
     entry->setObjectName(QStringLiteral("search_entry"));
@@ -478,14 +480,14 @@ QFrame* create_stat_card(QWidget* parent, const QString& title, const QVariant& 
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(15, 12, 15, 12);
     texts->setSpacing(0);
-    QLabel* title_label = colored_label(face, title, app_font(9), QStringLiteral("text_secondary"));
+    QLabel* title_label = create_text_label(face, title, 9, QStringLiteral("text_secondary"));
     title_label->setObjectName(QStringLiteral("stat_title"));
     texts->addWidget(title_label);
-    QLabel* value_label = colored_label(face, value.toString(), app_font(24, true), color);
+    QLabel* value_label = create_text_label(face, value.toString(), 24, color, true);
     value_label->setObjectName(QStringLiteral("stat_value"));
     texts->addWidget(value_label);
     if (!subtitle.isEmpty()) {
-        QLabel* sub = colored_label(face, subtitle, app_font(8), QStringLiteral("text_light"));
+        QLabel* sub = create_text_label(face, subtitle, 8, QStringLiteral("text_light"));
         sub->setObjectName(QStringLiteral("stat_subtitle"));
         texts->addWidget(sub);
     }

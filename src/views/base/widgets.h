@@ -37,6 +37,13 @@ RoundedButton* create_styled_button(QWidget* parent, const QString& text, std::f
                                     const QString& style = QStringLiteral("primary"),
                                     std::optional<int> width = std::nullopt);
 
+// ---- Labels ----
+
+// A label in the program's font at that size, its text in a palette colour
+// (or a fixed "#RRGGBB"), on a transparent background.
+QLabel* create_text_label(QWidget* parent, const QString& text, int point_size, const QString& colour,
+                          bool bold = false);
+
 // ---- Labelled field ----
 
 // The field is a QLineEdit ("entry", the default for any unknown type), a

@@ -6,12 +6,12 @@
 
 #include <optional>
 
+class ListPanel;
 class PatientForm;
 class QLabel;
 class QLineEdit;
 class QSplitter;
 class QTreeWidget;
-class QVBoxLayout;
 class RoundedButton;
 
 // The patient register: the active patients found by name, social-security
@@ -21,8 +21,6 @@ class RoundedButton;
 class PatientsView : public BaseView {
     Q_OBJECT
 public:
-    // Column keys of the list, in order.
-    static const QStringList COLUMNS;
     // At most this many patients go into an export.
     static constexpr int EXPORT_LIMIT = 10000;
 
@@ -40,34 +38,24 @@ public:
     void cancel_form();
 
     std::optional<qint64> selected_patient() const { return m_selected_patient; }
-    QTreeWidget* patient_list() const { return m_list; }
+    QTreeWidget* patient_list() const;
     QLabel* count_label() const { return m_count; }
     QLineEdit* search_entry() const { return m_search; }
     RoundedButton* new_button() const { return m_new; }
     RoundedButton* export_button() const { return m_export; }
-    QSplitter* splitter() const { return m_splitter; }
+    QSplitter* splitter() const;
     // The open form, or nullptr while the placeholder shows.
-    PatientForm* form() const { return m_form; }
-    QLabel* placeholder() const { return m_placeholder; }
+    PatientForm* form() const;
+    QLabel* placeholder() const;
 
 private:
     void build_ui();
-    void build_placeholder();
-    void on_select();
     void show_patient_form(std::optional<qint64> patient_id = std::nullopt);
-    // Puts content alone into the right panel, discarding what was there.
-    void set_panel_content(QWidget* content);
 
     std::optional<qint64> m_selected_patient;
-    QTreeWidget* m_list = nullptr;
+    ListPanel* m_split = nullptr;
     QLabel* m_count = nullptr;
     QLineEdit* m_search = nullptr;
     RoundedButton* m_new = nullptr;
     RoundedButton* m_export = nullptr;
-    QSplitter* m_splitter = nullptr;
-    QWidget* m_panel = nullptr;
-    QVBoxLayout* m_panel_layout = nullptr;
-    QWidget* m_panel_content = nullptr;
-    PatientForm* m_form = nullptr;
-    QLabel* m_placeholder = nullptr;
 };

@@ -42,8 +42,25 @@ TEST_F(BaseViewTest, TheCurrentUserIsTheApplicationsOwnRecord) {
     app->current_user().set("username", "docteur");
     EXPECT_EQ(view.current_user()->text(u"username"), "docteur");
 
+    EXPECT_EQ(view.current_user_id(), app->current_user().integer(u"id"));
+
     BaseView alone(nullptr, nullptr);
     EXPECT_EQ(alone.current_user(), nullptr);
+    EXPECT_FALSE(alone.current_user_id());
+    app->current_user().set("id", db::Value());
+    EXPECT_FALSE(view.current_user_id()) << "a user without an id audits as nobody";
+}
+
+TEST_F(BaseViewTest, AGuardedActionShowsItsFailureInErreur) {
+    BaseView view(nullptr, nullptr);
+    int after = 0;
+    EXPECT_FALSE(view.guarded([] { throw db::Error("disque plein"); }));
+    EXPECT_TRUE(view.guarded([&] { ++after; }));
+    EXPECT_EQ(after, 1);
+    ASSERT_EQ(prompts().size(), 1u);
+    EXPECT_EQ(prompts()[0].kind, Kind::Error);
+    EXPECT_EQ(prompts()[0].title, "Erreur");
+    EXPECT_EQ(prompts()[0].text, "disque plein");
 }
 
 TEST_F(BaseViewTest, MessageOperationsAskThePromptServiceWithTheirTitles) {
@@ -67,8 +84,22 @@ TEST_F(BaseViewTest, MessageOperationsAskThePromptServiceWithTheirTitles) {
     }
 }
 
+TEST_F(BaseViewTest, AFailureShowsErreurWithTheFrenchCauseThenTheEngineText) {
+    BaseView view(nullptr, nullptr);
+    view.show_failure(db::Error("database is locked", 5 /* SQLITE_BUSY */));
+    view.show_failure(std::runtime_error("Autre panne"));
+    ASSERT_EQ(prompts().size(), 2u);
+    EXPECT_EQ(prompts()[0].kind, Kind::Error);
+    EXPECT_EQ(prompts()[0].title, "Erreur");
+    EXPECT_TRUE(
+        prompts()[0].text.startsWith("La base de donnees est occupee ou verrouillee par un autre poste."));
+    EXPECT_TRUE(prompts()[0].text.endsWith("\n\nDetail : database is locked"));
+    EXPECT_EQ(prompts()[1].text, "Autre panne");
+}
+
 TEST_F(BaseViewTest, AScreenWithoutHandOffRefusesIt) {
     BaseView view(nullptr, nullptr);
+    EXPECT_FALSE(view.accepts_patient_hand_off());
     EXPECT_THROW(view.open_patient_form(1), std::runtime_error);
 }
 
@@ -105,6 +136,27 @@ TEST_F(BaseViewTest, RealQuestionsSayOuiNonAnnuler) {
                            "Patient existant: Annuler,Non,Oui", "Info: OK"}));
 }
 
+// Return presses the default button: "Oui" for an ordinary question, "Non"
+// for a destructive one.
+TEST_F(BaseViewTest, ReturnOnARealQuestionAnswersItsDefaultButton) {
+    prompt::set_service(nullptr);
+    QString default_text;
+    const auto press_return = [&default_text] {
+        QTimer::singleShot(0, [&default_text] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            default_text = box->defaultButton() ? box->defaultButton()->text() : QString();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+    };
+    press_return();
+    EXPECT_TRUE(prompt::yes_no(nullptr, "Confirmer", "Continuer ?"));
+    EXPECT_EQ(default_text, "Oui");
+    press_return();
+    EXPECT_FALSE(prompt::yes_no_default_no(nullptr, "Supprimer", "Supprimer ce patient ?"));
+    EXPECT_EQ(default_text, "Non");
+}
+
 TEST_F(BaseViewTest, FilesAndPagesGoToTheInstalledOpener) {
     EXPECT_TRUE(desktop::open_file("/tmp/ordonnance.html"));
     EXPECT_TRUE(desktop::open_url(QUrl("https://example.org/impression")));
@@ -118,6 +170,7 @@ TEST_F(BaseViewTest, APlaceholderSaysSoAndShowsTheHandedPatient) {
     EXPECT_TRUE(view.message().startsWith("Consultations"));
     EXPECT_TRUE(view.message().contains("pas encore disponible"));
     EXPECT_FALSE(view.handed_patient_id());
+    EXPECT_TRUE(view.accepts_patient_hand_off());
 
     qint64 id = 0;
     {

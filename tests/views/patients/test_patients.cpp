@@ -1,14 +1,11 @@
-#include "app/main_window.h"
 #include "database/database.h"
-#include "support/qt_print.h"
-#include "support/ui_fixture.h"
-#include "utils/clock.h"
+#include "support/screen_fixture.h"
 #include "utils/csv.h"
-#include "views/base/rounded_button.h"
 #include "views/base/file_choice.h"
+#include "views/base/placeholder_view.h"
+#include "views/base/rounded_button.h"
 #include "views/patients/patient_form.h"
 #include "views/patients/patients_view.h"
-#include "views/base/placeholder_view.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,63 +25,28 @@ namespace {
 using prompt::Answer;
 using prompt::Kind;
 
-class PatientsScreen : public UiTest {
+class PatientsScreen : public ScreenTest<PatientsView> {
 protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        prepare_database();
-        utils::set_clock([] { return QDateTime(QDate(2026, 6, 10), QTime(9, 30)); });
-        file_choice::set_save_chooser([this](QWidget*, const file_choice::SaveRequest& request) {
-            m_save_requests.push_back(request);
-            return m_save_path;
-        });
-        m_window = std::make_unique<MainApplication>(db::public_user(*db::get_user(0, "admin")));
-        m_window->show();
-        m_window->show_view("patients");
-        m_view = dynamic_cast<PatientsView*>(m_window->view("patients"));
-        ASSERT_TRUE(m_view);
-    }
-
-    void TearDown() override {
-        m_window.reset();
-        file_choice::set_save_chooser({});
-        UiTest::TearDown();
-    }
-
     static qint64 add(const QString& last, const QString& first, db::Record extra = {}) {
         extra.set("last_name", last);
         extra.set("first_name", first);
         return db::save_patient(extra);
     }
 
-    QStringList column(int c) const {
-        QStringList out;
-        for (int i = 0; i < list()->topLevelItemCount(); ++i)
-            out << list()->topLevelItem(i)->text(c);
-        return out;
-    }
-    QTreeWidget* list() const { return m_view->patient_list(); }
-    PatientForm* form() const { return m_view->form(); }
+    QStringList column(int c) const { return ScreenTestBase::column(list(), c); }
+    QTreeWidget* list() const { return view()->patient_list(); }
+    PatientForm* form() const { return view()->form(); }
+    void select_row(int row) { ScreenTestBase::select_row(list(), row); }
 
-    void select_row(int row) {
-        QTreeWidgetItem* item = list()->topLevelItem(row);
-        ASSERT_TRUE(item);
-        const QPoint at = list()->visualItemRect(item).center();
-        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, at);
-    }
-    static void click(RoundedButton* button) {
-        ASSERT_TRUE(button);
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
     RoundedButton* search_button() const {
-        for (auto* b : m_view->findChildren<RoundedButton*>())
+        for (auto* b : view()->findChildren<RoundedButton*>())
             if (b->text() == "Rechercher")
                 return b;
         return nullptr;
     }
     void type_search(const QString& text) {
-        m_view->search_entry()->clear();
-        QTest::keyClicks(m_view->search_entry(), text);
+        view()->search_entry()->clear();
+        QTest::keyClicks(view()->search_entry(), text);
     }
 
     void set_entry(const QString& key, const QString& text) {
@@ -94,46 +56,37 @@ protected:
     }
     QString entry(const QString& key) const { return qobject_cast<QLineEdit*>(form()->field(key))->text(); }
     void fill_new(const QString& last, const QString& first, const QString& age) {
-        click(m_view->new_button());
+        click(view()->new_button());
         ASSERT_TRUE(form());
         set_entry("last_name", last);
         set_entry("first_name", first);
         form()->age_box()->setText(age);
-    }
-    static void focus_out(QWidget* w) {
-        QFocusEvent event(QEvent::FocusOut);
-        QApplication::sendEvent(w, &event);
     }
     static std::optional<db::Record> stored(qint64 id) { return db::get_patient(id); }
     static db::Records all_rows() {
         db::Connection conn(db::Access::Read);
         return conn.query("SELECT * FROM patients ORDER BY id");
     }
-
-    std::unique_ptr<MainApplication> m_window;
-    PatientsView* m_view = nullptr;
-    QString m_save_path;
-    std::vector<file_choice::SaveRequest> m_save_requests;
 };
 
 // ---- register ----------------------------------------------------------
 
 TEST_F(PatientsScreen, LayoutAndEmptyRegister) {
-    EXPECT_EQ(m_view->count_label()->text(), "0 patient(s) / 0 total");
+    EXPECT_EQ(view()->count_label()->text(), "0 patient(s) / 0 total");
     EXPECT_EQ(list()->topLevelItemCount(), 0);
-    ASSERT_TRUE(m_view->placeholder());
-    EXPECT_EQ(m_view->placeholder()->text(), "Selectionnez un patient\nou cliquez + Nouveau");
-    EXPECT_EQ(m_view->search_entry()->placeholderText(), "Rechercher...");
-    EXPECT_EQ(m_view->new_button()->text(), "+ Nouveau Patient");
-    EXPECT_EQ(m_view->export_button()->text(), "Exporter");
+    ASSERT_TRUE(view()->placeholder());
+    EXPECT_EQ(view()->placeholder()->text(), "Selectionnez un patient\nou cliquez + Nouveau");
+    EXPECT_EQ(view()->search_entry()->placeholderText(), "Rechercher...");
+    EXPECT_EQ(view()->new_button()->text(), "+ Nouveau Patient");
+    EXPECT_EQ(view()->export_button()->text(), "Exporter");
     QStringList headings;
     for (int c = 0; c < list()->columnCount(); ++c)
         headings << list()->headerItem()->text(c);
     EXPECT_EQ(headings, QStringList({"ID", "Nom", "Prenom", "Naissance", "Age", "Tel.", "Wilaya"}));
     EXPECT_EQ(list()->columnWidth(0), 40);
     EXPECT_EQ(list()->columnWidth(6), 100);
-    EXPECT_EQ(m_view->splitter()->handleWidth(), 4);
-    EXPECT_EQ(m_window->page_title()->text(), "Patients");
+    EXPECT_EQ(view()->splitter()->handleWidth(), 4);
+    EXPECT_EQ(window().page_title()->text(), "Patients");
 }
 
 TEST_F(PatientsScreen, ListsActivePatientsByNameWithTheirCells) {
@@ -143,7 +96,7 @@ TEST_F(PatientsScreen, ListsActivePatientsByNameWithTheirCells) {
     const qint64 mobile_only = add("BENALI", "Karim", {{"mobile", "0555 12 34"}});
     const qint64 archived = add("ARCHIVE", "Zoe");
     db::delete_patient(archived);
-    m_view->refresh();
+    view()->refresh();
 
     EXPECT_EQ(column(1), QStringList({"BENALI", "DUVIZU"}));
     EXPECT_EQ(column(0), QStringList({QString::number(mobile_only), QString::number(duvizu)}));
@@ -151,7 +104,7 @@ TEST_F(PatientsScreen, ListsActivePatientsByNameWithTheirCells) {
     EXPECT_EQ(column(4), QStringList({"", "46"}));
     EXPECT_EQ(column(5), QStringList({"0555 12 34", "021 55 00"}));
     EXPECT_EQ(column(6), QStringList({"", "16 - Alger"}));
-    EXPECT_EQ(m_view->count_label()->text(), "2 patient(s) / 2 total");
+    EXPECT_EQ(view()->count_label()->text(), "2 patient(s) / 2 total");
 }
 
 TEST_F(PatientsScreen, SearchRunsOnReturnAndButtonNeverWhileTyping) {
@@ -159,27 +112,27 @@ TEST_F(PatientsScreen, SearchRunsOnReturnAndButtonNeverWhileTyping) {
     add("BENALI", "Karim", {{"phone", "0555 11"}});
     add("RUDIZE", "Darer", {{"ssn", "190555"}});
     add("ZAHRA", "Lina", {{"mobile", "0770"}});
-    m_view->refresh();
+    view()->refresh();
 
     type_search("ben");
     EXPECT_EQ(list()->topLevelItemCount(), 4) << "typing alone searches nothing";
-    QTest::keyClick(m_view->search_entry(), Qt::Key_Return);
+    QTest::keyClick(view()->search_entry(), Qt::Key_Return);
     EXPECT_EQ(column(1), QStringList({"BENALI", "DUVIZU"}));
-    EXPECT_EQ(m_view->count_label()->text(), "2 patient(s) / 4 total");
+    EXPECT_EQ(view()->count_label()->text(), "2 patient(s) / 4 total");
 
     type_search("0555");
     click(search_button());
     EXPECT_EQ(column(1), QStringList({"BENALI", "RUDIZE"}));
 
     // The placeholder, or a text equal to it, searches for everything.
-    m_view->search_entry()->clear();
+    view()->search_entry()->clear();
     click(search_button());
     EXPECT_EQ(list()->topLevelItemCount(), 4);
     type_search("0555");
     click(search_button());
     type_search("Rechercher...");
-    QTest::keyClick(m_view->search_entry(), Qt::Key_Return);
-    EXPECT_EQ(m_view->count_label()->text(), "4 patient(s) / 4 total");
+    QTest::keyClick(view()->search_entry(), Qt::Key_Return);
+    EXPECT_EQ(view()->count_label()->text(), "4 patient(s) / 4 total");
 }
 
 TEST_F(PatientsScreen, ListShowsAtMost200OfTheRegister) {
@@ -189,8 +142,8 @@ TEST_F(PatientsScreen, ListShowsAtMost200OfTheRegister) {
             conn.execute("INSERT INTO patients (last_name, first_name) VALUES (?1, 'X')",
                          {QString("NOM%1").arg(i, 3, 10, QChar('0'))});
     }
-    m_view->refresh();
-    EXPECT_EQ(m_view->count_label()->text(), "200 patient(s) / 205 total");
+    view()->refresh();
+    EXPECT_EQ(view()->count_label()->text(), "200 patient(s) / 205 total");
     EXPECT_EQ(column(1).last(), "NOM199");
 }
 
@@ -200,9 +153,9 @@ TEST_F(PatientsScreen, SelectingARowOpensItsFormAndRefreshKeepsIt) {
                            {"gender", "Feminin"},
                            {"wilaya", "16 - Alger"},
                            {"allergies", "Penicilline"}});
-    m_view->refresh();
+    view()->refresh();
     select_row(0);
-    EXPECT_EQ(m_view->selected_patient(), id);
+    EXPECT_EQ(view()->selected_patient(), id);
     ASSERT_TRUE(form());
     EXPECT_EQ(form()->patient_id(), id);
     EXPECT_EQ(form()->header()->text(), "Modifier patient");
@@ -217,22 +170,22 @@ TEST_F(PatientsScreen, SelectingARowOpensItsFormAndRefreshKeepsIt) {
     EXPECT_EQ(form()->delete_button()->text(), "Supprimer");
 
     set_entry("phone", "unsaved");
-    m_view->refresh();
-    m_window->show_view("dashboard");
-    m_window->show_view("patients");
+    view()->refresh();
+    window().show_view("dashboard");
+    window().show_view("patients");
     ASSERT_TRUE(form());
     EXPECT_EQ(entry("phone"), "unsaved");
 
     click(form()->cancel_button());
     EXPECT_FALSE(form());
-    EXPECT_TRUE(m_view->placeholder());
+    EXPECT_TRUE(view()->placeholder());
     EXPECT_EQ(stored(id)->text(u"phone"), "");
 }
 
 // ---- form: year and age ------------------------------------------------
 
 TEST_F(PatientsScreen, YearListNarrowsAsTheYearIsTyped) {
-    click(m_view->new_button());
+    click(view()->new_button());
     QComboBox* year = form()->year_box();
     EXPECT_EQ(year->count(), 2026 - 1920 + 1);
     EXPECT_EQ(year->itemText(0), "2026");
@@ -253,7 +206,7 @@ TEST_F(PatientsScreen, YearListNarrowsAsTheYearIsTyped) {
 }
 
 TEST_F(PatientsScreen, AgeAndYearFollowEachOther) {
-    click(m_view->new_button());
+    click(view()->new_button());
     QComboBox* year = form()->year_box();
     QLineEdit* age = form()->age_box();
 
@@ -289,7 +242,7 @@ TEST_F(PatientsScreen, AgeAndYearFollowEachOther) {
 // ---- form: saving ------------------------------------------------------
 
 TEST_F(PatientsScreen, RequiredFieldsRefuseTheSaveAndKeepTheInput) {
-    click(m_view->new_button());
+    click(view()->new_button());
     set_entry("last_name", "  ");
     set_entry("first_name", "Amel");
     click(form()->save_button());
@@ -327,13 +280,13 @@ TEST_F(PatientsScreen, NewPatientFromAnAgeIsStoredAuditedAndHandedToConsultation
 
     const db::Records audit = audit_rows("CREATE");
     ASSERT_EQ(audit.size(), 1u);
-    EXPECT_EQ(audit[0].integer(u"user_id"), m_window->current_user().integer(u"id"));
+    EXPECT_EQ(audit[0].integer(u"user_id"), window().current_user().integer(u"id"));
     EXPECT_EQ(audit[0].text(u"entity_type"), "patient");
     EXPECT_EQ(audit[0].integer(u"entity_id"), p.integer(u"id"));
     EXPECT_EQ(audit[0].text(u"details"), "Patient DUVIZU Amel");
 
-    EXPECT_EQ(m_window->current_view_name(), "consultations");
-    auto* consultations = dynamic_cast<PlaceholderView*>(m_window->view("consultations"));
+    EXPECT_EQ(window().current_view_name(), "consultations");
+    auto* consultations = dynamic_cast<PlaceholderView*>(window().view("consultations"));
     ASSERT_TRUE(consultations);
     EXPECT_EQ(consultations->handed_patient_id(), p.integer(u"id"));
 
@@ -341,7 +294,7 @@ TEST_F(PatientsScreen, NewPatientFromAnAgeIsStoredAuditedAndHandedToConsultation
     ASSERT_TRUE(form());
     EXPECT_EQ(form()->header()->text(), "Nouveau patient");
     EXPECT_EQ(form()->year_box()->currentText(), "1986");
-    EXPECT_EQ(m_view->count_label()->text(), "1 patient(s) / 1 total");
+    EXPECT_EQ(view()->count_label()->text(), "1 patient(s) / 1 total");
 
     // Saving it again asks about the patient just created.
     answer({Answer::Cancel});
@@ -365,7 +318,7 @@ class DuplicateQuestion : public PatientsScreen, public ::testing::WithParamInte
 TEST_P(DuplicateQuestion, AnswerDecides) {
     const DuplicateCase c = GetParam();
     const qint64 existing = add("RUDIZE", "Darer", {{"birth_date", "1986-01-01"}});
-    m_view->refresh();
+    view()->refresh();
     fill_new("rudize", "DARER ", "40");
     answer({c.answer});
     click(form()->save_button());
@@ -409,7 +362,7 @@ TEST_F(PatientsScreen, EditSavesEveryFieldAuditsAndReturnsToThePlaceholder) {
     const qint64 sntf = db::save_convention({{"entity_name", "SNTF"}, {"is_active", 1}});
     const qint64 id = add("DUVIZU", "Amel", {{"birth_date", "1980-03-12"}, {"convention_id", sntf}});
     const QString created = stored(id)->text(u"created_at");
-    m_view->refresh();
+    view()->refresh();
     select_row(0);
     EXPECT_TRUE(form()->convention_check()->isChecked());
     EXPECT_EQ(form()->convention_box()->currentText(), "SNTF");
@@ -428,13 +381,13 @@ TEST_F(PatientsScreen, EditSavesEveryFieldAuditsAndReturnsToThePlaceholder) {
     ASSERT_EQ(audit_rows("UPDATE").size(), 1u);
     EXPECT_EQ(audit_rows("UPDATE")[0].text(u"details"), "Patient DUVIZU Amel");
     EXPECT_FALSE(form());
-    EXPECT_TRUE(m_view->placeholder());
-    EXPECT_EQ(m_window->current_view_name(), "patients") << "an edit hands nothing on";
+    EXPECT_TRUE(view()->placeholder());
+    EXPECT_EQ(window().current_view_name(), "patients") << "an edit hands nothing on";
 }
 
 TEST_F(PatientsScreen, StoredDateInAnotherFormFillsTheBoxesAndIsKeptWhenUntouched) {
     const qint64 id = add("DUVIZU", "Amel", {{"birth_date", "12/03/1980"}});
-    m_view->refresh();
+    view()->refresh();
     select_row(0);
     EXPECT_EQ(form()->date_boxes(), (patient_rules::DateBoxes{"12", "3", "1980"}));
     EXPECT_EQ(form()->age_text(), "46");
@@ -450,13 +403,15 @@ TEST_F(PatientsScreen, StoredDateInAnotherFormFillsTheBoxesAndIsKeptWhenUntouche
 
 TEST_F(PatientsScreen, UpdateOfAPatientDeletedMeanwhileIsAnError) {
     const qint64 id = add("DUVIZU", "Amel", {{"birth_date", "1980-03-12"}});
-    m_view->refresh();
+    view()->refresh();
     select_row(0);
     db::delete_patient(id, true); // the secretary's workstation removed the row
     click(form()->save_button());
     ASSERT_EQ(prompts().size(), 1u);
     EXPECT_EQ(prompts()[0].title, "Erreur");
-    EXPECT_TRUE(prompts()[0].text.contains("n'existe plus")) << prompts()[0].text.toStdString();
+    EXPECT_TRUE(
+        prompts()[0].text.startsWith("Cet enregistrement a ete supprime ou modifie sur un autre poste"))
+        << prompts()[0].text.toStdString();
     EXPECT_TRUE(all_rows().empty());
     EXPECT_TRUE(audit_rows("UPDATE").empty());
     ASSERT_TRUE(form()) << "the form stays as filled";
@@ -466,13 +421,13 @@ TEST_F(PatientsScreen, UpdateOfAPatientDeletedMeanwhileIsAnError) {
 TEST_F(PatientsScreen, ArchiveAsksSupprimerThenKeepsTheRecordOutOfTheList) {
     const qint64 id = add("DUVIZU", "Amel");
     add("ZAHRA", "Lina");
-    m_view->refresh();
+    view()->refresh();
     select_row(0);
 
     answer({Answer::No});
     click(form()->delete_button());
     ASSERT_EQ(prompts().size(), 1u);
-    EXPECT_EQ(prompts()[0].kind, Kind::YesNo);
+    EXPECT_EQ(prompts()[0].kind, Kind::YesNoDefaultNo);
     EXPECT_EQ(prompts()[0].title, "Supprimer");
     EXPECT_EQ(prompts()[0].text, "Supprimer ce patient ?\n(Le dossier sera archive)");
     EXPECT_EQ(stored(id)->integer(u"is_archived"), 0);
@@ -482,23 +437,23 @@ TEST_F(PatientsScreen, ArchiveAsksSupprimerThenKeepsTheRecordOutOfTheList) {
     click(form()->delete_button());
     EXPECT_EQ(stored(id)->integer(u"is_archived"), 1);
     EXPECT_EQ(column(1), QStringList({"ZAHRA"}));
-    EXPECT_EQ(m_view->count_label()->text(), "1 patient(s) / 1 total");
-    EXPECT_TRUE(m_view->placeholder());
+    EXPECT_EQ(view()->count_label()->text(), "1 patient(s) / 1 total");
+    EXPECT_TRUE(view()->placeholder());
     EXPECT_TRUE(audit_rows("UPDATE").empty());
 }
 
 TEST_F(PatientsScreen, ListShowsEveryoneAgainAfterASaveWhileTheSearchTextStays) {
     add("DUVIZU", "Amel", {{"birth_date", "1980-03-12"}});
     add("ZAHRA", "Lina");
-    m_view->refresh();
+    view()->refresh();
     type_search("zah");
-    QTest::keyClick(m_view->search_entry(), Qt::Key_Return);
+    QTest::keyClick(view()->search_entry(), Qt::Key_Return);
     ASSERT_EQ(list()->topLevelItemCount(), 1);
     select_row(0);
     form()->age_box()->setText("30");
     click(form()->save_button());
     EXPECT_EQ(list()->topLevelItemCount(), 2);
-    EXPECT_EQ(m_view->search_entry()->text(), "zah");
+    EXPECT_EQ(view()->search_entry()->text(), "zah");
 }
 
 // ---- export --------------------------------------------------------------
@@ -514,18 +469,19 @@ TEST_F(PatientsScreen, ExportWritesEveryActivePatientInTheSharedCsvForm) {
         conn.execute("UPDATE patients SET is_minor = ?1, rhesus = ?2 WHERE id = ?3", {0.5, 1500.0, a});
     }
     type_search("ZAHRA");
-    QTest::keyClick(m_view->search_entry(), Qt::Key_Return);
-    m_save_path = QDir(home()).filePath("patients"); // no extension given
-    click(m_view->export_button());
+    QTest::keyClick(view()->search_entry(), Qt::Key_Return);
+    const QString path = QDir(home()).filePath("patients"); // no extension given
+    answer_save(path);
+    click(view()->export_button());
 
-    ASSERT_EQ(m_save_requests.size(), 1u);
-    EXPECT_EQ(m_save_requests[0].default_suffix, "csv");
-    EXPECT_EQ(m_save_requests[0].filter, "CSV (*.csv)");
+    ASSERT_EQ(save_requests().size(), 1u);
+    EXPECT_EQ(save_requests()[0].default_suffix, "csv");
+    EXPECT_EQ(save_requests()[0].filter, "CSV (*.csv)");
     ASSERT_EQ(prompts().size(), 1u);
     EXPECT_EQ(prompts()[0].title, "Information");
     EXPECT_EQ(prompts()[0].text, "2 patients exportes.") << "the search text is ignored";
 
-    QFile file(m_save_path + ".csv");
+    QFile file(path + ".csv");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
@@ -559,39 +515,41 @@ TEST_F(PatientsScreen, ExportHoldsTheFirstTenThousandByName) {
         for (int i = 0; i <= PatientsView::EXPORT_LIMIT; ++i)
             st.bind({QString("NOM%1").arg(i, 5, 10, QChar('0'))}).run();
     }
-    m_save_path = QDir(home()).filePath("tous.csv");
-    click(m_view->export_button());
+    const QString path = QDir(home()).filePath("tous.csv");
+    answer_save(path);
+    click(view()->export_button());
     ASSERT_EQ(prompts().size(), 1u);
     EXPECT_EQ(prompts()[0].text, "10000 patients exportes.");
-    const auto rows = utils::read_csv_file(m_save_path);
+    const auto rows = utils::read_csv_file(path);
     ASSERT_EQ(rows.size(), 10001u);
     const int last_name = rows[0].indexOf("last_name");
     EXPECT_EQ(rows.back().at(last_name), "NOM09999");
 }
 
 TEST_F(PatientsScreen, ExportCancelledOrEmptyWritesNothingAndSaysNothing) {
-    m_save_path.clear();
-    click(m_view->export_button());
-    m_save_path = QDir(home()).filePath("vide.csv");
+    answer_save(QString());
+    click(view()->export_button());
+    const QString path = QDir(home()).filePath("vide.csv");
+    answer_save(path);
     db::delete_patient(add("ARCHIVE", "Zoe"));
-    click(m_view->export_button());
-    EXPECT_EQ(m_save_requests.size(), 2u);
+    click(view()->export_button());
+    EXPECT_EQ(save_requests().size(), 2u);
     EXPECT_TRUE(prompts().empty());
-    EXPECT_FALSE(QFile::exists(m_save_path));
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 TEST_F(PatientsScreen, ExportThatCannotWriteSaysErreurAndTheScreenGoesOn) {
     add("ZAHRA", "Lina");
-    m_save_path = QDir(home()).filePath("absent/dossier/patients.csv");
-    click(m_view->export_button());
+    answer_save(QDir(home()).filePath("absent/dossier/patients.csv"));
+    click(view()->export_button());
     ASSERT_EQ(prompts().size(), 1u);
     EXPECT_EQ(prompts()[0].title, "Erreur");
     EXPECT_FALSE(prompts()[0].text.isEmpty());
 
-    m_view->refresh();
+    view()->refresh();
     EXPECT_EQ(list()->topLevelItemCount(), 1);
-    m_save_path = QDir(home()).filePath("patients.csv");
-    click(m_view->export_button());
+    answer_save(QDir(home()).filePath("patients.csv"));
+    click(view()->export_button());
     EXPECT_EQ(prompts().back().text, "1 patients exportes.");
 }
 

@@ -1,0 +1,191 @@
+#include "printing/page_style.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace printing {
+
+QString escape_html(const QString& text) {
+    QString out = text;
+    out.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    out.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    out.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    return out;
+}
+
+QString css_color(const QString& colour_name) {
+    if (colour_name == QLatin1String("Bleu"))
+        return QStringLiteral("#00008B");
+    if (colour_name == QLatin1String("Gris"))
+        return QStringLiteral("#333333");
+    return QStringLiteral("#000000");
+}
+
+QString orientation_word(const QString& stored) {
+    return stored.toLower() == QLatin1String("paysage") ? QStringLiteral("landscape")
+                                                        : QStringLiteral("portrait");
+}
+
+QString paper_size(const QString& stored) {
+    static const QStringList sizes = {
+        QStringLiteral("A3"),     QStringLiteral("A4"),    QStringLiteral("A5"),
+        QStringLiteral("A6"),     QStringLiteral("B4"),    QStringLiteral("B5"),
+        QStringLiteral("letter"), QStringLiteral("legal"), QStringLiteral("ledger")};
+    const QString wanted = stored.trimmed();
+    for (const QString& size : sizes) {
+        if (wanted.compare(size, Qt::CaseInsensitive) == 0)
+            return size;
+    }
+    return QStringLiteral("A4");
+}
+
+QString paper_rule(const QString& stored_paper, const QString& stored_orientation) {
+    return QStringLiteral("@page { size: %1 %2; margin: 0; }\n@media print { body { margin: 0; } }\n")
+        .arg(paper_size(stored_paper), orientation_word(stored_orientation));
+}
+
+QString font_family(const QString& stored, const QString& fallback) {
+    if (stored.trimmed().isEmpty())
+        return fallback;
+    for (const QChar c : stored) {
+        if (!c.isLetterOrNumber() && c != QLatin1Char(' ') && c != QLatin1Char('-'))
+            return fallback;
+    }
+    return stored;
+}
+
+QString setting(const Settings& settings, const QString& key, const QString& fallback) {
+    const auto it = settings.constFind(key);
+    return it == settings.constEnd() ? fallback : *it;
+}
+
+namespace {
+
+const QRegularExpression& whole_number_pattern() {
+    static const QRegularExpression re(QStringLiteral("^\\s*[+-]?\\d+\\s*$"));
+    return re;
+}
+
+const QRegularExpression& decimal_pattern() {
+    static const QRegularExpression re(QStringLiteral("^\\s*[+-]?(\\d+(\\.\\d*)?|\\.\\d+)\\s*$"));
+    return re;
+}
+
+PrintError not_a_number(const QString& label) {
+    return PrintError(
+        QStringLiteral("Parametre d'impression invalide : \"%1\" n'est pas un nombre.").arg(label));
+}
+
+} // namespace
+
+int whole_number_setting(const Settings& settings, const QString& key, int fallback, const QString& label) {
+    const QString text = setting(settings, key).trimmed();
+    if (text.isEmpty())
+        return fallback;
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!whole_number_pattern().match(text).hasMatch() || !ok)
+        throw PrintError(
+            QStringLiteral("Parametre d'impression invalide : \"%1\" n'est pas un nombre entier.")
+                .arg(label));
+    return value;
+}
+
+QString css_number_text(double value) {
+    if (std::abs(value) < 1e12 && value == std::trunc(value))
+        return QString::number(static_cast<qint64>(value));
+    QString text = QString::number(value, 'f', 4);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
+QString css_number_setting(const Settings& settings, const QString& key, const QString& fallback,
+                           const QString& label) {
+    const QString text = setting(settings, key).trimmed();
+    if (text.isEmpty())
+        return fallback;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!decimal_pattern().match(text).hasMatch() || !ok || !std::isfinite(value))
+        throw not_a_number(label);
+    return css_number_text(value);
+}
+
+double json_number(const QJsonValue& value, const QString& label) {
+    if (value.isUndefined() || value.isNull())
+        return 0.0;
+    if (value.isDouble())
+        return value.toDouble();
+    if (value.isString()) {
+        const QString text = value.toString().trimmed();
+        bool ok = false;
+        const double number = text.toDouble(&ok);
+        if (decimal_pattern().match(text).hasMatch() && ok && std::isfinite(number))
+            return number;
+    }
+    throw not_a_number(label);
+}
+
+bool json_flag(const QJsonValue& value, bool fallback) {
+    if (value.isUndefined() || value.isNull())
+        return fallback;
+    if (value.isBool())
+        return value.toBool();
+    if (value.isDouble())
+        return value.toDouble() != 0.0;
+    if (value.isString()) {
+        const QString text = value.toString().trimmed();
+        bool ok = false;
+        const double number = text.toDouble(&ok);
+        return ok ? number != 0.0 : !text.isEmpty();
+    }
+    return true;
+}
+
+QJsonObject json_object_setting(const Settings& settings, const QString& key) {
+    const QJsonDocument doc = QJsonDocument::fromJson(setting(settings, key).toUtf8());
+    return doc.isObject() ? doc.object() : QJsonObject();
+}
+
+QString image_subtype(const QString& path) {
+    QString subtype = QFileInfo(path).suffix().toLower();
+    if (subtype == QLatin1String("jpg"))
+        subtype = QStringLiteral("jpeg");
+    return subtype;
+}
+
+QString background_declarations(const QString& image_path, const QString& preprinted) {
+    if (image_path.isEmpty() || preprinted == QLatin1String("1"))
+        return QString();
+    // The subtype goes inside the url(...): a file name whose extension is
+    // not a plain word gives no background rather than a broken style.
+    static const QRegularExpression plain_subtype(QStringLiteral("^[a-z0-9.+-]+$"));
+    const QString subtype = image_subtype(image_path);
+    if (!plain_subtype.match(subtype).hasMatch())
+        return QString();
+    QFile file(image_path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return QString();
+    return QStringLiteral(" background-image: url('data:image/%1;base64,%2'); background-size: 100% 100%;"
+                          " background-repeat: no-repeat;")
+        .arg(subtype, QString::fromLatin1(bytes.toBase64()));
+}
+
+QString page_document(const QString& title, const QString& style, const QString& body) {
+    return QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>") +
+           escape_html(title) + QStringLiteral("</title>\n<style>\n") + style +
+           QStringLiteral("</style>\n</head>\n") + QStringLiteral("<body onload=\"window.print()\">\n") +
+           body + QStringLiteral("</body>\n</html>\n");
+}
+
+} // namespace printing

@@ -1,0 +1,108 @@
+#include "views/base/list_panel.h"
+
+#include "views/base/rounded_button.h"
+#include "views/base/style.h"
+#include "views/base/widgets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kSashWidth = 4;
+// Where a row keeps its record's identifier.
+constexpr int kIdRole = Qt::UserRole;
+
+} // namespace
+
+ListPanel::ListPanel(QWidget* parent, ListPanelLayout layout)
+    : QSplitter(Qt::Horizontal, parent)
+    , m_hint_text(std::move(layout.hint)) {
+    setHandleWidth(kSashWidth);
+    setChildrenCollapsible(false);
+    setStyleSheet(
+        QStringLiteral("QSplitter::handle { background: %1; }").arg(style_color(QStringLiteral("border"))));
+
+    QStringList keys;
+    for (const ListColumn& c : layout.columns)
+        keys << c.heading;
+    const StripedList striped = create_treeview(this, keys, layout.list_rows);
+    m_list = striped.tree;
+    for (int i = 0; i < static_cast<int>(layout.columns.size()); ++i)
+        m_list->setColumnWidth(i, layout.columns[static_cast<std::size_t>(i)].width);
+    striped.frame->setMinimumWidth(layout.list_minimum);
+
+    m_panel = new QFrame(this);
+    m_panel->setMinimumWidth(layout.panel_minimum);
+    set_background(m_panel, QStringLiteral("bg_card"));
+    m_panel_layout = new QVBoxLayout(m_panel);
+    m_panel_layout->setContentsMargins(0, 0, 0, 0);
+
+    addWidget(striped.frame);
+    addWidget(m_panel);
+    setSizes({layout.list_width, layout.panel_width});
+    setStretchFactor(0, 1);
+    setStretchFactor(1, 1);
+    show_hint();
+}
+
+void ListPanel::set_rows(const std::vector<ListRow>& rows) {
+    m_list->clear();
+    // Rows go in while the list does not repaint; one repaint follows.
+    m_list->setUpdatesEnabled(false);
+    for (const ListRow& row : rows)
+        insert_row(m_list, row.values, row.tags)->setData(0, kIdRole, row.id);
+    m_list->setUpdatesEnabled(true);
+}
+
+int ListPanel::row_count() const {
+    return m_list->topLevelItemCount();
+}
+
+std::optional<qint64> ListPanel::selected_id() const {
+    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    if (selected.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 id = selected.first()->data(0, kIdRole).toLongLong(&ok);
+    return ok ? std::optional<qint64>(id) : std::nullopt;
+}
+
+void ListPanel::on_select(std::function<void(qint64 id)> handler) {
+    connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this, handler = std::move(handler)] {
+        if (const auto id = selected_id())
+            run_guarded(this, [&] { handler(*id); });
+    });
+}
+
+void ListPanel::show_hint() {
+    QLabel* label = create_text_label(m_panel, m_hint_text, 11, QStringLiteral("text_light"));
+    label->setAlignment(Qt::AlignCenter);
+    show_content(label);
+    m_hint = label;
+}
+
+void ListPanel::show_content(QWidget* content) {
+    if (m_content) {
+        m_panel_layout->removeWidget(m_content);
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_content = content;
+    m_hint = nullptr;
+    content->setParent(m_panel);
+    m_panel_layout->addWidget(content);
+    content->show();
+}
+
+QHBoxLayout* create_screen_header(QWidget* parent, const QString& title,
+                                  std::initializer_list<QWidget*> buttons) {
+    auto* header = new QHBoxLayout;
+    header->addWidget(create_text_label(parent, title, 18, QStringLiteral("text"), true));
+    header->addStretch(1);
+    for (QWidget* button : buttons)
+        header->addWidget(button);
+    return header;
+}
