@@ -139,7 +139,7 @@ void ActsSection::delete_act() {
     const qint64 id = row->text(0).toLongLong(&ok);
     if (!ok)
         return;
-    if (!prompt::yes_no(&view(), QStringLiteral("Confirmer"), QStringLiteral("Supprimer cet acte ?")))
+    if (!prompt::yes_no_default_no(&view(), QStringLiteral("Confirmer"), QStringLiteral("Supprimer cet acte ?")))
         return;
     db::delete_medical_act(id);
     load_acts();

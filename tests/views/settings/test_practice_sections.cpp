@@ -247,6 +247,7 @@ TEST_F(ActsTest, DeletionProtectsTheConsultationAndAsksFirst) {
 
     select("Suture");
     click(button(m_view, "Supprimer l'acte selectionne"));
+    EXPECT_EQ(prompts().back().kind, Kind::YesNoDefaultNo);
     EXPECT_EQ(prompts().back().title, "Confirmer");
     EXPECT_EQ(prompts().back().text, "Supprimer cet acte ?");
     EXPECT_NE(row_of("Suture"), -1);
