@@ -31,7 +31,7 @@ QLineEdit* add_box(QWidget* parent, QHBoxLayout* row, const QString& label, int 
     row->addWidget(settings_label(parent, label, 9, QStringLiteral("text_secondary")));
     auto* box = new QLineEdit(parent);
     box->setFont(app_font(10));
-    set_width_chars(box, chars);
+    fix_width_chars(box, chars);
     row->addWidget(box);
     return box;
 }
@@ -68,7 +68,7 @@ void ActsSection::build(QWidget* frame) {
     m_category->addItems(CATEGORIES);
     m_category->setCurrentIndex(-1);
     m_category->setEditText(QString());
-    set_width_chars(m_category, 12);
+    fix_width_chars(m_category, 12);
     add_row->addWidget(m_category);
     add_row->addWidget(create_styled_button(
         card, QStringLiteral("+ Ajouter"), [this] { add_act(); }, QStringLiteral("success")));
@@ -139,7 +139,8 @@ void ActsSection::delete_act() {
     const qint64 id = row->text(0).toLongLong(&ok);
     if (!ok)
         return;
-    if (!prompt::yes_no_default_no(&view(), QStringLiteral("Confirmer"), QStringLiteral("Supprimer cet acte ?")))
+    if (!prompt::yes_no_default_no(&view(), QStringLiteral("Confirmer"),
+                                   QStringLiteral("Supprimer cet acte ?")))
         return;
     db::delete_medical_act(id);
     load_acts();

@@ -36,7 +36,7 @@ void CorrespondentsSection::build(QWidget* frame) {
     add_row->setSpacing(6);
     m_entry = new QLineEdit(card);
     m_entry->setFont(app_font(10));
-    set_width_chars(m_entry, kEntryChars);
+    fix_width_chars(m_entry, kEntryChars);
     add_row->addWidget(m_entry);
     add_row->addWidget(create_styled_button(
         card, QStringLiteral("+ Ajouter"), [this] { add_destinataire(); }, QStringLiteral("success")));

@@ -37,7 +37,7 @@ QLabel* caption(QWidget* parent, const QString& text) {
 QLineEdit* small_box(QWidget* parent, int chars, const QString& text = QString()) {
     auto* box = new QLineEdit(text, parent);
     box->setFont(app_font(10));
-    set_width_chars(box, chars);
+    fix_width_chars(box, chars);
     return box;
 }
 
@@ -45,7 +45,7 @@ QComboBox* choice_box(QWidget* parent, const QStringList& choices, int chars) {
     auto* box = new QComboBox(parent);
     box->setFont(app_font(10));
     box->addItems(choices);
-    set_width_chars(box, chars);
+    fix_width_chars(box, chars);
     return box;
 }
 

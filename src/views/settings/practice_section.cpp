@@ -63,16 +63,22 @@ void PracticeSection::build(QWidget* frame) {
 
     m_city = add_box_row(grid, row, QStringLiteral("Ville"), kLabelChars, kCityChars);
     m_city->setReadOnly(!admin);
-    grid->addWidget(settings_label(rows, QStringLiteral("Utilise pour [VILLE] dans les documents"), 8,
-                                   QStringLiteral("text_light")),
-                    row++, 2, Qt::AlignLeft | Qt::AlignVCenter);
+    // The hint follows the box on its own line of the grid.
+    auto* city_line = new QHBoxLayout;
+    city_line->setSpacing(8);
+    grid->removeWidget(m_city);
+    city_line->addWidget(m_city);
+    city_line->addWidget(settings_label(rows, QStringLiteral("Utilise pour [VILLE] dans les documents"), 8,
+                                        QStringLiteral("text_light")));
+    city_line->addStretch(1);
+    grid->addLayout(city_line, row++, 1);
 
     grid->addWidget(settings_label(rows, QStringLiteral("Wilaya"), 9, QStringLiteral("text_secondary")), row,
                     0, Qt::AlignLeft | Qt::AlignVCenter);
     m_wilaya = new QComboBox(rows);
     m_wilaya->setFont(app_font(10));
     m_wilaya->addItems(constants::WILAYAS);
-    set_width_chars(m_wilaya, kCityChars);
+    fix_width_chars(m_wilaya, kCityChars);
     m_wilaya->setEnabled(admin);
     grid->addWidget(m_wilaya, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
     grid->setColumnStretch(3, 1);

@@ -55,10 +55,15 @@ QLineEdit* add_box_row(QGridLayout* grid, int row, const QString& label, int lab
     text->setMinimumWidth(chars_width(text, label_chars));
     auto* box = new QLineEdit(owner);
     box->setFont(app_font(10));
-    set_width_chars(box, box_chars);
+    fix_width_chars(box, box_chars);
     grid->addWidget(text, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(box, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
     return box;
+}
+
+void fix_width_chars(QWidget* box, int n) {
+    set_width_chars(box, n);
+    box->setFixedWidth(box->minimumWidth());
 }
 
 QString setting_or(const SettingsMap& settings, const QString& key, const QString& fallback) {

@@ -55,6 +55,10 @@ QLabel* settings_label(QWidget* parent, const QString& text, int point_size = 9,
 // in column 1.
 QLineEdit* add_box_row(QGridLayout* grid, int row, const QString& label, int label_chars, int box_chars);
 
+// Gives a box or choice the width of n characters of its font, which the
+// layouts keep instead of stretching it.
+void fix_width_chars(QWidget* box, int n);
+
 // The stored text of key, or fallback when the key has no row (a stored
 // empty text stays empty).
 QString setting_or(const SettingsMap& settings, const QString& key, const QString& fallback);
