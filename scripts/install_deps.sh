@@ -9,8 +9,9 @@ packages=(
     libquazip1-qt6-dev qtkeychain-qt6-dev
     libgtest-dev libgmock-dev libbenchmark-dev libxlsxwriter-dev
     gnome-keyring dbus dbus-x11 libsecret-tools
-    fonts-dejavu-core
+    fonts-dejavu-core fonts-noto-core qt6-translations-l10n
     chromium poppler-utils
+    xvfb openbox xdotool imagemagick
 )
 
 missing=()

@@ -42,6 +42,7 @@ private:
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     apply_app_style(app);
+    load_qt_translations(app);
 
     StartupController controller;
     QObject::connect(&controller, &StartupController::finished, &app, &QCoreApplication::exit,

@@ -18,6 +18,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -38,6 +39,14 @@ const char* const kNavName = "calvenor_nav_name";
 
 QString background(const QString& colour_name) {
     return QStringLiteral("background-color: %1;").arg(color(colour_name));
+}
+
+// A sidebar row in one colour. Its one-pixel border takes the accent colour
+// while the row holds the keyboard focus.
+QString nav_row_style(const QFrame* frame, const QString& colour_name) {
+    return QStringLiteral(
+               "#%1 { background-color: %2; border: 1px solid %2; } #%1:focus { border-color: %3; }")
+        .arg(frame->objectName(), color(colour_name), color(QStringLiteral("sidebar_accent")));
 }
 
 QFrame* line(QWidget* parent, const QString& colour_name, int thickness) {
@@ -226,7 +235,11 @@ QWidget* MainApplication::build_sidebar() {
         NavButton nav;
         nav.frame = new QFrame(sidebar);
         nav.frame->setCursor(Qt::PointingHandCursor);
+        nav.frame->setObjectName(QStringLiteral("nav_") + screen.name);
         nav.frame->setProperty(kNavName, screen.name);
+        // Tab reaches the entry, Space or Return opens its screen.
+        nav.frame->setFocusPolicy(Qt::TabFocus);
+        make_accessible_button(nav.frame, screen.label);
         nav.frame->installEventFilter(this);
         auto* row = new QHBoxLayout(nav.frame);
         row->setContentsMargins(0, 0, 0, 0);
@@ -363,7 +376,7 @@ void MainApplication::restyle_nav(const QString& current) {
     for (auto& [name, nav] : m_nav_buttons) {
         const bool active = name == current;
         const QString row = background(active ? "bg_sidebar_active" : "bg_sidebar");
-        nav.frame->setStyleSheet(row);
+        nav.frame->setStyleSheet(nav_row_style(nav.frame, active ? "bg_sidebar_active" : "bg_sidebar"));
         nav.label->setStyleSheet(
             row + QStringLiteral("color: %1;").arg(active ? QStringLiteral("white") : color("sidebar_text")));
         nav.label->setFont(app_font(10, active));
@@ -378,7 +391,8 @@ void MainApplication::set_nav_hover(const QString& name, bool hover) {
     if (it == m_nav_buttons.end())
         return;
     const QString row = background(hover ? "bg_sidebar_hover" : "bg_sidebar");
-    it->second.frame->setStyleSheet(row);
+    it->second.frame->setStyleSheet(
+        nav_row_style(it->second.frame, hover ? "bg_sidebar_hover" : "bg_sidebar"));
     it->second.label->setStyleSheet(row + QStringLiteral("color: %1;").arg(color("sidebar_text")));
 }
 
@@ -512,6 +526,14 @@ bool MainApplication::eventFilter(QObject* watched, QEvent* event) {
     const QString nav_name = watched->property(kNavName).toString();
     if (nav_name.isEmpty())
         return false;
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
+            run_guarded(this, [this, nav_name] { show_view(nav_name); });
+        return true;
+    }
     if (left_press)
         run_guarded(this, [this, nav_name] { show_view(nav_name); });
     else if (event->type() == QEvent::Enter)

@@ -9,23 +9,26 @@ namespace patient_rules {
 
 namespace {
 
+using form::Field;
+using form::FieldKind;
+
 Field entry(const char* key, const char* label) {
-    return {QString::fromLatin1(key), QString::fromLatin1(label), FieldKind::Entry, nullptr};
+    return {QString::fromLatin1(key), QString::fromLatin1(label), FieldKind::Entry};
 }
 Field combo(const char* key, const char* label, const QStringList& choices) {
     return {QString::fromLatin1(key), QString::fromLatin1(label), FieldKind::Combo, &choices};
 }
 Field text(const char* key, const char* label) {
-    return {QString::fromLatin1(key), QString::fromLatin1(label), FieldKind::Text, nullptr};
+    return {QString::fromLatin1(key), QString::fromLatin1(label), FieldKind::Text};
 }
 
-std::vector<Section> make_sections() {
-    std::vector<Section> s;
+form::Table make_sections() {
+    form::Table s;
     s.push_back({QStringLiteral("Etat Civil"),
                  4,
                  {
                      {entry("last_name", "Nom *"), entry("first_name", "Prenom *")},
-                     {std::nullopt, std::nullopt, true},
+                     {std::nullopt, std::nullopt, BIRTH_DATE_BLOCK},
                      {entry("birth_name", "Nom a la naissance"), std::nullopt},
                      {entry("birth_place", "Lieu naissance"), entry("ssn", "N. Secu. Sociale")},
                      {combo("gender", "Sexe", constants::GENDERS),
@@ -51,8 +54,8 @@ std::vector<Section> make_sections() {
              {entry("insurance_name", "Caisse (CNAS/CASNOS)"), entry("insurance_number", "N. Affilie")},
              {entry("mutual_name", "Mutuelle"), entry("mutual_number", "N. Mutuelle")},
              {entry("referring_doctor", "Medecin traitant"), std::nullopt},
-         },
-         true});
+             {std::nullopt, std::nullopt, CONVENTION_BLOCK},
+         }});
     s.push_back({QStringLiteral("Informations medicales"),
                  2,
                  {
@@ -82,19 +85,13 @@ DateBoxes trimmed(const DateBoxes& b) {
 
 } // namespace
 
-const std::vector<Section>& form_sections() {
-    static const std::vector<Section> sections = make_sections();
+const form::Table& form_sections() {
+    static const form::Table sections = make_sections();
     return sections;
 }
 
 QStringList form_field_keys() {
-    QStringList keys;
-    for (const auto& section : form_sections())
-        for (const auto& row : section.rows)
-            for (const auto* f : {&row.left, &row.right})
-                if (*f)
-                    keys << (*f)->key;
-    return keys;
+    return form::field_keys(form_sections());
 }
 
 std::optional<int> whole_number(const QString& text) {
@@ -165,6 +162,27 @@ QString build_birth_date(const QString& year, const QString& month, const QStrin
         .arg(*d_n, 2, 10, QLatin1Char('0'));
 }
 
+StrictDate read_birth_date(const QString& year, const QString& month, const QString& day) {
+    const auto refuse = [](const QString& why) {
+        return StrictDate{{}, QStringLiteral("Date de naissance : ") + why};
+    };
+    const QString m = month.trimmed().isEmpty() ? QStringLiteral("1") : month.trimmed();
+    const QString d = day.trimmed().isEmpty() ? QStringLiteral("1") : day.trimmed();
+    const struct {
+        const char* what;
+        QString text;
+    } boxes[] = {{"le jour", d}, {"le mois", m}, {"l'annee", year.trimmed()}};
+    for (const auto& box : boxes)
+        if (!whole_number(box.text))
+            return refuse(
+                QStringLiteral("%1 \"%2\" n'est pas un nombre.").arg(QLatin1String(box.what), box.text));
+    const int y = *whole_number(year);
+    const QDate date(y, *whole_number(m), *whole_number(d));
+    if (y < 1 || y > 9999 || !date.isValid())
+        return refuse(QStringLiteral("le %1/%2/%3 n'existe pas.").arg(d, m, year.trimmed()));
+    return {build_birth_date(year, m, d), {}};
+}
+
 BirthDateOutcome resolve_birth_date(const BirthDateInput& input) {
     BirthDateOutcome out;
     out.year_box = input.boxes.year.trimmed();
@@ -177,10 +195,15 @@ BirthDateOutcome resolve_birth_date(const BirthDateInput& input) {
         out.year_box = input.boxes.year;
         return out;
     }
-    if (input.opened && !input.stored.isEmpty() && trimmed(input.boxes) == trimmed(*input.opened))
-        out.birth_date = input.stored;
-    else
+    if (!input.opened) {
         out.birth_date = build_birth_date(out.year_box, input.boxes.month, input.boxes.day);
+    } else if (!input.stored.isEmpty() && trimmed(input.boxes) == trimmed(*input.opened)) {
+        out.birth_date = input.stored;
+    } else {
+        const StrictDate read = read_birth_date(out.year_box, input.boxes.month, input.boxes.day);
+        out.error = read.error;
+        out.birth_date = read.date;
+    }
     return out;
 }
 
@@ -245,7 +268,11 @@ QString count_line(qint64 shown, qint64 total) {
     return QStringLiteral("%1 patient(s) / %2 total").arg(shown).arg(total);
 }
 
-QString export_message(qint64 written) {
+QString export_message(qint64 written, qint64 in_register) {
+    if (in_register > written)
+        return QStringLiteral("%1 patients exportes sur %2 : la liste est limitee a %1 patients.")
+            .arg(written)
+            .arg(in_register);
     return QString::number(written) + QStringLiteral(" patients exportes.");
 }
 

@@ -6,6 +6,7 @@
 // screen only moves values between its widgets and these functions.
 
 #include "database/record.h"
+#include "rules/form_table.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,35 +26,14 @@ constexpr int MAX_TYPED_AGE = 120;
 
 // ---- the form's fields -------------------------------------------------
 
-enum class FieldKind { Entry, Combo, Text };
-
-struct Field {
-    QString key; // column of the patients table
-    QString label;
-    FieldKind kind = FieldKind::Entry;
-    // Choices of a combo box (nothing for the other kinds).
-    const QStringList* choices = nullptr;
-};
-
-// One grid line: a field in the left pair of columns, optionally one in the
-// right pair; or the birth-date block across the whole line.
-struct FieldRow {
-    std::optional<Field> left;
-    std::optional<Field> right;
-    bool birth_date_block = false;
-};
-
-struct Section {
-    QString title;
-    // Four columns (label, field, label, field) or two (label, field).
-    int columns = 4;
-    std::vector<FieldRow> rows;
-    // The "Patient conventionne" line follows this section's grid.
-    bool convention_line = false;
-};
+// The screen's own parts of the form, named by the table's rows: the
+// birth-date boxes, and the "Patient conventionne" line after the social
+// cover's fields.
+inline const QString BIRTH_DATE_BLOCK = QStringLiteral("birth_date");
+inline const QString CONVENTION_BLOCK = QStringLiteral("convention");
 
 // The sections in display order.
-const std::vector<Section>& form_sections();
+const form::Table& form_sections();
 // The keys of every field of the sections, in display order (26 keys).
 QStringList form_field_keys();
 
@@ -103,19 +83,29 @@ StoredBirthDate boxes_for_stored_date(const QString& stored);
 // three is not a whole number.
 QString build_birth_date(const QString& year, const QString& month, const QString& day);
 
+// The same, read strictly: each box must be a whole number and together
+// they must make a real calendar date (years 1 to 9999). The refusal names
+// the field: "Date de naissance : ...".
+struct StrictDate {
+    QString date;
+    QString error;
+};
+StrictDate read_birth_date(const QString& year, const QString& month, const QString& day);
+
 struct BirthDateInput {
     DateBoxes boxes; // as they stand at the save
     QString age;
     int current_year = 0;
     // Edit mode: the stored birth date and the boxes shown for it when the
     // form opened. Boxes left as they were keep the stored text, whatever
-    // form it is in, instead of rebuilding it from the boxes.
+    // form it is in, instead of rebuilding it from the boxes; boxes changed
+    // are read strictly, so that a slip cannot erase or spoil a stored date.
     QString stored;
     std::optional<DateBoxes> opened;
 };
 
 struct BirthDateOutcome {
-    QString error;      // MSG_YEAR_REQUIRED, or empty when the save may go on
+    QString error;      // why the save stops, or empty when it may go on
     QString year_box;   // what the year box holds after the save's own fill
     QString birth_date; // the value to store
 };
@@ -151,7 +141,8 @@ QString audit_details(const QString& last_name, const QString& first_name);
 QStringList register_row(const db::Record& patient);
 // "12 patient(s) / 340 total".
 QString count_line(qint64 shown, qint64 total);
-// "340 patients exportes." (no thousands separator).
-QString export_message(qint64 written);
+// "340 patients exportes." (no thousands separator); when the register
+// holds more than were written, says how many of how many.
+QString export_message(qint64 written, qint64 in_register);
 
 } // namespace patient_rules

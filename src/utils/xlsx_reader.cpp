@@ -210,6 +210,7 @@ struct XlsxReader::Impl {
     bool finished = false;
     qint64 rows_read = 0;
     qint64 last_row = 0;
+    qint64 cell_slots = 0;
 
     explicit Impl(const QString& p, XlsxLimits l)
         : path(p)
@@ -458,8 +459,13 @@ struct XlsxReader::Impl {
         XlsxCell cell = make_cell(type, value, has_value, inline_text, has_inline);
         if (cell.is_empty())
             return;
-        if (static_cast<int>(row.cells.size()) <= column)
+        if (static_cast<int>(row.cells.size()) <= column) {
+            cell_slots += column + 1 - static_cast<qint64>(row.cells.size());
+            if (cell_slots > limits.max_cell_slots)
+                throw XlsxError(QStringLiteral("Classeur trop volumineux (%1): plus de %2 cellules.")
+                                    .arg(file_name(), QString::number(limits.max_cell_slots)));
             row.cells.resize(static_cast<std::size_t>(column) + 1);
+        }
         row.cells[static_cast<std::size_t>(column)] = std::move(cell);
     }
 

@@ -20,6 +20,10 @@ public:
 struct XlsxLimits {
     qint64 max_entry_bytes = 100LL * 1024 * 1024;
     qint64 max_rows = 1'000'000;
+    // Cells held in rows over the whole sheet, the empty ones that fill a
+    // row up to its last cell included: a sheet of rows each naming the last
+    // column would otherwise cost seconds per thousand rows.
+    qint64 max_cell_slots = 50'000'000;
 };
 
 struct XlsxCell {

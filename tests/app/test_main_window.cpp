@@ -9,6 +9,8 @@
 #include "views/base/rounded_button.h"
 #include "views/base/widgets.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -275,6 +277,34 @@ TEST_F(MainWindowTest, AHandOffToAScreenThatFailedOrRefusesSaysSoInErreur) {
 
 // ---- Sidebar
 // -----------------------------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, SidebarEntriesAreReachedWithTabAndOpenOnSpaceOrReturn) {
+    auto window = open();
+    activate(window.get());
+    window->setFocus();
+    QFrame* dashboard = window->nav_buttons().at("dashboard").frame;
+    QFrame* patients = window->nav_buttons().at("patients").frame;
+    QTest::keyClick(window.get(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), dashboard);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), patients);
+    // Focused, the row's border takes the accent colour.
+    EXPECT_TRUE(nav_style(*window, "patients").contains(":focus { border-color: " + constants::color("sidebar_accent")));
+
+    QTest::keyClick(patients, Qt::Key_Space);
+    EXPECT_EQ(window->current_view_name(), "patients");
+    QFrame* billing = window->nav_buttons().at("billing").frame;
+    QTest::keyClick(billing, Qt::Key_Return);
+    EXPECT_EQ(window->current_view_name(), "billing");
+
+    // Screen readers see named buttons, and can press them.
+    QAccessibleInterface* entry = QAccessible::queryAccessibleInterface(patients);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->role(), QAccessible::Button);
+    EXPECT_EQ(entry->text(QAccessible::Name), "Patients");
+    entry->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(window->current_view_name(), "patients");
+}
 
 TEST_F(MainWindowTest, SidebarPressesShowAndHoverMarksOnlyOtherEntries) {
     auto window = open();

@@ -1,6 +1,6 @@
+#include "rules/patient_rules.h"
 #include "utils/clock.h"
 #include "utils/constants.h"
-#include "rules/patient_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -48,14 +48,14 @@ TEST_F(PatientRules, FieldListHoldsTheTwentySixColumnsInDisplayOrder) {
 
     const auto& sections = pr::form_sections();
     ASSERT_EQ(sections.size(), 5u);
-    EXPECT_TRUE(sections[0].rows[1].birth_date_block);
-    EXPECT_TRUE(sections[3].convention_line);
+    EXPECT_EQ(sections[0].rows[1].block, pr::BIRTH_DATE_BLOCK);
+    EXPECT_EQ(sections[3].rows.back().block, pr::CONVENTION_BLOCK);
     EXPECT_EQ(sections[4].columns, 2);
     for (const auto& s : sections)
         for (const auto& row : s.rows)
             for (const auto* f : {&row.left, &row.right})
                 if (*f) {
-                    EXPECT_EQ((*f)->kind == pr::FieldKind::Combo, (*f)->choices != nullptr)
+                    EXPECT_EQ((*f)->kind == form::FieldKind::Combo, (*f)->choices != nullptr)
                         << (*f)->key.toStdString();
                 }
 }
@@ -206,6 +206,38 @@ TEST_F(PatientRules, UntouchedBoxesKeepTheStoredText) {
     EXPECT_EQ(out.error, pr::MSG_YEAR_REQUIRED);
 }
 
+TEST_F(PatientRules, AnEditReadsChangedDateBoxesStrictly) {
+    const QString stored = "1980-03-12";
+    const pr::DateBoxes opened = pr::boxes_for_stored_date(stored).boxes;
+    struct Case {
+        pr::DateBoxes boxes; // day, month, year
+        QString error;       // empty: saved with birth_date
+        QString birth_date;
+    };
+    const QString prefix = "Date de naissance : ";
+    const std::vector<Case> cases = {
+        {{"12", "3", "1980"}, "", stored}, // untouched
+        {{"13", "3", "1980"}, "", "1980-03-13"},
+        {{"", "", "1980"}, "", "1980-01-01"}, // empty day and month count as 1
+        {{"29", "2", "2024"}, "", "2024-02-29"},
+        {{"1x", "3", "1980"}, prefix + "le jour \"1x\" n'est pas un nombre.", ""},
+        {{"12", "mars", "1980"}, prefix + "le mois \"mars\" n'est pas un nombre.", ""},
+        {{"12", "3", "mil"}, prefix + "l'annee \"mil\" n'est pas un nombre.", ""},
+        {{"31", "2", "1980"}, prefix + "le 31/2/1980 n'existe pas.", ""},
+        {{"45", "13", "1980"}, prefix + "le 45/13/1980 n'existe pas.", ""},
+        {{"29", "2", "1981"}, prefix + "le 29/2/1981 n'existe pas.", ""},
+        {{"0", "3", "1980"}, prefix + "le 0/3/1980 n'existe pas.", ""},
+        {{"12", "3", "0"}, prefix + "le 12/3/0 n'existe pas.", ""},
+        {{"12", "3", "19800"}, prefix + "le 12/3/19800 n'existe pas.", ""},
+    };
+    for (const Case& c : cases) {
+        const auto out = pr::resolve_birth_date({c.boxes, "46", 2026, stored, opened});
+        const std::string shown = (c.boxes.day + "/" + c.boxes.month + "/" + c.boxes.year).toStdString();
+        EXPECT_EQ(out.error, c.error) << shown;
+        EXPECT_EQ(out.birth_date, c.birth_date) << shown;
+    }
+}
+
 TEST_F(PatientRules, NamesAreRequired) {
     EXPECT_EQ(pr::check_names("DUVIZU", "Amel"), "");
     EXPECT_EQ(pr::check_names("", "Amel"), pr::MSG_NAMES_REQUIRED);
@@ -267,7 +299,9 @@ TEST_F(PatientRules, RegisterRowsAndTexts) {
 
     EXPECT_EQ(pr::count_line(12, 340), "12 patient(s) / 340 total");
     EXPECT_EQ(pr::count_line(0, 0), "0 patient(s) / 0 total");
-    EXPECT_EQ(pr::export_message(10000), "10000 patients exportes.");
+    EXPECT_EQ(pr::export_message(10000, 10000), "10000 patients exportes.");
+    EXPECT_EQ(pr::export_message(10000, 12345),
+              "10000 patients exportes sur 12345 : la liste est limitee a 10000 patients.");
     EXPECT_EQ(pr::audit_details("DUVIZU", "Amel"), "Patient DUVIZU Amel");
 }
 

@@ -111,6 +111,18 @@ TEST_F(XlsxTest, EnforcesItsLimits) {
     } catch (const utils::XlsxError& e) {
         EXPECT_TRUE(e.message().startsWith("Classeur trop volumineux")) << e.message().toStdString();
     }
+
+    // Rows each filled up to a far column count every cell up to it.
+    fixture::write_zip(path(),
+                       fixture::hand_written_xlsx(
+                           QByteArray(R"(<x:row><x:c r="J1"><x:v>1</x:v></x:c></x:row>)").repeated(3)));
+    EXPECT_EQ(read_all(path(), {100LL * 1024 * 1024, 1'000'000, 30}).size(), 3u);
+    try {
+        read_all(path(), {100LL * 1024 * 1024, 1'000'000, 29});
+        FAIL() << "more cells than the limit were held";
+    } catch (const utils::XlsxError& e) {
+        EXPECT_TRUE(e.message().contains("plus de 29 cellules")) << e.message().toStdString();
+    }
 }
 
 // Damaged and foreign files: each gives a clear error, none crashes.

@@ -77,7 +77,14 @@ public:
         return *router;
     }
 
-    void bind(QAbstractScrollArea* area) { area->setProperty(kBound, true); }
+    void bind(QAbstractScrollArea* area) {
+        area->setProperty(kBound, true);
+        // One notch, one unit: three lines of text.
+        area->verticalScrollBar()->setSingleStep(kLinesPerNotch * area->fontMetrics().lineSpacing());
+        // Not a Tab stop of its own: the fields it holds are, and a page
+        // holding the focus shows nothing of it.
+        area->setFocusPolicy(Qt::NoFocus);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -93,7 +100,7 @@ protected:
                 m_target = nullptr;
             return false;
         case QEvent::Wheel:
-            return route(static_cast<QWheelEvent*>(event));
+            return route(watched, static_cast<QWheelEvent*>(event));
         default:
             return false;
         }
@@ -101,6 +108,7 @@ protected:
 
 private:
     static constexpr const char* kBound = "calvenor_wheel_bound";
+    static constexpr int kLinesPerNotch = 3;
 
     using QObject::QObject;
 
@@ -109,8 +117,21 @@ private:
         return area && area->property(kBound).toBool() ? area : nullptr;
     }
 
-    bool route(QWheelEvent* event) {
-        if (!m_target)
+    // A list that floats over the page (a choice box's open list, a menu,
+    // the suggestions of an autocomplete field) scrolls itself, and the page
+    // under an open popup stays where it is.
+    static bool over_floating_list(QObject* watched) {
+        if (QApplication::activePopupWidget())
+            return true;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget)
+            return false;
+        const Qt::WindowType type = widget->window()->windowType();
+        return type == Qt::Popup || type == Qt::ToolTip;
+    }
+
+    bool route(QObject* watched, QWheelEvent* event) {
+        if (!m_target || over_floating_list(watched))
             return false;
         // A notch is 120; finer devices (touchpads) send parts of one, which
         // add up until they make whole steps instead of being lost.

@@ -56,6 +56,8 @@ private:
 };
 
 // While the pointer is over area, every wheel event of the application
-// scrolls area vertically, one scroll step per 120 units of delta; leaving
-// any bound area ends the routing. Only the last area entered scrolls.
+// scrolls area vertically, one scroll step (three lines of its font) per
+// 120 units of delta; leaving any bound area ends the routing. Only the
+// last area entered scrolls. Open popups and floating lists, and the page
+// under them, are left alone. The area itself is no Tab stop.
 void bind_mousewheel(QAbstractScrollArea* area);

@@ -30,8 +30,10 @@ ListPanel::ListPanel(QWidget* parent, ListPanelLayout layout)
         keys << c.heading;
     const StripedList striped = create_treeview(this, keys, layout.list_rows);
     m_list = striped.tree;
-    for (int i = 0; i < static_cast<int>(layout.columns.size()); ++i)
-        m_list->setColumnWidth(i, layout.columns[static_cast<std::size_t>(i)].width);
+    std::vector<ColumnWidth> widths;
+    for (const ListColumn& c : layout.columns)
+        widths.push_back({c.width, c.widest});
+    set_column_widths(m_list, widths);
     striped.frame->setMinimumWidth(layout.list_minimum);
 
     m_panel = new QFrame(this);

@@ -19,10 +19,13 @@ class QVBoxLayout;
 // documents, invoices): a striped list on the left and, on the right, a
 // panel that holds one thing at a time, the centred hint or a form.
 
-// One column of the list: its heading and width in pixels.
+// One column of the list: its heading, its width in pixels of the
+// reference font (scaled to the font in use) and the widest value it must
+// show whole.
 struct ListColumn {
     QString heading;
     int width = 100;
+    QString widest;
 };
 
 struct ListPanelLayout {

@@ -3,8 +3,12 @@
 #include "database/error.h"
 #include "views/base/prompt.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QEnterEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -29,6 +33,59 @@ void run_guarded(QWidget* context, const std::function<void()>& command) {
 }
 
 namespace {
+
+constexpr const char* kAccessibleButton = "calvenor_accessible_button";
+
+// What accessibility tools (and tests driving the program from outside)
+// see of a painted button: its name, the button role and a press action.
+class ButtonAccessible : public QAccessibleWidget {
+public:
+    explicit ButtonAccessible(QWidget* widget)
+        : QAccessibleWidget(widget, QAccessible::Button) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) {
+            if (!widget()->accessibleName().isEmpty())
+                return widget()->accessibleName();
+            if (auto* button = qobject_cast<RoundedButton*>(widget()))
+                return button->text();
+        }
+        return QAccessibleWidget::text(t);
+    }
+
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (widget()->isEnabled())
+            names.prepend(pressAction());
+        return names;
+    }
+
+    void doAction(const QString& name) override {
+        if (name != pressAction()) {
+            QAccessibleWidget::doAction(name);
+            return;
+        }
+        if (!widget()->isEnabled())
+            return;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(widget(), &press);
+    }
+};
+
+QAccessibleInterface* button_accessible(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (widget && (qobject_cast<RoundedButton*>(widget) || widget->property(kAccessibleButton).toBool()))
+        return new ButtonAccessible(widget);
+    return nullptr;
+}
+
+void install_accessible_factory() {
+    static const bool installed = [] {
+        QAccessible::installFactory(button_accessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
 
 // What a plain label showing the caption asks for: the text plus its
 // border and padding of 3 pixels on every side.
@@ -65,8 +122,16 @@ RoundedButton::RoundedButton(QWidget* parent, const QString& text, std::function
     m_btn_w = width ? *width * kCharPixels + 2 * kSideMargin : caption_w + 2 * kSideMargin;
     m_btn_h = caption_h + 2 * kTopMargin;
     setFixedSize(m_btn_w + kCanvasExtra, m_btn_h + kCanvasExtra);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches the button, a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
+    install_accessible_factory();
+}
+
+void make_accessible_button(QWidget* widget, const QString& name) {
+    install_accessible_factory();
+    widget->setProperty(kAccessibleButton, true);
+    widget->setAccessibleName(name);
 }
 
 QSize RoundedButton::sizeHint() const {
@@ -96,6 +161,14 @@ void RoundedButton::paintEvent(QPaintEvent*) {
     QRect box(0, 0, qMax(width(), m_btn_w) * 2, m_btn_h * 2);
     box.moveCenter(centre);
     painter.drawText(box, Qt::AlignCenter, m_text);
+    if (hasFocus()) {
+        // One pixel in the caption's colour, 3 pixels inside the face: it
+        // stands out on every style's face, as the caption does.
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(offset + 3.5, offset + 3.5, m_btn_w - 7, m_btn_h - 7), kRadius - 2,
+                            kRadius - 2);
+        painter.strokePath(ring, QPen(m_colors.fg, 1));
+    }
 }
 
 void RoundedButton::show_state(bool pressed, bool hovered) {
@@ -141,8 +214,35 @@ void RoundedButton::mouseReleaseEvent(QMouseEvent* event) {
     // The command may delete this button: it runs from a copy, and nothing
     // of the button is touched after it. The event stays accepted so that
     // Qt does not pass it on to the (maybe deleted) parents.
+    click();
+}
+
+void RoundedButton::click() {
     const std::function<void()> command = m_command;
     run_guarded(this, command);
+}
+
+void RoundedButton::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter) ||
+        event->modifiers() & ~Qt::KeypadModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // Accepted also when held down: the command runs once per press.
+    event->accept();
+    if (!event->isAutoRepeat() && isEnabled())
+        click();
+}
+
+void RoundedButton::focusInEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void RoundedButton::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 void RoundedButton::changeEvent(QEvent* event) {

@@ -15,13 +15,21 @@
 // command may delete context (it is watched, not touched afterwards).
 void run_guarded(QWidget* context, const std::function<void()>& command);
 
+// Makes a painted widget that acts as a button known to accessibility
+// tools: role button, the name given, and a press action that sends it a
+// Space key press (the widget runs its command on Space). RoundedButton
+// does this for itself; the sidebar entries use it.
+void make_accessible_button(QWidget* widget, const QString& name);
+
 // A button that paints its own face: rounded corners, a drop shadow, and a
 // face that sinks onto the shadow while pressed. Its command runs on the
 // release of the left button that follows a press on it, also when the
 // pointer was dragged off meanwhile. Nothing touches the button after its
 // command has run, so the command may delete the button or its window.
-// It takes no keyboard focus. A disabled button shows a paler face and
-// ignores the mouse.
+// Tab reaches it: it then shows a frame in its caption colour inside the
+// face, and Space or Return runs its command; a click does not take the
+// focus. Accessibility tools see a button named by its caption. A disabled
+// button shows a paler face and ignores the mouse and the keyboard.
 class RoundedButton : public QWidget {
     Q_OBJECT
 public:
@@ -45,6 +53,9 @@ public:
     const QString& text() const { return m_text; }
     const Colors& colors() const { return m_colors; }
     void set_command(std::function<void()> command) { m_command = std::move(command); }
+    // Runs the command as a release of the mouse button would, failures
+    // shown in "Erreur". Nothing of the button is touched afterwards.
+    void click();
 
     QSize face_size() const { return {m_btn_w, m_btn_h}; }
     bool is_pressed() const { return m_pressed; }
@@ -65,6 +76,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void show_state(bool pressed, bool hovered);

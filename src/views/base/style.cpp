@@ -7,7 +7,9 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QStyle>
@@ -16,12 +18,18 @@
 #include <QStyleOptionFrame>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTranslator>
 #include <QWidget>
 #include <QtMath>
 
 namespace {
 
 const QString kFamily = QStringLiteral("Segoe UI");
+// Debian's fonts-noto-core: close to Segoe UI in shape and width, with
+// every accented letter of French.
+const QString kFallbackFamily = QStringLiteral("Noto Sans");
+// Average character width of "Segoe UI" 9 at 96 dots per inch.
+constexpr double kSegoeAverageChar = 7.0;
 
 QColor palette_color(const char* name) {
     return QColor(constants::color(QString::fromLatin1(name)));
@@ -60,15 +68,30 @@ QString style_color(const QString& name_or_hex) {
     return name_or_hex.startsWith(QLatin1Char('#')) ? name_or_hex : constants::color(name_or_hex);
 }
 
-QFont app_font(int point_size, bool bold) {
+QString app_font_family() {
     // Looked up once: the font database does not change during a run.
-    static const bool installed = QFontDatabase::hasFamily(kFamily);
-    QFont font;
-    if (installed)
-        font.setFamily(kFamily);
+    static const QString family = [] {
+        if (QFontDatabase::hasFamily(kFamily))
+            return kFamily;
+        if (QFontDatabase::hasFamily(kFallbackFamily))
+            return kFallbackFamily;
+        return QFont().family();
+    }();
+    return family;
+}
+
+QFont app_font(int point_size, bool bold) {
+    QFont font(app_font_family());
     font.setPointSize(point_size);
     font.setBold(bold);
     return font;
+}
+
+int scaled_width(int segoe_pixels) {
+    if (app_font_family() == kFamily)
+        return segoe_pixels;
+    static const double factor = QFontMetricsF(app_font(9)).averageCharWidth() / kSegoeAverageChar;
+    return qCeil(segoe_pixels * factor);
 }
 
 QString app_style_sheet() {
@@ -81,6 +104,9 @@ QString app_style_sheet() {
                "QTreeView, QListView { background-color: white; color: %1;"
                " selection-background-color: %2; selection-color: %3; outline: 0; }\n"
                "QTreeView::item { height: 32px; }\n"
+               // A list holding the keyboard focus says so by its frame.
+               "QTreeView { border: 1px solid %6; }\n"
+               "QTreeView:focus { border: 1px solid %3; }\n"
                "QTreeView::item:selected, QListView::item:selected { background-color: %2; color: %3; }\n"
                "QHeaderView::section { font-family: \"%4\"; font-size: 9pt; font-weight: bold;"
                " background-color: %5; color: %1; border: none; border-right: 1px solid %6;"
@@ -89,9 +115,20 @@ QString app_style_sheet() {
                "QTabBar::tab { font-family: \"%4\"; font-size: 9pt; padding: 6px 12px; color: %1;"
                " background-color: %5; border: 1px solid %6; border-bottom: none; margin-right: 2px; }\n"
                "QTabBar::tab:selected { background-color: %8; }\n"
-               "QSplitter::handle { background-color: %6; }\n")
+               "QSplitter::handle { background-color: %6; }\n"
+               // Fusion draws the handle in the button colour, white on a light
+               // track: the handle gets a colour of its own.
+               "QScrollBar:vertical { background: %5; width: 12px; margin: 0; border: none; }\n"
+               "QScrollBar:horizontal { background: %5; height: 12px; margin: 0; border: none; }\n"
+               "QScrollBar::handle { background: %9; border-radius: 4px; margin: 2px; }\n"
+               "QScrollBar::handle:vertical { min-height: 24px; }\n"
+               "QScrollBar::handle:horizontal { min-width: 24px; }\n"
+               "QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %10; }\n"
+               "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }\n"
+               "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n")
         .arg(c("text"), c("primary_light"), c("primary"), family, c("header_bg"), c("border"), c("bg"),
-             c("bg_card"));
+             c("bg_card"), c("text_light"))
+        .arg(c("secondary"));
 }
 
 void apply_app_style(QApplication& app) {
@@ -100,6 +137,17 @@ void apply_app_style(QApplication& app) {
     app.setPalette(app_palette(app.style()->standardPalette()));
     app.setFont(app_font(9));
     app.setStyleSheet(app_style_sheet());
+}
+
+bool load_qt_translations(QApplication& app) {
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(QLocale(QLocale::French, QLocale::France), QStringLiteral("qtbase"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QApplication::installTranslator(translator);
+    return true;
 }
 
 int chars_width(const QWidget* widget, int n) {

@@ -11,9 +11,21 @@ class QWidget;
 void apply_app_style(QApplication& app);
 QString app_style_sheet();
 
-// "Segoe UI" at that point size; where the family is not installed, Qt's
-// default family at that size.
+// Qt's own texts in French (context menus, file dialogs, standard buttons):
+// Debian's qtbase_fr translation, kept by app. False when it is not
+// installed; the texts then stay in English.
+bool load_qt_translations(QApplication& app);
+
+// The family every text uses: "Segoe UI" where it is installed, else the
+// humanist sans the install script provides (Noto Sans), else Qt's default.
+QString app_font_family();
+// app_font_family() at that point size.
 QFont app_font(int point_size, bool bold = false);
+
+// The screens' pixel widths are drawn for "Segoe UI" 9, whose average
+// character is 7 pixels wide: a width in those pixels, scaled by the
+// average character of the font in use.
+int scaled_width(int segoe_pixels);
 
 // A palette name of COLORS, or a fixed "#RRGGBB", as a stylesheet colour.
 QString style_color(const QString& name_or_hex);

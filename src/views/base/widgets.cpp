@@ -3,6 +3,7 @@
 #include "utils/constants.h"
 #include "views/base/style.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
@@ -14,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPersistentModelIndex>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QTreeWidget>
@@ -210,7 +212,80 @@ QGridLayout* grid_of(QWidget* parent) {
     throw std::invalid_argument("create_label_entry: the parent is laid out other than by a grid");
 }
 
+// Widens the open list of one combo box to its longest entry, measured
+// when the list opens and only after the entries changed. The list keeps
+// its left edge under the box unless that would push it off the screen.
+class PopupWidth : public QObject {
+public:
+    explicit PopupWidth(QComboBox* combo)
+        : QObject(combo)
+        , m_combo(combo) {
+        combo->view()->window()->installEventFilter(this);
+        const auto dirty = [this] { m_width.reset(); };
+        QAbstractItemModel* m = combo->model();
+        connect(m, &QAbstractItemModel::rowsInserted, this, dirty);
+        connect(m, &QAbstractItemModel::rowsRemoved, this, dirty);
+        connect(m, &QAbstractItemModel::dataChanged, this, dirty);
+        connect(m, &QAbstractItemModel::modelReset, this, dirty);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            widen(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    int needed_width() {
+        if (!m_width) {
+            QAbstractItemView* view = m_combo->view();
+            const QFontMetrics fm(view->font());
+            int widest = 0;
+            for (int i = 0; i < m_combo->count(); ++i)
+                widest = std::max(widest, fm.horizontalAdvance(m_combo->itemText(i)));
+            // An item's margins, the list's frame, and a scroll bar when the
+            // list holds more entries than it shows.
+            const QStyle* style = view->style();
+            int width = widest + 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin) + 4) +
+                        2 * (view->frameWidth() + 1);
+            if (m_combo->count() > m_combo->maxVisibleItems())
+                width += style->pixelMetric(QStyle::PM_ScrollBarExtent);
+            m_width = width;
+        }
+        return *m_width;
+    }
+
+    void widen(QWidget* popup) {
+        const int width = needed_width();
+        if (popup->width() >= width)
+            return;
+        QRect rect = popup->geometry();
+        rect.setWidth(width);
+        if (const QScreen* screen = m_combo->screen()) {
+            const QRect area = screen->availableGeometry();
+            if (rect.right() > area.right())
+                rect.moveRight(area.right());
+            if (rect.left() < area.left())
+                rect.moveLeft(area.left());
+            rect.setWidth(std::min(rect.width(), area.width()));
+        }
+        popup->setGeometry(rect);
+    }
+
+    QComboBox* m_combo;
+    std::optional<int> m_width;
+};
+
 } // namespace
+
+void fit_popup_width(QComboBox* combo) {
+    static constexpr const char* kFitted = "calvenor_popup_fitted";
+    if (!combo || combo->property(kFitted).toBool())
+        return;
+    combo->setProperty(kFitted, true);
+    new PopupWidth(combo);
+}
 
 // ---- Styled buttons ----
 
@@ -288,12 +363,14 @@ LabelEntry create_label_entry(QWidget* parent, const QString& label_text, int ro
         if (!default_value.isEmpty())
             text->setPlainText(default_value);
         text->setReadOnly(readonly);
+        text->setTabChangesFocus(true);
         field = text;
     } else if (entry_type == QLatin1String("combo")) {
         auto* combo = new QComboBox(parent);
         combo->setFont(app_font(10));
         combo->setEditable(!readonly);
         set_width_chars(combo, width - 2);
+        fit_popup_width(combo);
         if (!default_value.isEmpty()) {
             // A choice-only box shows only what its list holds.
             if (readonly && combo->findText(default_value) < 0)
@@ -455,6 +532,22 @@ QTreeWidgetItem* insert_row(QTreeWidget* tree, const QStringList& values, const 
     set_tags(item, with_stripe(tags, level->childCount()));
     level->addChild(item);
     return item;
+}
+
+void set_column_widths(QTreeWidget* tree, const std::vector<ColumnWidth>& widths) {
+    // Room beside the text: the heading's padding and border of the style
+    // sheet, an item's margins and the gap to the next column.
+    constexpr int kHeadingRoom = 18;
+    constexpr int kValueRoom = 14;
+    const QFontMetrics heading(app_font(9, true));
+    const QFontMetrics value(tree->font());
+    for (int i = 0; i < static_cast<int>(widths.size()) && i < tree->columnCount(); ++i) {
+        int width = scaled_width(widths[i].pixels);
+        width = std::max(width, heading.horizontalAdvance(tree->headerItem()->text(i)) + kHeadingRoom);
+        if (!widths[i].widest_value.isEmpty())
+            width = std::max(width, value.horizontalAdvance(widths[i].widest_value) + kValueRoom);
+        tree->setColumnWidth(i, width);
+    }
 }
 
 QStringList row_tags(const QTreeWidgetItem* item) {

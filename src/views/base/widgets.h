@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QComboBox;
 class QFrame;
@@ -46,9 +47,14 @@ QLabel* create_text_label(QWidget* parent, const QString& text, int point_size, 
 
 // ---- Labelled field ----
 
+// The combo box's open list becomes as wide as its longest entry (never
+// narrower than the box), measured again whenever its entries change.
+void fit_popup_width(QComboBox* combo);
+
 // The field is a QLineEdit ("entry", the default for any unknown type), a
 // QComboBox ("combo": editable, or a choice from its list only when read-
-// only; width - 2 characters) or a QPlainTextEdit ("text": four lines high).
+// only; width - 2 characters, its open list as wide as its longest entry)
+// or a QPlainTextEdit ("text": four lines high; Tab moves to the next field).
 struct LabelEntry {
     QLabel* label = nullptr;
     QWidget* field = nullptr;
@@ -104,6 +110,14 @@ struct StripedList {
 };
 StripedList create_treeview(QWidget* parent, const QStringList& columns, int height = 15,
                             bool show_scrollbar = true);
+
+// Column widths given in pixels drawn for "Segoe UI" 9 (scaled_width), each
+// at least as wide as its heading and as the widest value the caller names.
+struct ColumnWidth {
+    int pixels = 0;
+    QString widest_value;
+};
+void set_column_widths(QTreeWidget* tree, const std::vector<ColumnWidth>& widths);
 
 // Appends a row under parent (the top level when nullptr) with the caller's
 // tags followed by the stripe its position gives: "evenrow" for the first.

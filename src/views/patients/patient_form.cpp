@@ -26,15 +26,7 @@ namespace pr = patient_rules;
 namespace {
 
 constexpr int kHeaderHeight = 35;
-constexpr int kFieldWidth = 30;
 constexpr int kConventionWidth = 25;
-
-QLabel* make_label(QWidget* parent, const QString& text, int size, const QString& colour, bool bold = false) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(app_font(size, bold));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(style_color(colour)));
-    return label;
-}
 
 // An editable combo box of the birth-date block: typing is allowed, but
 // neither inline completion nor Return adds or changes the list's entries.
@@ -66,14 +58,6 @@ QStringList combo_items(const QComboBox* box) {
     return out;
 }
 
-void set_combo_text(QComboBox* box, const QString& value) {
-    const int index = box->findText(value);
-    if (index >= 0)
-        box->setCurrentIndex(index);
-    if (box->isEditable())
-        box->setEditText(value);
-}
-
 bool is_return(const QEvent* event) {
     if (event->type() != QEvent::KeyPress)
         return false;
@@ -84,7 +68,7 @@ bool is_return(const QEvent* event) {
 } // namespace
 
 PatientForm::PatientForm(QWidget* parent, std::optional<qint64> patient_id, Actions actions)
-    : QScrollArea(parent)
+    : TableForm(parent)
     , m_patient_id(patient_id)
     , m_current_year(utils::today().year())
     , m_years(pr::year_choices(m_current_year)) {
@@ -97,91 +81,23 @@ PatientForm::PatientForm(QWidget* parent, std::optional<qint64> patient_id, Acti
     }
     m_conventions = db::get_conventions();
 
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto* page = new QWidget;
-    set_background(page, QStringLiteral("bg_card"));
-    build(page, actions);
-    setWidget(page);
-    bind_mousewheel(this);
-}
-
-void PatientForm::build(QWidget* page, const Actions& actions) {
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 10);
-    layout->setSpacing(6);
-
     m_header =
-        new QLabel(is_edit() ? QStringLiteral("Modifier patient") : QStringLiteral("Nouveau patient"), page);
-    m_header->setFixedHeight(kHeaderHeight);
-    m_header->setFont(app_font(10, true));
-    m_header->setStyleSheet(
-        QStringLiteral("background: %1; color: white; padding-left: 10px;")
-            .arg(style_color(is_edit() ? QStringLiteral("warning") : QStringLiteral("success"))));
-    layout->addWidget(m_header);
-
-    for (const auto& section : pr::form_sections())
-        add_section(layout, page, section);
+        add_header_band(is_edit() ? QStringLiteral("Modifier patient") : QStringLiteral("Nouveau patient"),
+                        is_edit(), kHeaderHeight);
+    add_sections(pr::form_sections(),
+                 [this](const QString& block, QWidget* p) { return build_block(block, p); });
+    fill(m_record);
     fill_birth_date();
-
-    layout->addWidget(build_buttons(page, actions));
-    layout->addStretch(1);
+    page_layout()->addWidget(build_buttons(page(), actions));
+    page_layout()->addStretch(1);
 }
 
-void PatientForm::add_section(QVBoxLayout* page_layout, QWidget* page, const pr::Section& section) {
-    auto* title = make_label(page, section.title, 10, QStringLiteral("primary"), true);
-    title->setContentsMargins(10, 8, 10, 0);
-    page_layout->addWidget(title);
-    auto* line = new QFrame(page);
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(style_color(QStringLiteral("border"))));
-    page_layout->addWidget(line);
-
-    auto* grid_owner = new QWidget(page);
-    auto* grid = new QGridLayout(grid_owner);
-    grid->setContentsMargins(5, 0, 5, 0);
-    grid->setColumnStretch(1, 1);
-    if (section.columns == 4)
-        grid->setColumnStretch(3, 1);
-
-    int row = 0;
-    for (const auto& r : section.rows) {
-        if (r.birth_date_block) {
-            grid->addWidget(build_birth_date_block(grid_owner), row, 0, 1, 4);
-        } else {
-            if (r.left)
-                add_field(grid_owner, *r.left, row, 0);
-            if (r.right)
-                add_field(grid_owner, *r.right, row, 2);
-        }
-        ++row;
-    }
-    page_layout->addWidget(grid_owner);
-    if (section.convention_line)
-        page_layout->addWidget(build_convention_line(page));
-}
-
-void PatientForm::add_field(QWidget* grid_owner, const pr::Field& f, int row, int col) {
-    static const QString kinds[] = {QStringLiteral("entry"), QStringLiteral("combo"), QStringLiteral("text")};
-    const QString value = m_record.text(f.key);
-    const bool is_combo = f.kind == pr::FieldKind::Combo;
-    const LabelEntry pair =
-        create_label_entry(grid_owner, f.label, row, col, kFieldWidth, is_combo ? QString() : value, false,
-                           kinds[static_cast<int>(f.kind)]);
-    if (QComboBox* box = pair.combo()) {
-        box->setInsertPolicy(QComboBox::NoInsert);
-        if (f.choices)
-            box->addItems(*f.choices);
-        set_combo_text(box, value);
-    }
-    // The width in characters is what the field asks for; like the rest of
-    // the grid it gives way when the panel is narrower than four of them.
-    // Both field columns share the room evenly, whatever their contents.
-    pair.field->setMinimumWidth(0);
-    pair.field->setSizePolicy(QSizePolicy::Ignored, pair.field->sizePolicy().verticalPolicy());
-    m_fields[f.key] = pair.field;
+QWidget* PatientForm::build_block(const QString& block, QWidget* parent) {
+    if (block == pr::BIRTH_DATE_BLOCK)
+        return build_birth_date_block(parent);
+    if (block == pr::CONVENTION_BLOCK)
+        return build_convention_line(parent);
+    return nullptr;
 }
 
 QWidget* PatientForm::build_birth_date_block(QWidget* parent) {
@@ -190,7 +106,7 @@ QWidget* PatientForm::build_birth_date_block(QWidget* parent) {
     outer->setContentsMargins(5, 3, 5, 3);
     outer->setSpacing(2);
     outer->addWidget(
-        make_label(block, QStringLiteral("Date de naissance"), 8, QStringLiteral("text_secondary")));
+        create_text_label(block, QStringLiteral("Date de naissance"), 8, QStringLiteral("text_secondary")));
 
     auto* line = new QHBoxLayout;
     line->setSpacing(4);
@@ -202,7 +118,7 @@ QWidget* PatientForm::build_birth_date_block(QWidget* parent) {
     set_width_chars(m_age, 4);
     m_age->setFixedWidth(m_age->minimumWidth());
     const auto caption = [&](const QString& text) {
-        return make_label(block, text, 9, QStringLiteral("text"));
+        return create_text_label(block, text, 9, QStringLiteral("text"));
     };
     line->addWidget(m_day);
     line->addWidget(caption(QStringLiteral("J")));
@@ -229,7 +145,7 @@ QWidget* PatientForm::build_birth_date_block(QWidget* parent) {
 QWidget* PatientForm::build_convention_line(QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(10, 3, 10, 3);
+    line->setContentsMargins(5, 3, 5, 3);
     m_convention_check = new QCheckBox(QStringLiteral("Patient conventionne"), row);
     m_convention_check->setFont(app_font(9));
     const db::Value convention = m_record[u"convention_id"];
@@ -290,7 +206,7 @@ bool PatientForm::eventFilter(QObject* watched, QEvent* event) {
     } else if (watched == m_age && (event->type() == QEvent::FocusOut || is_return(event))) {
         age_to_year();
     }
-    return QScrollArea::eventFilter(watched, event);
+    return TableForm::eventFilter(watched, event);
 }
 
 void PatientForm::year_to_age() {
@@ -319,17 +235,7 @@ void PatientForm::narrow_year_list() {
 }
 
 db::Record PatientForm::field_values() const {
-    db::Record values;
-    for (const QString& key : pr::form_field_keys()) {
-        QWidget* w = m_fields.at(key);
-        if (auto* edit = qobject_cast<QLineEdit*>(w))
-            values.set(key, edit->text().trimmed());
-        else if (auto* box = qobject_cast<QComboBox*>(w))
-            values.set(key, box->currentText());
-        else if (auto* text = qobject_cast<QPlainTextEdit*>(w))
-            values.set(key, text->toPlainText().trimmed());
-    }
-    return values;
+    return values();
 }
 
 pr::DateBoxes PatientForm::date_boxes() const {
@@ -358,9 +264,4 @@ std::optional<pr::DateBoxes> PatientForm::opened_date_boxes() const {
 db::Value PatientForm::convention_id() const {
     return pr::convention_id_for(m_convention_check->isChecked(), m_convention_box->currentText(),
                                  m_conventions);
-}
-
-QWidget* PatientForm::field(const QString& key) const {
-    const auto it = m_fields.find(key);
-    return it == m_fields.end() ? nullptr : it->second;
 }

@@ -2,21 +2,18 @@
 
 #include "database/record.h"
 #include "rules/patient_rules.h"
+#include "views/base/form_builder.h"
 
-#include <QScrollArea>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-#include <map>
 #include <optional>
 
 class QCheckBox;
 class QComboBox;
-class QGridLayout;
 class QLabel;
 class QLineEdit;
-class QVBoxLayout;
 class RoundedButton;
 
 // The patient form of the register's right panel: a scrolling page of the
@@ -25,7 +22,7 @@ class RoundedButton;
 // record, the active conventions, the current year). It keeps the year
 // and age boxes in step by itself; saving, archiving and cancelling are
 // the register's actions, run from its buttons.
-class PatientForm : public QScrollArea {
+class PatientForm : public TableForm {
     Q_OBJECT
 public:
     struct Actions {
@@ -54,7 +51,6 @@ public:
     db::Value convention_id() const;
 
     // The widgets, for the register and for tests.
-    QWidget* field(const QString& key) const;
     QComboBox* day_box() const { return m_day; }
     QComboBox* month_box() const { return m_month; }
     QComboBox* year_box() const { return m_year; }
@@ -70,9 +66,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void build(QWidget* page, const Actions& actions);
-    void add_section(QVBoxLayout* page_layout, QWidget* page, const patient_rules::Section& section);
-    void add_field(QWidget* grid_owner, const patient_rules::Field& f, int row, int col);
+    QWidget* build_block(const QString& block, QWidget* parent);
     QWidget* build_birth_date_block(QWidget* parent);
     QWidget* build_convention_line(QWidget* parent);
     QWidget* build_buttons(QWidget* parent, const Actions& actions);
@@ -88,7 +82,6 @@ private:
     int m_current_year;
     QStringList m_years;
 
-    std::map<QString, QWidget*> m_fields;
     QLabel* m_header = nullptr;
     QComboBox* m_day = nullptr;
     QComboBox* m_month = nullptr;

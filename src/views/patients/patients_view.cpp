@@ -23,12 +23,12 @@ namespace pr = patient_rules;
 namespace {
 
 ListPanelLayout register_layout() {
-    return {{{QStringLiteral("ID"), 40},
+    return {{{QStringLiteral("ID"), 40, QStringLiteral("999999")},
              {QStringLiteral("Nom"), 120},
              {QStringLiteral("Prenom"), 120},
-             {QStringLiteral("Naissance"), 80},
-             {QStringLiteral("Age"), 35},
-             {QStringLiteral("Tel."), 95},
+             {QStringLiteral("Naissance"), 80, QStringLiteral("00/00/0000")},
+             {QStringLiteral("Age"), 35, QStringLiteral("100")},
+             {QStringLiteral("Tel."), 95, QStringLiteral("0555 00 00 00")},
              {QStringLiteral("Wilaya"), 100}},
             20,
             520,
@@ -205,6 +205,8 @@ void PatientsView::export_patients() {
             return;
         // Every column of the table, in its order: the rows are read whole.
         utils::write_file(path, utils::records_csv(patients));
-        show_info(pr::export_message(static_cast<qint64>(patients.size())));
+        const auto written = static_cast<qint64>(patients.size());
+        // Only a full export can have been cut by the limit.
+        show_info(pr::export_message(written, written == EXPORT_LIMIT ? db::count_patients() : written));
     });
 }

@@ -5,7 +5,9 @@
 #include "views/base/desktop.h"
 #include "views/base/placeholder_view.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -196,7 +198,6 @@ protected:
         content->setFixedSize(180, 3000);
         area->setWidget(content);
         area->resize(200, 200);
-        area->verticalScrollBar()->setSingleStep(10);
         area->show();
         area->verticalScrollBar()->setValue(500);
         return area;
@@ -215,7 +216,15 @@ protected:
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(&m_elsewhere, &event);
     }
-    static int offset(const QScrollArea& area) { return area.verticalScrollBar()->value() - 500; }
+    // Scroll units moved since the start, a unit being three lines of the
+    // area's font.
+    static int offset(const QScrollArea& area) {
+        const int unit = 3 * area.fontMetrics().lineSpacing();
+        EXPECT_EQ(area.verticalScrollBar()->singleStep(), unit);
+        const int moved = area.verticalScrollBar()->value() - 500;
+        EXPECT_EQ(moved % unit, 0);
+        return moved / unit;
+    }
 
     QWidget m_elsewhere;
 };
@@ -228,17 +237,17 @@ TEST_F(WheelTest, NotchesScrollTheEnteredPageWhereverTheWheelTurns) {
 
     enter(area.get());
     wheel(-240);
-    EXPECT_EQ(offset(*area), 20) << "two notches toward the user: two steps down";
+    EXPECT_EQ(offset(*area), 2) << "two notches toward the user: two steps down";
     wheel(120);
-    EXPECT_EQ(offset(*area), 10);
+    EXPECT_EQ(offset(*area), 1);
     wheel(-60);
-    EXPECT_EQ(offset(*area), 10) << "less than a notch scrolls nothing";
+    EXPECT_EQ(offset(*area), 1) << "less than a notch scrolls nothing";
     wheel(-60);
-    EXPECT_EQ(offset(*area), 20) << "parts of a notch add up to one step";
+    EXPECT_EQ(offset(*area), 2) << "parts of a notch add up to one step";
 
     leave(area.get());
     wheel(-120);
-    EXPECT_EQ(offset(*area), 20) << "after leaving: nothing";
+    EXPECT_EQ(offset(*area), 2) << "after leaving: nothing";
 }
 
 TEST_F(WheelTest, OnlyTheLastBoundPageEnteredScrolls) {
@@ -251,24 +260,55 @@ TEST_F(WheelTest, OnlyTheLastBoundPageEnteredScrolls) {
     enter(first.get());
     enter(&unbound);
     wheel(-120);
-    EXPECT_EQ(offset(*first), 10) << "an unbound box inside the page does not take the wheel";
+    EXPECT_EQ(offset(*first), 1) << "an unbound box inside the page does not take the wheel";
 
     leave(first.get());
     enter(second.get());
     wheel(-120);
-    EXPECT_EQ(offset(*first), 10);
-    EXPECT_EQ(offset(*second), 10);
+    EXPECT_EQ(offset(*first), 1);
+    EXPECT_EQ(offset(*second), 1);
 
     enter(first.get());
     leave(second.get());
     wheel(-120);
-    EXPECT_EQ(offset(*first), 10) << "leaving any bound page ends the routing";
-    EXPECT_EQ(offset(*second), 10);
+    EXPECT_EQ(offset(*first), 1) << "leaving any bound page ends the routing";
+    EXPECT_EQ(offset(*second), 1);
 
     enter(second.get());
     second.reset();
     wheel(-120);
-    EXPECT_EQ(offset(*first), 10) << "a page deleted while entered leaves no routing";
+    EXPECT_EQ(offset(*first), 1) << "a page deleted while entered leaves no routing";
+}
+
+TEST_F(WheelTest, OpenPopupsAndFloatingListsAreLeftAlone) {
+    auto area = page();
+    bind_mousewheel(area.get());
+    EXPECT_EQ(area->focusPolicy(), Qt::NoFocus) << "the page is no Tab stop of its own";
+    enter(area.get());
+
+    // A choice box of the page opened: neither its list nor the page under
+    // it is scrolled by the routing.
+    auto* combo = new QComboBox(area->widget());
+    for (int i = 0; i < 40; ++i)
+        combo->addItem(QString::number(i));
+    combo->showPopup();
+    ASSERT_TRUE(QApplication::activePopupWidget());
+    wheel(-120);
+    QWheelEvent on_list(QPointF(1, 1), QPointF(1, 1), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(combo->view()->viewport(), &on_list);
+    EXPECT_EQ(offset(*area), 0);
+    combo->hidePopup();
+    ASSERT_FALSE(QApplication::activePopupWidget());
+    wheel(-120);
+    EXPECT_EQ(offset(*area), 1);
+
+    // A floating suggestion list (a tool tip window) scrolls itself.
+    QWidget floating(nullptr, Qt::ToolTip);
+    QWheelEvent on_floating(QPointF(1, 1), QPointF(1, 1), QPoint(), QPoint(0, -120), Qt::NoButton,
+                            Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&floating, &on_floating);
+    EXPECT_EQ(offset(*area), 1);
 }
 
 } // namespace

@@ -3,10 +3,13 @@
 #include "views/base/rounded_button.h"
 #include "views/base/widgets.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QImage>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
@@ -88,7 +91,7 @@ TEST_F(RoundedButtonTest, FaceIsSizedFromCaptionOrCharacterWidth) {
                   ->face_size()
                   .width(),
               12 * 7 + 24);
-    EXPECT_EQ(free->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(free->focusPolicy(), Qt::TabFocus);
 }
 
 struct StyleRow {
@@ -195,6 +198,75 @@ TEST_F(RoundedButtonTest, FailingCommandShowsErrorWithItsText) {
     EXPECT_EQ(prompts()[0].title, QStringLiteral("Erreur"));
     EXPECT_EQ(prompts()[0].text, QStringLiteral("disque plein"));
     EXPECT_FALSE(b->is_pressed());
+}
+
+// ---- Keyboard and accessibility
+
+TEST_F(RoundedButtonTest, TabReachesTheButtonWhichShowsAFrameAndRunsOnSpaceAndReturn) {
+    auto* field = new QLineEdit(host);
+    host->layout()->addWidget(field);
+    int runs = 0;
+    RoundedButton* b = add(create_styled_button(
+        host, QStringLiteral("Enregistrer"), [&runs] { ++runs; }, "success"));
+    host->activateWindow();
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([field] { return field->hasFocus(); }, 2000));
+    const QImage unfocused = b->grab().toImage();
+
+    QTest::keyClick(field, Qt::Key_Tab);
+    ASSERT_TRUE(b->hasFocus());
+    const QImage focused = b->grab().toImage();
+    // The frame: 3 pixels inside the face, in the caption's colour, while
+    // the face colour stays where the tests of the face look.
+    const int mid = b->face_size().height() / 2;
+    EXPECT_EQ(focused.pixelColor(3, mid), b->colors().fg);
+    EXPECT_EQ(unfocused.pixelColor(3, mid), b->colors().bg);
+    EXPECT_EQ(face_pixel(b), b->colors().bg);
+
+    QTest::keyClick(b, Qt::Key_Space);
+    QTest::keyClick(b, Qt::Key_Return);
+    QTest::keyClick(b, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(runs, 3);
+    QTest::keyClick(b, Qt::Key_A);
+    QTest::keyClick(b, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(runs, 3);
+    b->setEnabled(false);
+    QTest::keyClick(b, Qt::Key_Space);
+    EXPECT_EQ(runs, 3);
+    b->setEnabled(true);
+
+    // A click runs the command and leaves the focus where it was.
+    field->setFocus();
+    QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+    EXPECT_EQ(runs, 4);
+    EXPECT_TRUE(field->hasFocus());
+}
+
+TEST_F(RoundedButtonTest, AccessibilityToolsFindTheButtonByItsCaptionAndPressIt) {
+    int runs = 0;
+    RoundedButton* b = add(create_styled_button(
+        host, QStringLiteral("Exporter"), [&runs] { ++runs; }, "secondary"));
+    // Found from the window down, as a screen reader walks it.
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(host);
+    ASSERT_NE(window, nullptr);
+    QAccessibleInterface* found = nullptr;
+    for (int i = 0; i < window->childCount(); ++i)
+        if (window->child(i)->text(QAccessible::Name) == "Exporter")
+            found = window->child(i);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->object(), b);
+    EXPECT_EQ(found->role(), QAccessible::Button);
+    ASSERT_NE(found->actionInterface(), nullptr);
+    EXPECT_TRUE(found->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    found->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(runs, 1);
+
+    // Any painted widget can be made such a button.
+    auto* entry = new QFrame(host);
+    make_accessible_button(entry, "Patients");
+    QAccessibleInterface* entry_iface = QAccessible::queryAccessibleInterface(entry);
+    EXPECT_EQ(entry_iface->role(), QAccessible::Button);
+    EXPECT_EQ(entry_iface->text(QAccessible::Name), "Patients");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "views/base/style.h"
 #include "views/base/widgets.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -13,16 +14,19 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
+#include <QTranslator>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -80,8 +84,14 @@ TEST_F(WidgetsTest, FontsFallBackAndWidthsCountZeros) {
     const QFont font = app_font(11, true);
     EXPECT_EQ(font.pointSize(), 11);
     EXPECT_TRUE(font.bold());
-    EXPECT_EQ(font.family(), QFontDatabase::hasFamily(QStringLiteral("Segoe UI")) ? QStringLiteral("Segoe UI")
-                                                                                  : QFont().family());
+    // Segoe UI where installed, else the humanist sans the install script
+    // brings, never whatever the system would pick.
+    const QString expected = QFontDatabase::hasFamily(QStringLiteral("Segoe UI")) ? QStringLiteral("Segoe UI")
+                             : QFontDatabase::hasFamily(QStringLiteral("Noto Sans"))
+                                 ? QStringLiteral("Noto Sans")
+                                 : QFont().family();
+    EXPECT_EQ(font.family(), expected);
+    EXPECT_EQ(QFontInfo(font).family(), expected);
 
     auto* label = new QLabel(host);
     label->setFont(app_font(10));
@@ -103,6 +113,71 @@ TEST_F(WidgetsTest, ApplicationStyleIsFusionWithThePalette) {
     EXPECT_EQ(QApplication::palette().color(QPalette::WindowText), palette("text"));
     EXPECT_EQ(QApplication::palette().color(QPalette::Base), QColor(Qt::white));
     EXPECT_EQ(QApplication::font().pointSize(), 9);
+}
+
+TEST_F(WidgetsTest, QtsOwnTextsReadInFrench) {
+    ASSERT_TRUE(load_qt_translations(*qApp)) << "qt6-translations-l10n is installed by the install script";
+    auto* line = new QLineEdit(host);
+    const std::unique_ptr<QMenu> menu(line->createStandardContextMenu());
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator())
+            texts << action->text().remove(u'&').section(u'\t', 0, 0);
+    EXPECT_TRUE(texts.contains("Copier")) << texts.join(", ").toStdString();
+    EXPECT_TRUE(texts.contains("Coller")) << texts.join(", ").toStdString();
+    EXPECT_FALSE(texts.contains("Copy"));
+    EXPECT_FALSE(texts.contains("Paste"));
+    for (QTranslator* t : qApp->findChildren<QTranslator*>())
+        QApplication::removeTranslator(t);
+}
+
+// ---- Labelled fields ----
+
+TEST_F(WidgetsTest, AChoiceBoxOpensAListAsWideAsItsLongestEntry) {
+    auto* grid_owner = new QWidget(host);
+    auto* layout = new QVBoxLayout(host);
+    layout->addWidget(grid_owner);
+    QComboBox* combo = create_label_entry(grid_owner, "Wilaya", 0, 0, 10, {}, false, "combo").combo();
+    ASSERT_NE(combo, nullptr);
+    const QString longest = QStringLiteral("69 - El Abiodh Sidi Cheikh");
+    combo->addItems({"", "01 - Adrar", longest, "16 - Alger"});
+    combo->setMaximumWidth(combo->minimumWidth());
+    show();
+    const int needed = QFontMetrics(combo->view()->font()).horizontalAdvance(longest);
+    ASSERT_LT(combo->width(), needed) << "the box itself is narrower than the entry";
+    combo->showPopup();
+    QWidget* popup = combo->view()->window();
+    ASSERT_TRUE(QTest::qWaitFor([popup] { return popup->isVisible(); }, 2000));
+    QCoreApplication::processEvents();
+    EXPECT_GT(combo->view()->viewport()->width(), needed) << popup->width();
+    EXPECT_GE(popup->x(), 0);
+    combo->hidePopup();
+
+    // Entries added later widen it again.
+    const QString longer = longest + QStringLiteral(" et environs lointains");
+    combo->addItem(longer);
+    combo->showPopup();
+    ASSERT_TRUE(QTest::qWaitFor([popup] { return popup->isVisible(); }, 2000));
+    QCoreApplication::processEvents();
+    EXPECT_GT(combo->view()->viewport()->width(),
+              QFontMetrics(combo->view()->font()).horizontalAdvance(longer));
+    combo->hidePopup();
+}
+
+TEST_F(WidgetsTest, TabLeavesAMultiLineBox) {
+    auto* grid_owner = new QWidget(host);
+    auto* layout = new QVBoxLayout(host);
+    layout->addWidget(grid_owner);
+    QPlainTextEdit* notes = create_label_entry(grid_owner, "Notes", 0, 0, 30, {}, false, "text").text_edit();
+    QLineEdit* next = create_label_entry(grid_owner, "Suite", 1).line_edit();
+    show();
+    host->activateWindow();
+    notes->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([notes] { return notes->hasFocus(); }, 2000));
+    QTest::keyClicks(notes, "abc");
+    QTest::keyClick(notes, Qt::Key_Tab);
+    EXPECT_EQ(notes->toPlainText(), "abc");
+    EXPECT_TRUE(QTest::qWaitFor([next] { return next->hasFocus(); }, 2000));
 }
 
 // ---- Striped list ----
@@ -169,6 +244,27 @@ TEST_F(StripedListTest, StripesFollowDeletionsInsertionsAndRefills) {
     insert_row(tree, {QStringLiteral("b")}, {}, parent);
     EXPECT_EQ(row_tags(parent->child(0)), QStringList{TAG_EVEN});
     EXPECT_EQ(row_tags(parent->child(1)), QStringList{TAG_ODD});
+}
+
+// Widths drawn for Segoe UI are scaled to the font in use, and never leave
+// a heading or a named value cut, whatever the font.
+TEST_F(StripedListTest, ColumnWidthsCoverTheirHeadingsAndValuesInTheFontInUse) {
+    tree->setHeaderLabels({"Age", "Naissance"});
+    set_column_widths(tree, {{35, "104"}, {80, "12/03/1980"}});
+    const QFontMetrics heading(app_font(9, true));
+    const QFontMetrics value(tree->font());
+    EXPECT_GE(tree->columnWidth(0), scaled_width(35));
+    EXPECT_GE(tree->columnWidth(1), scaled_width(80));
+    EXPECT_GT(tree->columnWidth(0), heading.horizontalAdvance("Age") + 12);
+    EXPECT_GT(tree->columnWidth(1), heading.horizontalAdvance("Naissance") + 12);
+    EXPECT_GT(tree->columnWidth(0), value.horizontalAdvance("104") + 8);
+    EXPECT_GT(tree->columnWidth(1), value.horizontalAdvance("12/03/1980") + 8);
+    // The scale is the ratio of average characters: 7 pixels in Segoe UI 9.
+    const double ratio = QFontMetricsF(app_font(9)).averageCharWidth() / 7.0;
+    if (app_font_family() != "Segoe UI")
+        EXPECT_NEAR(scaled_width(700), 700 * ratio, 1.0);
+    else
+        EXPECT_EQ(scaled_width(700), 700);
 }
 
 TEST_F(StripedListTest, RestripeMendsAListMadeElsewhere) {

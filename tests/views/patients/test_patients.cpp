@@ -83,8 +83,13 @@ TEST_F(PatientsScreen, LayoutAndEmptyRegister) {
     for (int c = 0; c < list()->columnCount(); ++c)
         headings << list()->headerItem()->text(c);
     EXPECT_EQ(headings, QStringList({"ID", "Nom", "Prenom", "Naissance", "Age", "Tel.", "Wilaya"}));
-    EXPECT_EQ(list()->columnWidth(0), 40);
-    EXPECT_EQ(list()->columnWidth(6), 100);
+    // Widths drawn for Segoe UI, scaled to the font in use; an id of six
+    // digits, a date and a three-digit age show whole.
+    EXPECT_EQ(list()->columnWidth(6), scaled_width(100));
+    const QFontMetrics fm(list()->font());
+    EXPECT_GT(list()->columnWidth(0), fm.horizontalAdvance("123456"));
+    EXPECT_GT(list()->columnWidth(3), fm.horizontalAdvance("12/03/1980"));
+    EXPECT_GT(list()->columnWidth(4), fm.horizontalAdvance("104"));
     EXPECT_EQ(view()->splitter()->handleWidth(), 4);
     EXPECT_EQ(window().page_title()->text(), "Patients");
 }
@@ -401,6 +406,28 @@ TEST_F(PatientsScreen, StoredDateInAnotherFormFillsTheBoxesAndIsKeptWhenUntouche
     EXPECT_EQ(stored(id)->text(u"birth_date"), "1981-03-12");
 }
 
+TEST_F(PatientsScreen, AnEditWithAnImpossibleDateSaysErreurAndStoresNothing) {
+    const qint64 id = add("DUVIZU", "Amel", {{"birth_date", "1980-03-12"}, {"city", "Blida"}});
+    view()->refresh();
+    select_row(0);
+    set_entry("city", "Oran");
+    form()->day_box()->setEditText("31");
+    form()->month_box()->setEditText("2");
+    click(form()->save_button());
+    ASSERT_EQ(prompt_titles(), QStringList{"Erreur"});
+    EXPECT_EQ(prompts()[0].text, "Date de naissance : le 31/2/1980 n'existe pas.");
+    EXPECT_EQ(stored(id)->text(u"birth_date"), "1980-03-12");
+    EXPECT_EQ(stored(id)->text(u"city"), "Blida");
+    EXPECT_TRUE(audit_rows("UPDATE").empty());
+    ASSERT_TRUE(form()) << "the form stays as filled";
+    EXPECT_EQ(form()->date_boxes(), (patient_rules::DateBoxes{"31", "2", "1980"}));
+
+    form()->day_box()->setEditText("28");
+    click(form()->save_button());
+    EXPECT_EQ(stored(id)->text(u"birth_date"), "1980-02-28");
+    EXPECT_EQ(stored(id)->text(u"city"), "Oran");
+}
+
 TEST_F(PatientsScreen, UpdateOfAPatientDeletedMeanwhileIsAnError) {
     const qint64 id = add("DUVIZU", "Amel", {{"birth_date", "1980-03-12"}});
     view()->refresh();
@@ -519,7 +546,8 @@ TEST_F(PatientsScreen, ExportHoldsTheFirstTenThousandByName) {
     answer_save(path);
     click(view()->export_button());
     ASSERT_EQ(prompts().size(), 1u);
-    EXPECT_EQ(prompts()[0].text, "10000 patients exportes.");
+    EXPECT_EQ(prompts()[0].text,
+              "10000 patients exportes sur 10001 : la liste est limitee a 10000 patients.");
     const auto rows = utils::read_csv_file(path);
     ASSERT_EQ(rows.size(), 10001u);
     const int last_name = rows[0].indexOf("last_name");

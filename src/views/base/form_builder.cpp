@@ -1,0 +1,195 @@
+#include "views/base/form_builder.h"
+
+#include "views/base/base_view.h"
+#include "views/base/style.h"
+#include "views/base/widgets.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+QString entry_type(form::FieldKind kind) {
+    switch (kind) {
+    case form::FieldKind::Combo:
+    case form::FieldKind::Choice:
+        return QStringLiteral("combo");
+    case form::FieldKind::Text:
+        return QStringLiteral("text");
+    default:
+        return QStringLiteral("entry");
+    }
+}
+
+void set_combo_text(QComboBox* box, const QString& value) {
+    const int index = box->findText(value);
+    box->setCurrentIndex(index);
+    if (box->isEditable())
+        box->setEditText(value);
+}
+
+// Keeps a field as wide as its characters in whatever font it is given
+// later (a font chosen in the settings, for example).
+class CharacterWidth : public QObject {
+public:
+    CharacterWidth(QWidget* field, int chars)
+        : QObject(field)
+        , m_chars(chars) {
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FontChange)
+            set_width_chars(static_cast<QWidget*>(watched), m_chars);
+        return false;
+    }
+
+private:
+    int m_chars;
+};
+
+} // namespace
+
+TableForm::TableForm(QWidget* parent)
+    : QScrollArea(parent) {
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    // Narrower than its fields, the page scrolls sideways: the fields keep
+    // the widths their characters need.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_page = new QWidget;
+    set_background(m_page, QStringLiteral("bg_card"));
+    m_layout = new QVBoxLayout(m_page);
+    m_layout->setContentsMargins(0, 0, 0, 10);
+    m_layout->setSpacing(6);
+    setWidget(m_page);
+    bind_mousewheel(this);
+}
+
+QLabel* TableForm::add_header_band(const QString& title, bool stored_record, int height) {
+    auto* band = new QLabel(title, m_page);
+    band->setFixedHeight(height);
+    band->setFont(app_font(10, true));
+    band->setStyleSheet(
+        QStringLiteral("background: %1; color: white; padding-left: 10px;")
+            .arg(style_color(stored_record ? QStringLiteral("warning") : QStringLiteral("success"))));
+    m_layout->insertWidget(0, band);
+    return band;
+}
+
+void TableForm::add_sections(const form::Table& table, const BlockMaker& blocks) {
+    for (const form::Section& section : table) {
+        m_table.push_back(section);
+        add_section(section, blocks);
+    }
+}
+
+void TableForm::add_section(const form::Section& section, const BlockMaker& blocks) {
+    QWidget* owner = m_page;
+    QLabel* title = create_text_label(owner, section.title, 10, QStringLiteral("primary"), true);
+    title->setContentsMargins(10, 8, 10, 0);
+    m_layout->addWidget(title);
+    auto* line = new QFrame(owner);
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(style_color(QStringLiteral("border"))));
+    m_layout->addWidget(line);
+
+    auto* grid_owner = new QWidget(owner);
+    auto* grid = new QGridLayout(grid_owner);
+    grid->setContentsMargins(5, 0, 5, 0);
+    grid->setColumnStretch(1, 1);
+    if (section.columns == 4)
+        grid->setColumnStretch(3, 1);
+    int row = 0;
+    for (const form::FieldRow& r : section.rows) {
+        if (!r.block.isEmpty()) {
+            if (QWidget* block = blocks ? blocks(r.block, grid_owner) : nullptr)
+                grid->addWidget(block, row, 0, 1, section.columns);
+        } else {
+            if (r.left)
+                add_field(grid_owner, *r.left, row, 0);
+            if (r.right)
+                add_field(grid_owner, *r.right, row, 2);
+        }
+        ++row;
+    }
+    m_layout->addWidget(grid_owner);
+}
+
+void TableForm::add_field(QWidget* grid_owner, const form::Field& f, int row, int col) {
+    QWidget* widget = nullptr;
+    if (f.kind == form::FieldKind::Check) {
+        auto* check = new QCheckBox(f.label, grid_owner);
+        check->setFont(app_font(9));
+        check->setEnabled(!f.readonly);
+        static_cast<QGridLayout*>(grid_owner->layout())->addWidget(check, row, col, 1, 2);
+        widget = check;
+    } else {
+        // Read-only: no typing in an entry or a text, a choice from the list
+        // only in a combo box.
+        const bool readonly = f.kind == form::FieldKind::Choice || f.readonly;
+        const LabelEntry pair = create_label_entry(grid_owner, f.label, row, col, f.width, QString(),
+                                                   readonly, entry_type(f.kind));
+        if (QComboBox* box = pair.combo()) {
+            box->setInsertPolicy(QComboBox::NoInsert);
+            if (f.choices)
+                box->addItems(*f.choices);
+            box->setCurrentIndex(-1);
+        }
+        // What the labelled field made it: a combo box is two characters
+        // narrower than its width.
+        new CharacterWidth(pair.field, pair.combo() ? f.width - 2 : f.width);
+        widget = pair.field;
+    }
+    m_fields[f.key] = widget;
+}
+
+void TableForm::fill(const db::Record& record) {
+    for (const auto& [key, widget] : m_fields) {
+        const QString value = record.contains(key) ? record.text(key) : QString();
+        if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+            edit->setText(value);
+            edit->setCursorPosition(0);
+        } else if (auto* box = qobject_cast<QComboBox*>(widget)) {
+            set_combo_text(box, value);
+        } else if (auto* text = qobject_cast<QPlainTextEdit*>(widget)) {
+            text->setPlainText(value);
+        } else if (auto* check = qobject_cast<QCheckBox*>(widget)) {
+            check->setChecked(!value.isEmpty() && value != u"0");
+        }
+    }
+}
+
+db::Record TableForm::values() const {
+    db::Record out;
+    for (const form::Field* f : form::fields(m_table)) {
+        QWidget* widget = m_fields.at(f->key);
+        if (auto* edit = qobject_cast<QLineEdit*>(widget))
+            out.set(f->key, edit->text().trimmed());
+        else if (auto* box = qobject_cast<QComboBox*>(widget))
+            out.set(f->key, box->currentText());
+        else if (auto* text = qobject_cast<QPlainTextEdit*>(widget))
+            out.set(f->key, text->toPlainText().trimmed());
+        else if (auto* check = qobject_cast<QCheckBox*>(widget))
+            out.set(f->key, check->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    return out;
+}
+
+std::optional<form::Invalid> TableForm::first_invalid() const {
+    return form::first_invalid(m_table, values());
+}
+
+QWidget* TableForm::field(const QString& key) const {
+    const auto it = m_fields.find(key);
+    return it == m_fields.end() ? nullptr : it->second;
+}
