@@ -259,6 +259,15 @@ TEST_F(ActsTest, DeletionProtectsTheConsultationAndAsksFirst) {
     EXPECT_EQ(act_named("Suture")->integer(u"is_active"), 0);
 }
 
+TEST_F(PracticeSections, AFailedSettingsSaveShowsErrorAndNoNotice) {
+    open_settings();
+    db::Connection(db::Access::Write).exec("DROP TABLE cabinet_settings");
+    click(button(m_view, "Enregistrer agenda"));
+    ASSERT_EQ(prompts().size(), 1u);
+    EXPECT_EQ(prompts()[0].title, "Erreur");
+    EXPECT_TRUE(prompts()[0].text.contains("cabinet_settings")) << prompts()[0].text.toStdString();
+}
+
 TEST_F(ActsTest, AStoreFailureShowsErrorWithItsText) {
     db::Connection(db::Access::Write).exec("DROP TABLE medical_acts");
     add("Holter", "HOL", "100", "");
