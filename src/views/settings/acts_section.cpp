@@ -45,9 +45,7 @@ const QStringList ActsSection::CATEGORIES = {QStringLiteral("Consultation"), QSt
 
 void ActsSection::build(QWidget* frame) {
     QFrame* card = add_section_card(frame, QStringLiteral("Actes medicaux personnalises"));
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    QVBoxLayout* column = card_column(card);
     column->addWidget(settings_label(
         card,
         QStringLiteral(

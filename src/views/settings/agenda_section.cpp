@@ -20,42 +20,25 @@ namespace sr = settings_rules;
 
 namespace {
 
-struct Row {
-    const char* key;
-    const char* label;
-};
-constexpr Row kRows[] = {{"slot_duration", "Duree creneau (min)"},
-                         {"work_start", "Heure debut"},
-                         {"work_end", "Heure fin"},
-                         {"lunch_start", "Pause dejeuner debut"},
-                         {"lunch_end", "Pause dejeuner fin"}};
+const std::vector<BoxRow> kRows = {{"slot_duration", "Duree creneau (min)"},
+                                   {"work_start", "Heure debut"},
+                                   {"work_end", "Heure fin"},
+                                   {"lunch_start", "Pause dejeuner debut"},
+                                   {"lunch_end", "Pause dejeuner fin"}};
 constexpr int kLabelChars = 20;
 constexpr int kBoxChars = 10;
 
 } // namespace
 
-const QStringList AgendaSection::ENTRY_KEYS = [] {
-    QStringList keys;
-    for (const Row& r : kRows)
-        keys << QString::fromLatin1(r.key);
-    return keys;
-}();
+const QStringList AgendaSection::ENTRY_KEYS = box_keys(kRows);
 
 void AgendaSection::build(QWidget* frame) {
     QFrame* card = add_section_card(frame, QStringLiteral("Parametres de l'agenda"));
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    QVBoxLayout* column = card_column(card);
 
-    auto* rows = new QWidget(card);
-    auto* grid = new QGridLayout(rows);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(10);
-    grid->setVerticalSpacing(4);
-    int row = 0;
-    for (const Row& r : kRows)
-        view().entries()[QString::fromLatin1(r.key)] =
-            add_box_row(grid, row++, QString::fromLatin1(r.label), kLabelChars, kBoxChars);
+    QGridLayout* grid = add_box_rows(card, kRows, kLabelChars, kBoxChars, view().entries());
+    QWidget* rows = grid->parentWidget();
+    const int row = grid->rowCount();
 
     grid->addWidget(
         settings_label(rows, QStringLiteral("Jours ouvrables"), 9, QStringLiteral("text_secondary")), row, 0,

@@ -23,9 +23,7 @@ constexpr int kVisibleRows = 5;
 
 void CorrespondentsSection::build(QWidget* frame) {
     QFrame* card = add_section_card(frame, QStringLiteral("Correspondants / Destinataires"));
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    QVBoxLayout* column = card_column(card);
     column->addWidget(settings_label(
         card,
         QStringLiteral("Liste des medecins/specialistes destinataires pour les lettres d'orientation.\n"

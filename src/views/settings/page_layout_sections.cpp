@@ -76,13 +76,6 @@ void fill_box(QLineEdit* box, const SettingsMap& settings, const QString& key, c
     box->setCursorPosition(0);
 }
 
-QVBoxLayout* card_column(QFrame* card) {
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    return column;
-}
-
 } // namespace
 
 const QStringList PageLayoutSection::PAPER_SIZES = {QStringLiteral("A4"), QStringLiteral("A5")};

@@ -17,17 +17,13 @@
 
 namespace {
 
-struct Row {
-    const char* key;
-    const char* label;
-};
-constexpr Row kRows[] = {{"cabinet_name", "Nom du cabinet"},
-                         {"cabinet_address", "Adresse"},
-                         {"cabinet_phone", "Telephone"},
-                         {"cabinet_email", "Email"},
-                         {"cabinet_nif", "NIF"},
-                         {"cabinet_nis", "NIS"},
-                         {"cabinet_ai", "Article d'imposition"}};
+const std::vector<BoxRow> kRows = {{"cabinet_name", "Nom du cabinet"},
+                                   {"cabinet_address", "Adresse"},
+                                   {"cabinet_phone", "Telephone"},
+                                   {"cabinet_email", "Email"},
+                                   {"cabinet_nif", "NIF"},
+                                   {"cabinet_nis", "NIS"},
+                                   {"cabinet_ai", "Article d'imposition"}};
 
 constexpr int kLabelChars = 18;
 constexpr int kBoxChars = 40;
@@ -35,31 +31,18 @@ constexpr int kCityChars = 25;
 
 } // namespace
 
-const QStringList PracticeSection::ENTRY_KEYS = [] {
-    QStringList keys;
-    for (const Row& r : kRows)
-        keys << QString::fromLatin1(r.key);
-    return keys;
-}();
+const QStringList PracticeSection::ENTRY_KEYS = box_keys(kRows);
 
 void PracticeSection::build(QWidget* frame) {
     const bool admin = view().is_admin();
     QFrame* card = add_section_card(frame, QStringLiteral("Informations du cabinet"));
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    QVBoxLayout* column = card_column(card);
 
-    auto* rows = new QWidget(card);
-    auto* grid = new QGridLayout(rows);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(10);
-    grid->setVerticalSpacing(4);
-    int row = 0;
-    for (const Row& r : kRows) {
-        QLineEdit* box = add_box_row(grid, row++, QString::fromUtf8(r.label), kLabelChars, kBoxChars);
-        box->setReadOnly(!admin);
-        view().entries()[QString::fromLatin1(r.key)] = box;
-    }
+    QGridLayout* grid = add_box_rows(card, kRows, kLabelChars, kBoxChars, view().entries());
+    QWidget* rows = grid->parentWidget();
+    int row = grid->rowCount();
+    for (const QString& key : ENTRY_KEYS)
+        view().entries().at(key)->setReadOnly(!admin);
 
     m_city = add_box_row(grid, row, QStringLiteral("Ville"), kLabelChars, kCityChars);
     m_city->setReadOnly(!admin);
