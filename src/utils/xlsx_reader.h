@@ -23,7 +23,7 @@ struct XlsxLimits {
     // Cells held in rows over the whole sheet, the empty ones that fill a
     // row up to its last cell included: a sheet of rows each naming the last
     // column would otherwise cost seconds per thousand rows.
-    qint64 max_cell_slots = 50'000'000;
+    qint64 max_cell_slots = 10'000'000;
 };
 
 struct XlsxCell {

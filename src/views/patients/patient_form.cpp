@@ -11,13 +11,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
-#include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -232,10 +229,6 @@ void PatientForm::narrow_year_list() {
     m_year->setCurrentIndex(-1);
     m_year->setEditText(typed);
     edit->setCursorPosition(cursor);
-}
-
-db::Record PatientForm::field_values() const {
-    return values();
 }
 
 pr::DateBoxes PatientForm::date_boxes() const {

@@ -39,9 +39,6 @@ public:
     bool is_edit() const { return m_patient_id.has_value(); }
     int current_year() const { return m_current_year; }
 
-    // The 26 fields as a save stores them: entries trimmed, combo boxes as
-    // they stand, text fields trimmed.
-    db::Record field_values() const;
     patient_rules::DateBoxes date_boxes() const;
     QString age_text() const;
     void set_year_text(const QString& year);

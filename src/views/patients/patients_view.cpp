@@ -1,6 +1,5 @@
 #include "views/patients/patients_view.h"
 
-#include "database/error.h"
 #include "database/patient_import.h"
 #include "database/patients.h"
 #include "database/users.h"
@@ -127,7 +126,7 @@ void PatientsView::save_patient() {
     PatientForm* form = this->form();
     if (!form)
         return;
-    db::Record values = form->field_values();
+    db::Record values = form->values();
     const QString last_name = values.text(u"last_name");
     const QString first_name = values.text(u"first_name");
     if (const QString refused = pr::check_names(last_name, first_name); !refused.isEmpty()) {
