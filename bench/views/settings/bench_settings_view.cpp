@@ -1,14 +1,11 @@
-#include "app/main_window.h"
 #include "database/settings.h"
-#include "database/users.h"
-#include "support/practice_fixture.h"
+#include "support/window_bench.h"
 #include "views/settings/settings_view.h"
 
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 
 // The settings screen on the large practice: it is built once per main
@@ -16,20 +13,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-std::unique_ptr<MainApplication> open_main_window() {
-    bench::use_practice_home();
-    auto window =
-        std::make_unique<MainApplication>(db::public_user(*db::get_user(0, QStringLiteral("admin"))));
-    window->show();
-    QApplication::processEvents();
-    return window;
-}
-
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::open_main_window;
+using bench::seconds_since;
 
 // The constructor alone: every section built, every setting loaded.
 void BM_settings_construction(benchmark::State& state) {
