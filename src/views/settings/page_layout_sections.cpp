@@ -89,6 +89,10 @@ const QStringList PageLayoutSection::COLOURS = {QStringLiteral("Noir"), QStringL
 
 // ---- shared rows ----------------------------------------------------------
 
+PageLayoutSection::PageLayoutSection(SettingsView& view, SharedKeys keys)
+    : SettingsSection(view)
+    , m_keys(std::move(keys)) {}
+
 void PageLayoutSection::build_image_rows(QWidget* card, QVBoxLayout* column, const QString& preprinted_text) {
     m_preprinted = new QCheckBox(preprinted_text, card);
     m_preprinted->setFont(app_font(9));
@@ -136,9 +140,31 @@ void PageLayoutSection::build_margins_row(QWidget* card, QVBoxLayout* column) {
     column->addLayout(row);
 }
 
-void PageLayoutSection::show_image_name(const QString& stored_path) {
-    const QFileInfo file(stored_path);
-    m_image_label->setText(!stored_path.isEmpty() && file.exists() ? file.fileName() : kNoImage);
+void PageLayoutSection::load_shared(const SettingsMap& settings) {
+    const QString path = setting_or(settings, m_keys.template_path, QString());
+    m_image_label->setText(!path.isEmpty() && QFileInfo::exists(path) ? QFileInfo(path).fileName()
+                                                                      : kNoImage);
+    fill_switch(m_preprinted, setting_or(settings, m_keys.preprinted, QStringLiteral("0")));
+    fill_choice(m_paper, setting_or(settings, m_keys.paper, QStringLiteral("A4")));
+    fill_choice(m_orientation, setting_or(settings, m_keys.orientation, QStringLiteral("Portrait")));
+    fill_choice(m_font, setting_or(settings, m_keys.font, QStringLiteral("Arial")));
+    fill_choice(m_colour, setting_or(settings, m_keys.colour, QStringLiteral("Noir")));
+    fill_box(m_margin_top, settings, m_keys.margin_top, QStringLiteral("40"));
+    fill_box(m_margin_bottom, settings, m_keys.margin_bottom, QStringLiteral("50"));
+    fill_box(m_line_spacing, settings, m_keys.line_spacing, QStringLiteral("5"));
+}
+
+void PageLayoutSection::store_choices() const {
+    db::set_setting(m_keys.paper, choice_or(m_paper, QStringLiteral("A4")));
+    db::set_setting(m_keys.orientation, choice_or(m_orientation, QStringLiteral("Portrait")));
+    db::set_setting(m_keys.font, choice_or(m_font, QStringLiteral("Arial")));
+    db::set_setting(m_keys.colour, choice_or(m_colour, QStringLiteral("Noir")));
+}
+
+void PageLayoutSection::store_margins() const {
+    db::set_setting(m_keys.margin_top, trimmed_or(m_margin_top, QStringLiteral("40")));
+    db::set_setting(m_keys.margin_bottom, trimmed_or(m_margin_bottom, QStringLiteral("50")));
+    db::set_setting(m_keys.line_spacing, trimmed_or(m_line_spacing, QStringLiteral("5")));
 }
 
 void PageLayoutSection::choose_image(const QString& dialog_title, const QString& prefix, const QString& key) {
@@ -155,6 +181,14 @@ void PageLayoutSection::choose_image(const QString& dialog_title, const QString&
 }
 
 // ---- prescription ---------------------------------------------------------
+
+PrescriptionLayoutSection::PrescriptionLayoutSection(SettingsView& view)
+    : PageLayoutSection(
+          view, {QStringLiteral("prescription_template_path"), QStringLiteral("prescription_preprinted"),
+                 QStringLiteral("prescription_paper_size"), QStringLiteral("prescription_orientation"),
+                 QStringLiteral("prescription_font_family"), QStringLiteral("prescription_font_color"),
+                 QStringLiteral("prescription_margin_top"), QStringLiteral("prescription_margin_bottom"),
+                 QStringLiteral("prescription_line_spacing")}) {}
 
 void PrescriptionLayoutSection::build(QWidget* frame) {
     QFrame* card = add_section_card(frame, QStringLiteral("Modele d'ordonnance - Positionnement"));
@@ -227,17 +261,7 @@ void PrescriptionLayoutSection::build(QWidget* frame) {
 }
 
 void PrescriptionLayoutSection::load(const SettingsMap& settings) {
-    show_image_name(setting_or(settings, QStringLiteral("prescription_template_path"), QString()));
-    fill_switch(m_preprinted,
-                setting_or(settings, QStringLiteral("prescription_preprinted"), QStringLiteral("0")));
-    fill_choice(m_paper,
-                setting_or(settings, QStringLiteral("prescription_paper_size"), QStringLiteral("A4")));
-    fill_choice(m_orientation,
-                setting_or(settings, QStringLiteral("prescription_orientation"), QStringLiteral("Portrait")));
-    fill_choice(m_font,
-                setting_or(settings, QStringLiteral("prescription_font_family"), QStringLiteral("Arial")));
-    fill_choice(m_colour,
-                setting_or(settings, QStringLiteral("prescription_font_color"), QStringLiteral("Noir")));
+    load_shared(settings);
 
     const auto positions = pl::read_field_positions(
         setting_or(settings, QStringLiteral("prescription_fields"), QStringLiteral("{}")));
@@ -258,9 +282,6 @@ void PrescriptionLayoutSection::load(const SettingsMap& settings) {
     fill_box(m_font_size, settings, QStringLiteral("prescription_font_size"), QStringLiteral("11"));
     fill_box(m_med_start_y, settings, QStringLiteral("prescription_start_y"), QStringLiteral("250"));
     fill_box(m_margin_x, settings, QStringLiteral("prescription_margin_x"), QStringLiteral("60"));
-    fill_box(m_margin_top, settings, QStringLiteral("prescription_margin_top"), QStringLiteral("40"));
-    fill_box(m_margin_bottom, settings, QStringLiteral("prescription_margin_bottom"), QStringLiteral("50"));
-    fill_box(m_line_spacing, settings, QStringLiteral("prescription_line_spacing"), QStringLiteral("5"));
 }
 
 void PrescriptionLayoutSection::save_ordonnance_settings() {
@@ -297,19 +318,10 @@ void PrescriptionLayoutSection::save_ordonnance_settings() {
     db::set_setting(QStringLiteral("prescription_fields"), pl::fields_json(positions));
     db::set_setting(QStringLiteral("prescription_font_size"), trimmed_or(m_font_size, QStringLiteral("11")));
     db::set_setting(QStringLiteral("prescription_start_y"), trimmed_or(m_med_start_y, QStringLiteral("250")));
-    db::set_setting(QStringLiteral("prescription_preprinted"), switch_text(m_preprinted));
-    db::set_setting(QStringLiteral("prescription_paper_size"), choice_or(m_paper, QStringLiteral("A4")));
-    db::set_setting(QStringLiteral("prescription_orientation"),
-                    choice_or(m_orientation, QStringLiteral("Portrait")));
-    db::set_setting(QStringLiteral("prescription_font_family"), choice_or(m_font, QStringLiteral("Arial")));
-    db::set_setting(QStringLiteral("prescription_font_color"), choice_or(m_colour, QStringLiteral("Noir")));
+    db::set_setting(m_keys.preprinted, switch_text(m_preprinted));
+    store_choices();
     db::set_setting(QStringLiteral("prescription_margin_x"), trimmed_or(m_margin_x, QStringLiteral("60")));
-    db::set_setting(QStringLiteral("prescription_margin_top"),
-                    trimmed_or(m_margin_top, QStringLiteral("40")));
-    db::set_setting(QStringLiteral("prescription_margin_bottom"),
-                    trimmed_or(m_margin_bottom, QStringLiteral("50")));
-    db::set_setting(QStringLiteral("prescription_line_spacing"),
-                    trimmed_or(m_line_spacing, QStringLiteral("5")));
+    store_margins();
     db::set_setting(QStringLiteral("prescription_field_options"), pl::field_options_json(options));
     prompt::info(&view(), QStringLiteral("Ordonnance"),
                  QStringLiteral("Parametres d'ordonnance enregistres."));
@@ -338,6 +350,14 @@ void PrescriptionLayoutSection::open_template_editor() {
 }
 
 // ---- documents ------------------------------------------------------------
+
+DocumentLayoutSection::DocumentLayoutSection(SettingsView& view)
+    : PageLayoutSection(view,
+                        {QStringLiteral("document_template_path"), QStringLiteral("document_preprinted"),
+                         QStringLiteral("document_paper_size"), QStringLiteral("document_orientation"),
+                         QStringLiteral("document_font_name"), QStringLiteral("document_text_color"),
+                         QStringLiteral("document_margin_top"), QStringLiteral("document_margin_bottom"),
+                         QStringLiteral("document_line_spacing")}) {}
 
 void DocumentLayoutSection::build(QWidget* frame) {
     QFrame* card = add_section_card(frame, QStringLiteral("Modele documents medicaux - Impression"));
@@ -373,22 +393,11 @@ void DocumentLayoutSection::build(QWidget* frame) {
 }
 
 void DocumentLayoutSection::load(const SettingsMap& settings) {
-    show_image_name(setting_or(settings, QStringLiteral("document_template_path"), QString()));
-    fill_switch(m_preprinted,
-                setting_or(settings, QStringLiteral("document_preprinted"), QStringLiteral("0")));
-    fill_choice(m_paper, setting_or(settings, QStringLiteral("document_paper_size"), QStringLiteral("A4")));
-    fill_choice(m_orientation,
-                setting_or(settings, QStringLiteral("document_orientation"), QStringLiteral("Portrait")));
-    fill_choice(m_font, setting_or(settings, QStringLiteral("document_font_name"), QStringLiteral("Arial")));
-    fill_choice(m_colour,
-                setting_or(settings, QStringLiteral("document_text_color"), QStringLiteral("Noir")));
+    load_shared(settings);
     fill_box(m_font_size, settings, QStringLiteral("document_font_size"), QStringLiteral("11"));
     fill_box(m_title_y, settings, QStringLiteral("document_title_y"), QStringLiteral("80"));
     fill_box(m_content_y, settings, QStringLiteral("document_content_y"), QStringLiteral("140"));
     fill_box(m_margin_x, settings, QStringLiteral("document_margin_x"), QStringLiteral("60"));
-    fill_box(m_margin_top, settings, QStringLiteral("document_margin_top"), QStringLiteral("40"));
-    fill_box(m_margin_bottom, settings, QStringLiteral("document_margin_bottom"), QStringLiteral("50"));
-    fill_box(m_line_spacing, settings, QStringLiteral("document_line_spacing"), QStringLiteral("5"));
 }
 
 void DocumentLayoutSection::save_document_settings() {
@@ -405,20 +414,13 @@ void DocumentLayoutSection::save_document_settings() {
         prompt::error(&view(), QStringLiteral("Erreur"), refused);
         return;
     }
-    db::set_setting(QStringLiteral("document_preprinted"), switch_text(m_preprinted));
+    db::set_setting(m_keys.preprinted, switch_text(m_preprinted));
     db::set_setting(QStringLiteral("document_font_size"), trimmed_or(m_font_size, QStringLiteral("11")));
     db::set_setting(QStringLiteral("document_title_y"), trimmed_or(m_title_y, QStringLiteral("80")));
     db::set_setting(QStringLiteral("document_content_y"), trimmed_or(m_content_y, QStringLiteral("140")));
     db::set_setting(QStringLiteral("document_margin_x"), trimmed_or(m_margin_x, QStringLiteral("60")));
-    db::set_setting(QStringLiteral("document_paper_size"), choice_or(m_paper, QStringLiteral("A4")));
-    db::set_setting(QStringLiteral("document_orientation"),
-                    choice_or(m_orientation, QStringLiteral("Portrait")));
-    db::set_setting(QStringLiteral("document_font_name"), choice_or(m_font, QStringLiteral("Arial")));
-    db::set_setting(QStringLiteral("document_text_color"), choice_or(m_colour, QStringLiteral("Noir")));
-    db::set_setting(QStringLiteral("document_margin_top"), trimmed_or(m_margin_top, QStringLiteral("40")));
-    db::set_setting(QStringLiteral("document_margin_bottom"),
-                    trimmed_or(m_margin_bottom, QStringLiteral("50")));
-    db::set_setting(QStringLiteral("document_line_spacing"), trimmed_or(m_line_spacing, QStringLiteral("5")));
+    store_choices();
+    store_margins();
     prompt::info(&view(), QStringLiteral("Documents"),
                  QStringLiteral("Parametres de documents enregistres."));
 }

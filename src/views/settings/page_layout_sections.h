@@ -29,7 +29,20 @@ public:
     static const QStringList FONTS;
     static const QStringList COLOURS;
 
-    using SettingsSection::SettingsSection;
+    // The settings keys of the rows both sections have.
+    struct SharedKeys {
+        QString template_path;
+        QString preprinted;
+        QString paper;
+        QString orientation;
+        QString font;
+        QString colour;
+        QString margin_top;
+        QString margin_bottom;
+        QString line_spacing;
+    };
+
+    PageLayoutSection(SettingsView& view, SharedKeys keys);
 
     QCheckBox* preprinted_switch() const { return m_preprinted; }
     QLabel* image_label() const { return m_image_label; }
@@ -47,12 +60,17 @@ protected:
     void build_paper_row(QWidget* card, QVBoxLayout* column);
     void build_font_row(QWidget* card, QVBoxLayout* column, const QString& colour_label);
     void build_margins_row(QWidget* card, QVBoxLayout* column);
-    // Fills the image label from the stored path.
-    void show_image_name(const QString& stored_path);
+    // Fills the shared rows from the settings.
+    void load_shared(const SettingsMap& settings);
+    // Stores the four choices (paper, orientation, font, colour), then the
+    // margins and spacing; an empty choice or box stores its default.
+    void store_choices() const;
+    void store_margins() const;
     // Asks for an image, copies it under prefix and stores its path under
     // key at once; a refused image says why and changes nothing.
     void choose_image(const QString& dialog_title, const QString& prefix, const QString& key);
 
+    const SharedKeys m_keys;
     QCheckBox* m_preprinted = nullptr;
     QLabel* m_image_label = nullptr;
     QComboBox* m_paper = nullptr;
@@ -73,7 +91,7 @@ class PrescriptionLayoutSection : public PageLayoutSection {
 public:
     using FieldEntries = std::map<QString, std::pair<QLineEdit*, QLineEdit*>>;
 
-    using PageLayoutSection::PageLayoutSection;
+    explicit PrescriptionLayoutSection(SettingsView& view);
 
     void build(QWidget* frame) override;
     void load(const SettingsMap& settings) override;
@@ -108,7 +126,7 @@ private:
 class DocumentLayoutSection : public PageLayoutSection {
     Q_OBJECT
 public:
-    using PageLayoutSection::PageLayoutSection;
+    explicit DocumentLayoutSection(SettingsView& view);
 
     void build(QWidget* frame) override;
     void load(const SettingsMap& settings) override;
