@@ -439,6 +439,8 @@ CREATE INDEX IF NOT EXISTS idx_patients_ssn ON patients(ssn);
 CREATE INDEX IF NOT EXISTS idx_appointments_date ON appointments(appointment_date);
 CREATE INDEX IF NOT EXISTS idx_consultations_date ON consultations(consultation_date);
 CREATE INDEX IF NOT EXISTS idx_invoices_date ON invoices(invoice_date);
+CREATE INDEX IF NOT EXISTS idx_audit_log_timestamp ON audit_log(timestamp);
+CREATE INDEX IF NOT EXISTS idx_audit_log_action_timestamp ON audit_log(action, timestamp);
 )SQL";
 
 // Adds a column that older files lack. The probe reads the column; only
