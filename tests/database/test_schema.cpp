@@ -334,6 +334,8 @@ TEST_F(SchemaTest, FirstStartCreatesFolderFileTablesAndIndexes) {
                     "ORDER BY name"))
         indexes << r.text(u"sql");
     EXPECT_EQ(indexes, (QStringList{"CREATE INDEX idx_appointments_date ON appointments(appointment_date)",
+                                    "CREATE INDEX idx_audit_log_action_timestamp ON audit_log(action, timestamp)",
+                                    "CREATE INDEX idx_audit_log_timestamp ON audit_log(timestamp)",
                                     "CREATE INDEX idx_consultations_date ON consultations(consultation_date)",
                                     "CREATE INDEX idx_invoices_date ON invoices(invoice_date)",
                                     "CREATE INDEX idx_patients_name ON patients(last_name, first_name)",
