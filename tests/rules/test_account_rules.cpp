@@ -60,8 +60,10 @@ TEST(AccountRules, SecretaryDigestIsSha256OfPasswordThenSaltText) {
          "751a2684a150ca680e66fdaecfcbb9952cf81a27ffaf710e54820abdee9412a7"},
         {QString::fromUtf8("M\xC3\xA9"
                            "decin \xC3\xA9"),
-         "0123456789abcdef0123456789abcdef", "dc2e2c9fafe192f5ee0fdfaba83aacd2abc91d134eb334a856b9c8b27fd987a4"},
-        {"", "ffffffffffffffffffffffffffffffff", "352302489bc2fcf025cf00cda8308033f97ac87712ce90b4d7cd72c58e4c3af9"},
+         "0123456789abcdef0123456789abcdef",
+         "dc2e2c9fafe192f5ee0fdfaba83aacd2abc91d134eb334a856b9c8b27fd987a4"},
+        {"", "ffffffffffffffffffffffffffffffff",
+         "352302489bc2fcf025cf00cda8308033f97ac87712ce90b4d7cd72c58e4c3af9"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ar::secretary_digest(c.password, c.salt), c.digest) << c.password.toStdString();
@@ -133,13 +135,13 @@ TEST_F(LocalZone, AuditTimesShowInTheComputersLocalTime) {
         const char* date;
         const char* time;
     } cases[] = {
-        {"2026-06-10 08:30:05", "2026-06-10", "10:30:05"},             // summer: UTC+2
-        {"2026-01-10 23:30:00", "2026-01-11", "00:30:00"},             // winter: UTC+1, next day
-        {"2026-06-10T08:30:05.123456", "2026-06-10", "10:30:05"},      // "T" and fractions
-        {"2026-13-10 08:30:05", "2026-13-10", "08:30:05"},             // unreadable: as stored
-        {"2026-06-10Tmidi-et-quart", "2026-06-10", "midi-et-"},        // cut at "T", 8 characters
-        {"10/06/2026 midi et quart", "10/06/2026", "midi"},             // cut at the blanks
-        {"hier", "hier", ""},                                          // one piece
+        {"2026-06-10 08:30:05", "2026-06-10", "10:30:05"},        // summer: UTC+2
+        {"2026-01-10 23:30:00", "2026-01-11", "00:30:00"},        // winter: UTC+1, next day
+        {"2026-06-10T08:30:05.123456", "2026-06-10", "10:30:05"}, // "T" and fractions
+        {"2026-13-10 08:30:05", "2026-13-10", "08:30:05"},        // unreadable: as stored
+        {"2026-06-10Tmidi-et-quart", "2026-06-10", "midi-et-"},   // cut at "T", 8 characters
+        {"10/06/2026 midi et quart", "10/06/2026", "midi"},       // cut at the blanks
+        {"hier", "hier", ""},                                     // one piece
         {"", "", ""},
     };
     for (const auto& c : cases) {
