@@ -240,11 +240,18 @@ void set_user_password(qint64 user_id, const QString& password) {
 
 Records get_connection_history(int limit) {
     Connection conn(Access::Read);
-    return conn.query("SELECT a.timestamp, u.username, a.action, a.details FROM audit_log a "
-                      "LEFT JOIN users u ON u.id = a.user_id "
-                      "WHERE a.action IN ('LOGIN', 'LOGOUT') "
-                      "ORDER BY a.timestamp DESC, a.id DESC LIMIT ?1",
-                      {limit});
+    // Each action's newest entries come in order from its own index range,
+    // so only 2 x limit rows are merged, never the whole history.
+    static constexpr std::string_view kHistory =
+        "SELECT a.timestamp, u.username, a.action, a.details FROM ("
+        "SELECT * FROM (SELECT id, timestamp, user_id, action, details FROM audit_log "
+        "WHERE action = 'LOGIN' ORDER BY timestamp DESC, id DESC LIMIT ?1) "
+        "UNION ALL "
+        "SELECT * FROM (SELECT id, timestamp, user_id, action, details FROM audit_log "
+        "WHERE action = 'LOGOUT' ORDER BY timestamp DESC, id DESC LIMIT ?1)) a "
+        "LEFT JOIN users u ON u.id = a.user_id "
+        "ORDER BY a.timestamp DESC, a.id DESC LIMIT ?1";
+    return conn.query(kHistory, {limit});
 }
 
 Records get_audit_entries(const QString& action, int limit) {
