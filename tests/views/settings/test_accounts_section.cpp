@@ -68,8 +68,9 @@ TEST_F(AccountsSectionTest, ThePrincipalBlockShowsTheAccountAndHidesPasswords) {
     EXPECT_EQ(entry("doctor_display_name")->text(), "Dr Amel Duvizu");
     EXPECT_TRUE(m_part->skip_login_box()->isChecked());
     for (const char* key : {"old_pw", "new_pw", "confirm_pw"}) {
-        EXPECT_EQ(entry(key)->echoMode(), QLineEdit::Password) << key;
         EXPECT_EQ(entry(key)->text(), "") << key;
+        entry(key)->setText("abc");
+        EXPECT_EQ(entry(key)->displayText(), "***") << key;
     }
     EXPECT_TRUE(m_part->blocks().empty());
     ASSERT_TRUE(m_part->add_button());

@@ -72,8 +72,9 @@ TEST_F(SecretarySectionTest, TheSectionShowsTheSeededPermissionsAndTheActsOffere
         labels << key + (box->isChecked() ? "=1" : "=0");
     EXPECT_EQ(labels, (QStringList{"view_patients=1", "add_patient=1", "edit_patient=1", "delete_patient=0",
                                    "view_agenda=1", "add_rdv=1", "edit_rdv=1", "cancel_rdv=0"}));
-    EXPECT_EQ(m_part->password_box()->echoMode(), QLineEdit::Password);
     EXPECT_EQ(m_part->password_box()->text(), "");
+    m_part->password_box()->setText("abc");
+    EXPECT_EQ(m_part->password_box()->displayText(), "***");
 
     // Every active act but the consultation, in the store's order.
     QStringList expected;
