@@ -33,6 +33,8 @@ QTreeWidget* add_list(QWidget* card, QVBoxLayout* column, const QStringList& hea
     for (int c = 0; c < headings.size(); ++c)
         list.tree->headerItem()->setTextAlignment(c, alignment);
     set_column_widths(list.tree, widths);
+    // The page is as tall as its sections need: the lists keep their rows.
+    list.tree->setMinimumHeight(list.tree->sizeHint().height());
     column->addWidget(list.frame);
     return list.tree;
 }
