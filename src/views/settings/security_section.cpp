@@ -17,6 +17,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 
 const QString kUnknown = QStringLiteral("inconnu");
@@ -37,6 +39,18 @@ QTreeWidget* add_list(QWidget* card, QVBoxLayout* column, const QStringList& hea
     list.tree->setMinimumHeight(list.tree->sizeHint().height());
     column->addWidget(list.frame);
     return list.tree;
+}
+
+// Asks where to save; once a path is chosen, reads the rows, writes the
+// file whole in place of any earlier one and says where it went.
+void export_csv(QWidget* parent, const QString& title, const QStringList& header,
+                const std::function<std::vector<db::Params>()>& rows, const QString& notice) {
+    const QString path =
+        file_choice::save_file(parent, {title, QStringLiteral("csv"), QStringLiteral("CSV (*.csv)")});
+    if (path.isEmpty())
+        return;
+    utils::write_file(path, utils::csv_document(header, rows()));
+    prompt::info(parent, QStringLiteral("Export"), notice + u'\n' + QDir::toNativeSeparators(path));
 }
 
 QLabel* hint(QWidget* parent, const QString& text) {
@@ -164,38 +178,34 @@ void SecuritySection::set_filter(const QString& filter) {
 }
 
 void SecuritySection::export_connection_history_csv() {
-    const QString path =
-        file_choice::save_file(&view(), {QStringLiteral("Exporter l'historique"), QStringLiteral("csv"),
-                                         QStringLiteral("CSV (*.csv)")});
-    if (path.isEmpty())
-        return;
-    std::vector<db::Params> rows;
-    for (const db::Record& e : db::get_connection_history(-1))
-        rows.push_back({e.text(u"timestamp"), user_of(e),
-                        account_rules::connection_action_word(e.text(u"action")), e.text(u"details")});
-    utils::write_file(path, utils::csv_document({QStringLiteral("Date/Heure"), QStringLiteral("Utilisateur"),
-                                                 QStringLiteral("Action"), QStringLiteral("Details")},
-                                                rows));
-    prompt::info(&view(), QStringLiteral("Export"),
-                 QStringLiteral("Historique exporte vers:\n") + QDir::toNativeSeparators(path));
+    export_csv(
+        &view(), QStringLiteral("Exporter l'historique"),
+        {QStringLiteral("Date/Heure"), QStringLiteral("Utilisateur"), QStringLiteral("Action"),
+         QStringLiteral("Details")},
+        [] {
+            std::vector<db::Params> rows;
+            for (const db::Record& e : db::get_connection_history(-1))
+                rows.push_back({e.text(u"timestamp"), user_of(e),
+                                account_rules::connection_action_word(e.text(u"action")),
+                                e.text(u"details")});
+            return rows;
+        },
+        QStringLiteral("Historique exporte vers:"));
 }
 
 void SecuritySection::export_audit_csv() {
-    const QString path =
-        file_choice::save_file(&view(), {QStringLiteral("Exporter le journal"), QStringLiteral("csv"),
-                                         QStringLiteral("CSV (*.csv)")});
-    if (path.isEmpty())
-        return;
-    std::vector<db::Params> rows;
-    for (const db::Record& e : db::get_audit_entries(QString(), -1))
-        rows.push_back({e.text(u"timestamp"), user_of(e), e.text(u"action"), e.text(u"entity_type"),
-                        e.text(u"entity_id"), e.text(u"details")});
-    utils::write_file(path, utils::csv_document({QStringLiteral("Date/Heure"), QStringLiteral("Utilisateur"),
-                                                 QStringLiteral("Action"), QStringLiteral("Type"),
-                                                 QStringLiteral("ID Entite"), QStringLiteral("Details")},
-                                                rows));
-    prompt::info(&view(), QStringLiteral("Export"),
-                 QStringLiteral("Journal exporte vers:\n") + QDir::toNativeSeparators(path));
+    export_csv(
+        &view(), QStringLiteral("Exporter le journal"),
+        {QStringLiteral("Date/Heure"), QStringLiteral("Utilisateur"), QStringLiteral("Action"),
+         QStringLiteral("Type"), QStringLiteral("ID Entite"), QStringLiteral("Details")},
+        [] {
+            std::vector<db::Params> rows;
+            for (const db::Record& e : db::get_audit_entries(QString(), -1))
+                rows.push_back({e.text(u"timestamp"), user_of(e), e.text(u"action"), e.text(u"entity_type"),
+                                e.text(u"entity_id"), e.text(u"details")});
+            return rows;
+        },
+        QStringLiteral("Journal exporte vers:"));
 }
 
 void SecuritySection::clear_audit_log() {
