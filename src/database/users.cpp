@@ -165,6 +165,11 @@ void update_password(Connection& conn, qint64 user_id, const QString& password) 
 
 } // namespace
 
+bool username_taken(const QString& username, std::optional<qint64> other_than) {
+    Connection conn(Access::Read);
+    return username_taken(conn, username, other_than);
+}
+
 AccountSave save_principal_account(qint64 user_id, const QString& username, const QString& new_password,
                                    const QString& display_name, bool skip_login) {
     Connection conn(Access::Write);

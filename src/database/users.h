@@ -55,6 +55,8 @@ QString principal_username();
 AccountSave save_principal_account(qint64 user_id, const QString& username, const QString& new_password,
                                    const QString& display_name, bool skip_login);
 
+// Whether an account other than other_than has exactly that user name.
+bool username_taken(const QString& username, std::optional<qint64> other_than = std::nullopt);
 // The replacement doctors (id, username, first_name, last_name), by id.
 Records get_replacement_doctors();
 // Inserts (no user_id) or updates a replacement doctor's account, a new

@@ -234,11 +234,20 @@ void AccountsSection::save_replace_doctor(DoctorBlock& block) {
         return view().show_error(QStringLiteral("L'identifiant est obligatoire."));
     if (name.isEmpty())
         return view().show_error(QStringLiteral("Le nom du medecin est obligatoire."));
-    if (!block.user_id && password.isEmpty())
-        return view().show_error(QStringLiteral("Le mot de passe est obligatoire pour un nouveau medecin."));
-    // An existing doctor keeps his password when none is typed.
-    if ((!block.user_id || !password.isEmpty()) && password != confirm)
-        return view().show_error(QStringLiteral("Les MDP ne correspondent pas."));
+    const QString mismatch = QStringLiteral("Les MDP ne correspondent pas.");
+    if (block.user_id) {
+        if (db::username_taken(username, block.user_id))
+            return view().show_error(kDuplicate);
+        // An existing doctor keeps his password when none is typed.
+        if (!password.isEmpty() && password != confirm)
+            return view().show_error(mismatch);
+    } else {
+        if (password.isEmpty())
+            return view().show_error(
+                QStringLiteral("Le mot de passe est obligatoire pour un nouveau medecin."));
+        if (password != confirm)
+            return view().show_error(mismatch);
+    }
     const auto [first, last] = account_rules::split_doctor_name(name);
     if (db::save_replacement_doctor(block.user_id, username, first, last, password) ==
         db::AccountSave::DuplicateUsername)

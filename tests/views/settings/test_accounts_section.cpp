@@ -209,6 +209,7 @@ TEST_F(AccountsSectionTest, ReplacementSaveRefusals) {
         {" ", "Jean Remp", "", "", "L'identifiant est obligatoire."},
         {"remp", "  ", "", "", "Le nom du medecin est obligatoire."},
         {"admin", "Jean Autre", "", "", "Cet identifiant est deja utilise."},
+        {"admin", "Jean Autre", "un", "deux", "Cet identifiant est deja utilise."},
         {"remp2", "Jean Autre", "un", "deux", "Les MDP ne correspondent pas."},
     };
     for (const auto& c : existing) {
@@ -239,6 +240,13 @@ TEST_F(AccountsSectionTest, ReplacementSaveRefusals) {
     }
     EXPECT_EQ(db::get_replacement_doctors().size(), 1u);
     EXPECT_EQ(db::get_setting("replace_doctor_name"), "Jean Remp");
+
+    // No new password: a confirmation alone is no mismatch, the password stays.
+    fill(block(0), "remp", "Jean Remplacant", "", "zz");
+    click(block(0).save);
+    expect_last(Kind::Info, "Succes", "Medecin 'Jean Remplacant' enregistre.");
+    EXPECT_EQ(db::get_user(0, "remp")->text(u"password_hash"), digest);
+    EXPECT_EQ(db::get_setting("replace_doctor_name"), "Jean Remplacant");
 }
 
 TEST_F(AccountsSectionTest, SavingOneBlockDropsTheUnsavedOthers) {
