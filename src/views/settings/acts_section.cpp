@@ -67,6 +67,7 @@ void ActsSection::build(QWidget* frame) {
     m_category->setCurrentIndex(-1);
     m_category->setEditText(QString());
     fix_width_chars(m_category, 12);
+    fit_popup_width(m_category);
     add_row->addWidget(m_category);
     add_row->addWidget(create_styled_button(
         card, QStringLiteral("+ Ajouter"), [this] { add_act(); }, QStringLiteral("success")));

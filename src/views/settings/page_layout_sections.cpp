@@ -46,6 +46,7 @@ QComboBox* choice_box(QWidget* parent, const QStringList& choices, int chars) {
     box->setFont(app_font(10));
     box->addItems(choices);
     fix_width_chars(box, chars);
+    fit_popup_width(box);
     return box;
 }
 

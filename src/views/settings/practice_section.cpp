@@ -62,6 +62,7 @@ void PracticeSection::build(QWidget* frame) {
     m_wilaya->setFont(app_font(10));
     m_wilaya->addItems(constants::WILAYAS);
     fix_width_chars(m_wilaya, kCityChars);
+    fit_popup_width(m_wilaya);
     m_wilaya->setEnabled(admin);
     grid->addWidget(m_wilaya, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
     grid->setColumnStretch(3, 1);

@@ -342,7 +342,7 @@ TEST_F(PageLayout, EditorShowsAWideImageAtHalfSizeAndWritesFullSizePixels) {
 
     // Closing stores nothing: the form's save does.
     click(button(editor, "Appliquer"));
-    QTRY_VERIFY(m_rx->editor() == nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_rx->editor() == nullptr; }, 5000));
     EXPECT_EQ(stored("prescription_fields"), kSeededFields);
     EXPECT_EQ(stored("prescription_start_y"), "250");
     save_rx();

@@ -138,7 +138,7 @@ TEST_F(PracticeSections, RecipientsIgnoreBlanksKeepDuplicatesAndAreStoredAtOnce)
 
     click(button(m_view, "Enregistrer correspondants"));
     EXPECT_EQ(dest->status()->text(), "Correspondants enregistres!");
-    QTRY_COMPARE_WITH_TIMEOUT(dest->status()->text(), QString(), 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dest->status()->text().isEmpty(); }, 10000));
 }
 
 TEST_F(PracticeSections, UnreadableRecipientsShowAnEmptyList) {

@@ -96,7 +96,7 @@ TEST_F(SettingsFrame, TheWheelOverAChoiceBoxScrollsThePageNotTheChoice) {
     auto* layout = m_view->part<PrescriptionLayoutSection>();
     QComboBox* paper = layout->paper_box();
     QScrollBar* bar = m_view->page()->verticalScrollBar();
-    QTRY_VERIFY(bar->maximum() > 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0; }, 5000));
     const int index = paper->currentIndex();
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QApplication::sendEvent(m_view->page(), &enter);
