@@ -43,10 +43,10 @@ QTreeWidget* add_list(QWidget* card, QVBoxLayout* column, const QStringList& hea
 
 // Asks where to save; once a path is chosen, reads the rows, writes the
 // file whole in place of any earlier one and says where it went.
-void export_csv(QWidget* parent, const QString& title, const QStringList& header,
+void export_csv(QWidget* parent, const QString& title, const QString& file_name, const QStringList& header,
                 const std::function<std::vector<db::Params>()>& rows, const QString& notice) {
-    const QString path =
-        file_choice::save_file(parent, {title, QStringLiteral("csv"), QStringLiteral("CSV (*.csv)")});
+    const QString path = file_choice::save_file(
+        parent, {title, QStringLiteral("csv"), QStringLiteral("CSV (*.csv)"), file_name});
     if (path.isEmpty())
         return;
     utils::write_file(path, utils::csv_document(header, rows()));
@@ -179,7 +179,7 @@ void SecuritySection::set_filter(const QString& filter) {
 
 void SecuritySection::export_connection_history_csv() {
     export_csv(
-        &view(), QStringLiteral("Exporter l'historique"),
+        &view(), QStringLiteral("Exporter l'historique"), QStringLiteral("historique_connexions.csv"),
         {QStringLiteral("Date/Heure"), QStringLiteral("Utilisateur"), QStringLiteral("Action"),
          QStringLiteral("Details")},
         [] {
@@ -195,7 +195,7 @@ void SecuritySection::export_connection_history_csv() {
 
 void SecuritySection::export_audit_csv() {
     export_csv(
-        &view(), QStringLiteral("Exporter le journal"),
+        &view(), QStringLiteral("Exporter le journal"), QStringLiteral("journal_activite.csv"),
         {QStringLiteral("Date/Heure"), QStringLiteral("Utilisateur"), QStringLiteral("Action"),
          QStringLiteral("Type"), QStringLiteral("ID Entite"), QStringLiteral("Details")},
         [] {

@@ -151,6 +151,7 @@ TEST_F(SecuritySectionTest, ListsAreLimitedWhileExportsHoldEverything) {
     ASSERT_FALSE(save_requests().empty());
     EXPECT_EQ(save_requests().back().default_suffix, "csv");
     EXPECT_EQ(save_requests().back().filter, "CSV (*.csv)");
+    EXPECT_EQ(save_requests().back().suggested_name, "historique_connexions.csv");
     EXPECT_EQ(prompts().back().title, "Export");
     EXPECT_EQ(prompts().back().text, "Historique exporte vers:\n" + QDir::toNativeSeparators(history));
     const auto conn_rows = utils::read_csv_file(history);
@@ -170,6 +171,7 @@ TEST_F(SecuritySectionTest, ListsAreLimitedWhileExportsHoldEverything) {
             journal_export = b; // the journal's comes second
     click(journal_export);
     EXPECT_EQ(prompts().back().text, "Journal exporte vers:\n" + QDir::toNativeSeparators(journal));
+    EXPECT_EQ(save_requests().back().suggested_name, "journal_activite.csv");
     const auto rows = utils::read_csv_file(journal);
     ASSERT_EQ(rows.size(), 1u + 621u);
     EXPECT_EQ(rows[0], (QStringList{"Date/Heure", "Utilisateur", "Action", "Type", "ID Entite", "Details"}));
