@@ -28,6 +28,11 @@ QLabel* hint(QWidget* parent, const QString& text) {
     return settings_label(parent, text, 7, QStringLiteral("text_light"));
 }
 
+// Whether typed is the account's password.
+bool is_password_of(const db::Record& account, const QString& typed) {
+    return db::verify_password(typed, account.text(u"password_hash"), account.text(u"salt"));
+}
+
 // The box with a hint after it, on the box's line of the grid.
 void follow_with_hint(QGridLayout* grid, int row, QLineEdit* box, const QString& text) {
     auto* line = new QHBoxLayout;
@@ -149,8 +154,7 @@ void AccountsSection::save_principal() {
             account_rules::principal_password_error(old_pw->text(), new_pw->text(), confirm->text());
         !refusal.isEmpty())
         return view().show_error(refusal);
-    if (!old_pw->text().isEmpty() &&
-        !db::verify_password(old_pw->text(), account->text(u"password_hash"), account->text(u"salt")))
+    if (!old_pw->text().isEmpty() && !is_password_of(*account, old_pw->text()))
         return view().show_error(QStringLiteral("Ancien MDP incorrect."));
 
     const QString display_name = entries.at(QStringLiteral("doctor_display_name"))->text().trimmed();
@@ -285,8 +289,7 @@ void AccountsSection::change_own_password() {
         return view().show_error(refusal);
     const db::Record* current = view().current_user();
     const auto account = db::get_user(0, current ? current->text(u"username") : QString());
-    if (!account ||
-        !db::verify_password(old_pw->text(), account->text(u"password_hash"), account->text(u"salt")))
+    if (!account || !is_password_of(*account, old_pw->text()))
         return view().show_error(QStringLiteral("Ancien MDP incorrect."));
     db::set_user_password(account->integer(u"id"), new_pw->text());
     prompt::info(&view(), kSuccess, QStringLiteral("Votre mot de passe a ete modifie."));
