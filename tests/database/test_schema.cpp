@@ -336,6 +336,8 @@ TEST_F(SchemaTest, FirstStartCreatesFolderFileTablesAndIndexes) {
     EXPECT_EQ(indexes,
               (QStringList{
                   "CREATE INDEX idx_appointments_date ON appointments(appointment_date)",
+                  "CREATE INDEX idx_audit_log_action_timestamp ON audit_log(action, timestamp)",
+                  "CREATE INDEX idx_audit_log_timestamp ON audit_log(timestamp)",
                   "CREATE INDEX idx_consultation_acts_act ON consultation_acts(act_id, consultation_id)",
                   "CREATE INDEX idx_consultation_acts_consultation ON consultation_acts(consultation_id)",
                   "CREATE INDEX idx_consultations_date ON consultations(consultation_date)",

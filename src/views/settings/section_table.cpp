@@ -1,11 +1,14 @@
 #include "views/settings/section_table.h"
 
 #include "views/settings/about_section.h"
+#include "views/settings/accounts_section.h"
 #include "views/settings/acts_section.h"
 #include "views/settings/agenda_section.h"
 #include "views/settings/correspondents_section.h"
 #include "views/settings/page_layout_sections.h"
 #include "views/settings/practice_section.h"
+#include "views/settings/secretary_section.h"
+#include "views/settings/security_section.h"
 
 // A finished section goes in by its include and by naming its part in its
 // row, for example {..., {make_section<AgendaSection>}}; a second part that
@@ -15,7 +18,7 @@ const std::vector<SectionRow>& settings_sections() {
         {QStringLiteral("cabinet"),
          QStringLiteral("Cabinet"),
          QStringLiteral("Informations du cabinet"),
-         {make_section<PracticeSection>}},
+         {make_section<PracticeSection>, make_section<AccountsSection>}},
         {QStringLiteral("correspondants"),
          QStringLiteral("Correspondants"),
          QStringLiteral("Correspondants / Destinataires"),
@@ -54,7 +57,10 @@ const std::vector<SectionRow>& settings_sections() {
          QStringLiteral("Alertes WhatsApp"),
          {}},
         {QStringLiteral("bilan"), QStringLiteral("Demande de bilan"), QStringLiteral("Demande de bilan"), {}},
-        {QStringLiteral("secretaire"), QStringLiteral("Secretaire"), QStringLiteral("Module Secretaire"), {}},
+        {QStringLiteral("secretaire"),
+         QStringLiteral("Secretaire"),
+         QStringLiteral("Module Secretaire"),
+         {make_section<SecretarySection>}},
         {QStringLiteral("sauvegarde_import"),
          QStringLiteral("Import/Export"),
          QStringLiteral("Sauvegarde et Import de donnees"),
@@ -62,7 +68,7 @@ const std::vector<SectionRow>& settings_sections() {
         {QStringLiteral("securite"),
          QStringLiteral("Securite"),
          QStringLiteral("Historique des connexions"),
-         {}},
+         {make_section<SecuritySection>}},
         {QStringLiteral("backup"),
          QStringLiteral("Sauvegarde auto."),
          QStringLiteral("Sauvegarde automatique"),

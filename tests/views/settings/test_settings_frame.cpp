@@ -126,7 +126,7 @@ TEST_F(SettingsFrame, AboutCardShowsNameVersionAndSubtitleOnly) {
 
 TEST_F(SettingsFrame, SectionsStillToComeSayTheyAreNotAvailable) {
     QStringList texts;
-    for (auto* label : m_view->section_frame("securite")->findChildren<QLabel*>())
+    for (auto* label : m_view->section_frame("backup")->findChildren<QLabel*>())
         texts << label->text();
     EXPECT_TRUE(texts.contains("Cette section n'est pas encore disponible."))
         << texts.join('|').toStdString();
