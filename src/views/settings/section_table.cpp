@@ -1,22 +1,33 @@
 #include "views/settings/section_table.h"
 
 #include "views/settings/about_section.h"
+#include "views/settings/acts_section.h"
+#include "views/settings/agenda_section.h"
+#include "views/settings/correspondents_section.h"
+#include "views/settings/page_layout_sections.h"
+#include "views/settings/practice_section.h"
 
 // A finished section goes in by its include and by naming its part in its
 // row, for example {..., {make_section<AgendaSection>}}; a second part that
 // continues the same section follows the first in the same list.
 const std::vector<SectionRow>& settings_sections() {
     static const std::vector<SectionRow> table = {
-        {QStringLiteral("cabinet"), QStringLiteral("Cabinet"), QStringLiteral("Informations du cabinet"), {}},
+        {QStringLiteral("cabinet"),
+         QStringLiteral("Cabinet"),
+         QStringLiteral("Informations du cabinet"),
+         {make_section<PracticeSection>}},
         {QStringLiteral("correspondants"),
          QStringLiteral("Correspondants"),
          QStringLiteral("Correspondants / Destinataires"),
-         {}},
+         {make_section<CorrespondentsSection>}},
         {QStringLiteral("actes"),
          QStringLiteral("Actes medicaux"),
          QStringLiteral("Actes medicaux personnalises"),
-         {}},
-        {QStringLiteral("agenda"), QStringLiteral("Agenda"), QStringLiteral("Parametres de l'agenda"), {}},
+         {make_section<ActsSection>}},
+        {QStringLiteral("agenda"),
+         QStringLiteral("Agenda"),
+         QStringLiteral("Parametres de l'agenda"),
+         {make_section<AgendaSection>}},
         {QStringLiteral("medicaments"),
          QStringLiteral("Medicaments"),
          QStringLiteral("Base de medicaments - Import XLSX"),
@@ -24,11 +35,11 @@ const std::vector<SectionRow>& settings_sections() {
         {QStringLiteral("ordonnance"),
          QStringLiteral("Modele ordonnance"),
          QStringLiteral("Modele d'ordonnance - Positionnement"),
-         {}},
+         {make_section<PrescriptionLayoutSection>}},
         {QStringLiteral("documents_tpl"),
          QStringLiteral("Modele documents"),
          QStringLiteral("Modele documents medicaux - Impression"),
-         {}},
+         {make_section<DocumentLayoutSection>}},
         {QStringLiteral("flash"),
          QStringLiteral("Ordo. flash"),
          QStringLiteral("Ordonnances flash (modeles pre-remplis)"),
