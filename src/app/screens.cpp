@@ -1,6 +1,8 @@
 #include "app/screens.h"
 
 #include "views/base/app_context.h"
+#include "views/besoins/besoins_view.h"
+#include "views/consultations/consultations_view.h"
 #include "views/patients/patients_view.h"
 #include "views/settings/settings_view.h"
 
@@ -11,11 +13,11 @@ const ScreenTable& default_screens() {
         {screen::dashboard, QStringLiteral("Tableau de bord"), {}},
         {screen::patients, QStringLiteral("Patients"), make_screen<PatientsView>},
         {screen::appointments, QStringLiteral("Agenda"), {}},
-        {screen::consultations, QStringLiteral("Consultations"), {}},
+        {screen::consultations, QStringLiteral("Consultations"), make_screen<ConsultationsView>},
         {screen::prescriptions, QStringLiteral("Ordonnances"), {}},
         {screen::documents, QStringLiteral("Documents"), {}},
         {screen::billing, QStringLiteral("Facturation"), {}},
-        {screen::besoins, QStringLiteral("Besoins"), {}},
+        {screen::besoins, QStringLiteral("Besoins"), make_screen<BesoinsView>},
         {screen::settings, QStringLiteral("Parametres"), make_screen<SettingsView>},
     };
     return table;

@@ -12,7 +12,7 @@
 namespace constants {
 
 const QString CALVENOR_URL = QStringLiteral("https://www.calvenor.com");
-const QString CALVENOR_IMPRESSION_URL = QStringLiteral("https://www.calvenor.com/impression");
+const QString CALVENOR_IMPRESSION_URL = QStringLiteral("https://www.calvenor.com/product-category/impression/");
 
 const std::map<QString, QString> COLORS = {
     {QStringLiteral("primary"), QStringLiteral("#006233")},

@@ -78,6 +78,7 @@ TEST(ChoiceLists, HaveTheirEntriesInOrder) {
 TEST(VendorAddresses, AreHttps) {
     EXPECT_TRUE(constants::CALVENOR_URL.startsWith("https://"));
     EXPECT_TRUE(constants::CALVENOR_IMPRESSION_URL.startsWith(constants::CALVENOR_URL));
+    EXPECT_TRUE(constants::CALVENOR_IMPRESSION_URL.endsWith("/product-category/impression/"));
 }
 
 // ---- format_date -----------------------------------------------------------

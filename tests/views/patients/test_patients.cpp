@@ -2,8 +2,9 @@
 #include "support/screen_fixture.h"
 #include "utils/csv.h"
 #include "views/base/file_choice.h"
-#include "views/base/placeholder_view.h"
 #include "views/base/rounded_button.h"
+#include "views/consultations/consultation_form.h"
+#include "views/consultations/consultations_view.h"
 #include "views/patients/patient_form.h"
 #include "views/patients/patients_view.h"
 
@@ -291,9 +292,9 @@ TEST_F(PatientsScreen, NewPatientFromAnAgeIsStoredAuditedAndHandedToConsultation
     EXPECT_EQ(audit[0].text(u"details"), "Patient DUVIZU Amel");
 
     EXPECT_EQ(window().current_view_name(), "consultations");
-    auto* consultations = dynamic_cast<PlaceholderView*>(window().view("consultations"));
-    ASSERT_TRUE(consultations);
-    EXPECT_EQ(consultations->handed_patient_id(), p.integer(u"id"));
+    auto* consultations = dynamic_cast<ConsultationsView*>(window().view("consultations"));
+    ASSERT_TRUE(consultations && consultations->form());
+    EXPECT_EQ(consultations->form()->patient_id(), p.integer(u"id"));
 
     // The register still holds the filled form, its year taken from the age.
     ASSERT_TRUE(form());
