@@ -58,8 +58,17 @@ void BM_get_chart_stats(benchmark::State& state) {
 BENCHMARK(BM_get_chart_stats)->Unit(benchmark::kMillisecond);
 
 void BM_get_chart_stats_floor(benchmark::State& state) {
-    run_floor(state,
-              {{db::sql::acts_distribution, {}}, {db::sql::by_weekday, {}}, {db::sql::top_pathologies, {}}});
+    bench::use_practice_home();
+    db::Params range;
+    {
+        db::Connection conn(db::Access::Read);
+        const auto ids = conn.query_one(db::sql::consultation_ids);
+        range = {(*ids)[u"low"], (*ids)[u"high"], nullptr};
+    }
+    run_floor(state, {{db::sql::consultation_ids, {}},
+                      {db::sql::acts_distribution_in_range, range},
+                      {db::sql::by_weekday, {}},
+                      {db::sql::top_pathologies, {}}});
 }
 BENCHMARK(BM_get_chart_stats_floor)->Unit(benchmark::kMillisecond);
 
@@ -68,10 +77,20 @@ void BM_get_dashboard_alerts(benchmark::State& state) {
 }
 BENCHMARK(BM_get_dashboard_alerts)->Unit(benchmark::kMillisecond);
 
+// The walk of the lost patients is a loop of statements: it runs here on
+// the one connection, as the operation runs it.
 void BM_get_dashboard_alerts_floor(benchmark::State& state) {
+    bench::use_practice_home();
     const QDate utc_today = utils::now().toUTC().date();
-    run_floor(state, {{db::sql::lost_patients, {iso(utc_today.addDays(-180))}},
-                      {db::sql::no_shows, {iso(utc_today.addDays(-7))}}});
+    const QString before = iso(utc_today.addDays(-180));
+    db::Connection conn(db::Access::Read);
+    db::Statement no_shows = conn.prepare(db::sql::no_shows);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(db::lost_patients_before(conn, before));
+        no_shows.bind({iso(utc_today.addDays(-7))});
+        while (no_shows.step())
+            benchmark::DoNotOptimize(no_shows.row());
+    }
 }
 BENCHMARK(BM_get_dashboard_alerts_floor)->Unit(benchmark::kMillisecond);
 

@@ -370,6 +370,9 @@ void use_practice_home() {
     if (!QFile::copy(cached_db, QDir(data).filePath(QStringLiteral("calvenor.db"))))
         throw db::Error(QStringLiteral("cannot copy the practice database from %1").arg(cached_db));
     db::set_home_root(run_home->path());
+    // As every start does: a cached practice from before a schema upgrade
+    // gets its new indexes and columns here, outside any measurement.
+    db::init_database();
 }
 
 } // namespace bench

@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 using constants::color;
@@ -106,8 +107,10 @@ QString sidebar_display_name(const QString& active_doctor_name, const db::Record
 }
 
 QString search_display_text(const db::Record& result) {
-    return u'[' + result.text(u"type") + QStringLiteral("] ") + result.text(u"text") + QStringLiteral(" - ") +
-           result.text(u"detail");
+    const QString shown = u'[' + result.text(u"type") + QStringLiteral("] ") + result.text(u"text");
+    // A result without detail (a patient without telephone) ends with its text.
+    const QString detail = result.text(u"detail");
+    return detail.isEmpty() ? shown : shown + QStringLiteral(" - ") + detail;
 }
 
 QString search_target_screen(const QString& type) {
@@ -271,11 +274,16 @@ QWidget* MainApplication::build_sidebar() {
                              user_row);
     m_user_name->setFont(app_font(9, true));
     m_user_name->setStyleSheet(QStringLiteral("color: white;"));
-    m_logout_link = new QLabel(QStringLiteral("Deconnexion"), user_row);
+    m_logout_link = new LinkLabel(QStringLiteral("Deconnexion"), user_row);
     QFont link_font = app_font(8);
     link_font.setUnderline(true);
     m_logout_link->setFont(link_font);
-    m_logout_link->setStyleSheet(QStringLiteral("color: #6B8068;"));
+    // A one-pixel frame that shows only while Tab has brought the focus here.
+    m_logout_link->setStyleSheet(
+        QStringLiteral(
+            "QLabel { color: #6B8068; border: 1px solid transparent; } QLabel:focus { border-color: %1; }")
+            .arg(color("sidebar_accent")));
+    m_logout_link->setFocusPolicy(Qt::TabFocus);
     m_logout_link->setCursor(Qt::PointingHandCursor);
     m_logout_link->installEventFilter(this);
     lines->addWidget(m_user_name);
@@ -296,6 +304,12 @@ QWidget* MainApplication::build_top_bar() {
     m_page_title = new QLabel(top_bar);
     m_page_title->setFont(app_font(12, true));
     m_page_title->setStyleSheet(QStringLiteral("color: %1;").arg(color("text")));
+    // As wide as the longest title, so that the search box beside it stays
+    // in one place whichever screen shows.
+    int title_width = 0;
+    for (const ScreenEntry& screen : m_screens)
+        title_width = std::max(title_width, m_page_title->fontMetrics().horizontalAdvance(screen.label));
+    m_page_title->setFixedWidth(title_width + 1);
     layout->addWidget(m_page_title);
     layout->addSpacing(30);
 
@@ -518,19 +532,21 @@ bool MainApplication::eventFilter(QObject* watched, QEvent* event) {
     }
     const bool left_press = event->type() == QEvent::MouseButtonPress &&
                             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+    // Space or Return on a focused link or entry acts as a press; held
+    // down, it acts once.
+    const auto* key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event) : nullptr;
+    const bool activating =
+        key && (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
     if (watched == m_logout_link) {
-        if (left_press)
+        if (left_press || (activating && !key->isAutoRepeat()))
             run_guarded(this, [this] { logout(); });
-        return false;
+        return activating;
     }
     const QString nav_name = watched->property(kNavName).toString();
     if (nav_name.isEmpty())
         return false;
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter)
-            return false;
-        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
+    if (activating) {
+        if (!key->isAutoRepeat())
             run_guarded(this, [this, nav_name] { show_view(nav_name); });
         return true;
     }

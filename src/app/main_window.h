@@ -26,7 +26,8 @@ QString user_initials(const db::Record& user);
 // The sidebar's name for the user: the doctor in charge, else title and
 // last name.
 QString sidebar_display_name(const QString& active_doctor_name, const db::Record& user);
-// "[type] text - detail" of one global search result.
+// "[type] text - detail" of one global search result; "[type] text" when
+// it has no detail.
 QString search_display_text(const db::Record& result);
 // The screen that shows results of that type; empty for the others.
 QString search_target_screen(const QString& type);

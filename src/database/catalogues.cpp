@@ -107,8 +107,9 @@ void delete_flash_prescription(qint64 flash_id) {
 // --- Conventions -----------------------------------------------------------
 
 Records get_conventions(bool active_only) {
-    return list_of("SELECT * FROM conventions ORDER BY entity_name",
-                   "SELECT * FROM conventions WHERE is_active = 1 ORDER BY entity_name", active_only);
+    return list_of("SELECT * FROM conventions ORDER BY entity_name COLLATE french_name",
+                   "SELECT * FROM conventions WHERE is_active = 1 ORDER BY entity_name COLLATE french_name",
+                   active_only);
 }
 
 std::optional<Record> get_convention(qint64 convention_id) {

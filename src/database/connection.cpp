@@ -1,5 +1,6 @@
 #include "database/connection.h"
 
+#include "database/collation.h"
 #include "database/error.h"
 #include "database/paths.h"
 #include "database/text_fold.h"
@@ -170,6 +171,7 @@ void Connection::open(Access access) {
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
         sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
         register_fold_function(m_db);
+        register_name_collation(m_db);
         exec("PRAGMA foreign_keys = ON");
         // The write-ahead journal needs every user of the file on one host:
         // on a shared folder the rollback journal is the safe choice.

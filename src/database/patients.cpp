@@ -4,28 +4,62 @@
 #include "database/save_pattern.h"
 #include "utils/clock.h"
 
+#include <limits>
+#include <optional>
+
 namespace db {
 namespace {
 const QString kTable = QStringLiteral("patients");
+
+// French order (the collation french_name of every connection) cannot
+// walk the binary name index. The lists of active patients therefore sort
+// the names read from that index, far smaller than the table, and read the
+// table only for the first of them, sifting out archived patients: the
+// statement's last parameter is that number of names. It starts at twice
+// the rows the page reaches and grows while archived patients left the
+// page short and names remain unread.
+Records first_active(Connection& conn, std::string_view sql, Params params, qint64 page_rows, qint64 reach) {
+    static constexpr std::string_view kCountAll = "SELECT COUNT(*) FROM patients";
+    qint64 names = 2 * reach + 50;
+    std::optional<qint64> all;
+    params.push_back(names);
+    for (;;) {
+        params.back() = names;
+        Records rows = conn.query(sql, params);
+        if (static_cast<qint64>(rows.size()) >= page_rows)
+            return rows;
+        if (!all)
+            all = conn.scalar(kCountAll).to_int();
+        if (names >= *all)
+            return rows;
+        names *= 4;
+    }
+}
+
 } // namespace
 
 Records get_patients(const QString& search, bool archived, int limit, int offset) {
     // contains_text folds the search once per statement, literally ("%"
-    // and "_" are plain characters). The search sorts its matches instead of
-    // walking the name index ("+last_name"): the walk would seek every
-    // patient's row for the phone and social security columns, which is
-    // several times slower than one pass over the table when few match.
-    static constexpr std::string_view kAll = "SELECT * FROM patients WHERE is_archived = ?1 "
-                                             "ORDER BY last_name, first_name LIMIT ?2 OFFSET ?3";
+    // and "_" are plain characters).
+    static constexpr std::string_view kWhere =
+        "SELECT * FROM patients WHERE is_archived = ?1 "
+        "ORDER BY last_name COLLATE french_name, first_name COLLATE french_name LIMIT ?2 OFFSET ?3";
     static constexpr std::string_view kSearch =
         "SELECT * FROM patients WHERE is_archived = ?1 AND (contains_text(last_name, ?4) "
         "OR contains_text(first_name, ?4) OR contains_text(ssn, ?4) "
         "OR contains_text(phone, ?4) OR contains_text(mobile, ?4)) "
-        "ORDER BY +last_name, first_name LIMIT ?2 OFFSET ?3";
+        "ORDER BY last_name COLLATE french_name, first_name COLLATE french_name LIMIT ?2 OFFSET ?3";
+    static constexpr std::string_view kActive =
+        "SELECT p.* FROM (SELECT id, last_name, first_name FROM patients "
+        "ORDER BY last_name COLLATE french_name, first_name COLLATE french_name LIMIT ?3) AS k "
+        "CROSS JOIN patients AS p ON p.id = k.id WHERE p.is_archived = 0 "
+        "ORDER BY k.last_name COLLATE french_name, k.first_name COLLATE french_name LIMIT ?1 OFFSET ?2";
     Connection conn(Access::Read);
-    if (search.isEmpty())
-        return conn.query(kAll, {archived ? 1 : 0, limit, offset});
-    return conn.query(kSearch, {archived ? 1 : 0, limit, offset, search});
+    if (!search.isEmpty())
+        return conn.query(kSearch, {archived ? 1 : 0, limit, offset, search});
+    if (archived || limit < 0 || offset < 0)
+        return conn.query(kWhere, {archived ? 1 : 0, limit, offset});
+    return first_active(conn, kActive, {limit, offset}, limit, static_cast<qint64>(limit) + offset);
 }
 
 std::optional<Record> get_patient(qint64 patient_id) {
@@ -55,13 +89,17 @@ qint64 count_patients(bool archived) {
 
 Records get_patient_names(const QString& search, int limit) {
     static constexpr std::string_view kNames =
-        "SELECT id, first_name, last_name FROM patients WHERE is_archived = 0 "
-        "AND (contains_text(last_name, ?1) OR contains_text(first_name, ?1)) "
-        "ORDER BY last_name LIMIT ?2";
-    if (search.isEmpty())
+        "SELECT p.id, p.first_name, p.last_name FROM (SELECT id, last_name FROM patients "
+        "WHERE contains_text(last_name, ?1) OR contains_text(first_name, ?1) "
+        "ORDER BY last_name COLLATE french_name LIMIT ?3) AS k "
+        "CROSS JOIN patients AS p ON p.id = k.id WHERE p.is_archived = 0 "
+        "ORDER BY k.last_name COLLATE french_name LIMIT ?2";
+    if (search.isEmpty() || limit == 0)
         return {};
     Connection conn(Access::Read);
-    return conn.query(kNames, {search, limit});
+    if (limit < 0)
+        limit = std::numeric_limits<int>::max() / 4;
+    return first_active(conn, kNames, {search, limit}, limit, limit);
 }
 
 } // namespace db

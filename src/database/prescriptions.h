@@ -2,7 +2,9 @@
 
 #include "database/record.h"
 
+#include <map>
 #include <optional>
+#include <vector>
 
 namespace db {
 
@@ -14,8 +16,13 @@ Records get_prescriptions(std::optional<qint64> patient_id = std::nullopt, int l
 // header that no longer exists raises StaleRecord and writes nothing.
 qint64 save_prescription(const Record& data, const Records& items,
                          std::optional<qint64> prescription_id = std::nullopt);
+// The header row alone, or nothing.
+std::optional<Record> get_prescription(qint64 prescription_id);
 // Its lines in sort_order.
 Records get_prescription_items(qint64 prescription_id);
+// The number of lines of each of those prescriptions, in one query; a
+// prescription without lines is absent from the map.
+std::map<qint64, int> count_prescription_items(const std::vector<qint64>& prescription_ids);
 // One transaction: its lines, then the header.
 void delete_prescription(qint64 prescription_id);
 

@@ -439,6 +439,22 @@ CREATE INDEX IF NOT EXISTS idx_patients_ssn ON patients(ssn);
 CREATE INDEX IF NOT EXISTS idx_appointments_date ON appointments(appointment_date);
 CREATE INDEX IF NOT EXISTS idx_consultations_date ON consultations(consultation_date);
 CREATE INDEX IF NOT EXISTS idx_invoices_date ON invoices(invoice_date);
+CREATE INDEX IF NOT EXISTS idx_prescriptions_date ON prescriptions(prescription_date);
+CREATE INDEX IF NOT EXISTS idx_prescription_items_prescription ON prescription_items(prescription_id);
+CREATE INDEX IF NOT EXISTS idx_standalone_acts_date ON standalone_acts(act_date);
+CREATE INDEX IF NOT EXISTS idx_documents_created ON documents(created_at);
+CREATE INDEX IF NOT EXISTS idx_documents_type_created ON documents(document_type, created_at);
+)SQL";
+
+// The dashboard's: the counters read the active patients from the partial
+// one; the acts, the pathologies and the lost patients are counted along
+// the others without touching the tables.
+constexpr std::string_view kCreateDashboardIndexes = R"SQL(
+CREATE INDEX IF NOT EXISTS idx_patients_active_created ON patients(created_at) WHERE is_archived = 0;
+CREATE INDEX IF NOT EXISTS idx_consultations_diagnosis ON consultations(diagnosis);
+CREATE INDEX IF NOT EXISTS idx_consultations_patient_date ON consultations(patient_id, consultation_date);
+CREATE INDEX IF NOT EXISTS idx_consultation_acts_act ON consultation_acts(act_id, consultation_id);
+CREATE INDEX IF NOT EXISTS idx_consultation_acts_consultation ON consultation_acts(consultation_id);
 )SQL";
 
 // Adds a column that older files lack. The probe reads the column; only
@@ -491,6 +507,7 @@ void init_database() {
         seed_bilan_catalogue(conn);
     conn.exec(kCreateStandaloneActs);
     conn.exec(kCreateIndexes);
+    conn.exec(kCreateDashboardIndexes);
 
     if (table_is_empty(conn, "appointment_types"))
         seed_appointment_types(conn);

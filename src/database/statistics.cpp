@@ -10,14 +10,19 @@
 namespace db {
 
 namespace sql {
-// The patients are read in one pass for both of their counters.
+// Each counter is its own count: the active patients come from the partial
+// index on patients(created_at), the month's new ones from a range of it.
 const std::string_view dashboard_counters = R"SQL(
-SELECT p.active,
+SELECT (SELECT COUNT(*) FROM patients WHERE is_archived = 0),
        (SELECT COUNT(*) FROM appointments WHERE appointment_date = ?1),
        (SELECT COUNT(*) FROM consultations WHERE consultation_date >= ?2),
-       p.new_this_month
-FROM (SELECT COUNT(*) AS active, COALESCE(SUM(created_at >= ?2), 0) AS new_this_month
-      FROM patients WHERE is_archived = 0) p
+       (SELECT COUNT(*) FROM patients WHERE is_archived = 0 AND created_at >= ?2)
+)SQL";
+
+// Separate subqueries, so that MIN and MAX each read one end of the rowids.
+const std::string_view consultation_ids = R"SQL(
+SELECT (SELECT COUNT(*) FROM consultations) AS count, (SELECT MIN(id) FROM consultations) AS low,
+       (SELECT MAX(id) FROM consultations) AS high
 )SQL";
 
 // Counted by act first (integers sort faster than names), then summed by
@@ -33,16 +38,45 @@ ORDER BY count DESC, ma.name
 LIMIT 10
 )SQL";
 
+// The same figures when every consultation identifier from ?1 to ?2 exists
+// but those of the JSON array ?3 (NULL for none): existence is then a test
+// of the act index's own entries (a whole number in the range, outside the
+// few missing ones that act rows still name) instead of a lookup per act
+// row. The "+" keeps the planner on the act index, which also gives the
+// grouping order.
+const std::string_view acts_distribution_in_range = R"SQL(
+SELECT ma.name AS name, SUM(t.uses) AS count
+FROM (SELECT act_id, COUNT(*) AS uses FROM consultation_acts
+      WHERE +consultation_id BETWEEN ?1 AND ?2 AND consultation_id = CAST(consultation_id AS INTEGER)
+        AND (?3 IS NULL OR consultation_id NOT IN (SELECT value FROM json_each(?3)))
+      GROUP BY act_id) t
+JOIN medical_acts ma ON ma.id = t.act_id
+GROUP BY ma.name
+ORDER BY count DESC, ma.name
+LIMIT 10
+)SQL";
+
+// The consultations' identifiers in order, to find the missing ones.
+const std::string_view consultation_id_walk = "SELECT id FROM consultations ORDER BY id";
+
+// 1 when act rows still name the consultation ?1.
+const std::string_view acts_of_consultation =
+    "SELECT 1 FROM consultation_acts WHERE consultation_id = ?1 LIMIT 1";
+
 // Dates are grouped along their index first, so that each distinct date is
 // read as a date once; strftime gives NULL for a text that is not one.
+// LIMIT -1 keeps the grouping a subquery of its own: flattened, SQLite
+// would evaluate strftime for every consultation.
 const std::string_view by_weekday = R"SQL(
 SELECT CAST(strftime('%w', day) AS INTEGER) AS weekday, SUM(n) AS count
-FROM (SELECT consultation_date AS day, COUNT(*) AS n FROM consultations GROUP BY consultation_date)
+FROM (SELECT consultation_date AS day, COUNT(*) AS n FROM consultations GROUP BY consultation_date
+      LIMIT -1)
 WHERE strftime('%w', day) IS NOT NULL
 GROUP BY weekday
 )SQL";
 
-// Equal texts are counted first, so that each distinct text is folded once.
+// Equal texts are counted first along the diagnosis index, so that each
+// distinct text is folded once.
 const std::string_view top_pathologies = R"SQL(
 SELECT MIN(diagnosis) AS diagnosis, SUM(n) AS count
 FROM (SELECT diagnosis, COUNT(*) AS n FROM consultations
@@ -62,6 +96,25 @@ JOIN patients p ON p.id = v.patient_id
 WHERE p.is_archived = 0 AND v.last_visit < ?1
 ORDER BY v.last_visit, p.id
 LIMIT 10
+)SQL";
+
+// The walk of the lost patients: consultations before ?1, oldest first.
+const std::string_view visits_before = R"SQL(
+SELECT id, patient_id, consultation_date FROM consultations
+WHERE consultation_date < ?1
+ORDER BY consultation_date, id
+)SQL";
+
+// 1 when the patient ?1 has a consultation after (?2, ?3) in date and
+// identifier order: the visit was not the last.
+const std::string_view later_visit = R"SQL(
+SELECT 1 FROM consultations
+WHERE patient_id = ?1 AND (consultation_date, id) > (?2, ?3)
+LIMIT 1
+)SQL";
+
+const std::string_view active_patient = R"SQL(
+SELECT id, last_name, first_name FROM patients WHERE id = ?1 AND is_archived = 0
 )SQL";
 
 const std::string_view no_shows = R"SQL(
@@ -127,10 +180,48 @@ DashboardStats get_dashboard_stats() {
     return out;
 }
 
+namespace {
+
+// Deleted consultations leave gaps in the identifiers; up to this many the
+// gaps are listed, beyond it the exact join runs.
+constexpr qint64 kMaxIdGaps = 10000;
+
+Records acts_distribution(Connection& conn) {
+    const std::optional<Record> ids = conn.query_one(sql::consultation_ids);
+    if (!ids || ids->integer(u"count") == 0)
+        return {};
+    const qint64 low = ids->integer(u"low");
+    const qint64 high = ids->integer(u"high");
+    const qint64 missing = high - low + 1 - ids->integer(u"count");
+    if (missing == 0)
+        return conn.query(sql::acts_distribution_in_range, {low, high, nullptr});
+    if (missing > kMaxIdGaps)
+        return conn.query(sql::acts_distribution);
+    // The missing identifiers that act rows still name (usually none: the
+    // store deletes a consultation's acts with it).
+    Statement walk = conn.prepare(sql::consultation_id_walk);
+    Statement named = conn.prepare(sql::acts_of_consultation);
+    QStringList orphaned;
+    qint64 expected = low;
+    while (walk.step()) {
+        const qint64 id = walk.column(0).to_int();
+        for (; expected < id; ++expected) {
+            named.bind({expected});
+            if (named.step())
+                orphaned << QString::number(expected);
+        }
+        expected = id + 1;
+    }
+    const Value excluded = orphaned.isEmpty() ? Value() : Value(u'[' + orphaned.join(u',') + u']');
+    return conn.query(sql::acts_distribution_in_range, {low, high, excluded});
+}
+
+} // namespace
+
 ChartStats get_chart_stats() {
     Connection conn(Access::Read);
     ChartStats out;
-    out.acts_distribution = conn.query(sql::acts_distribution);
+    out.acts_distribution = acts_distribution(conn);
     Statement st = conn.prepare(sql::by_weekday);
     while (st.step()) {
         const qint64 day = st.column(0).to_int();
@@ -141,11 +232,50 @@ ChartStats get_chart_stats() {
     return out;
 }
 
+Records lost_patients_before(Connection& conn, const QString& before, int walk_budget) {
+    constexpr std::size_t kLimit = 10;
+    Statement walk = conn.prepare(sql::visits_before);
+    Statement later = conn.prepare(sql::later_visit);
+    Statement patient = conn.prepare(sql::active_patient);
+    walk.bind({before});
+    Records found;
+    for (int walked = 0; walk.step(); ++walked) {
+        if (walked >= walk_budget)
+            return conn.query(sql::lost_patients, {before});
+        const Value date = walk.column(2);
+        // Past the tenth lost patient's day: later days can only come after.
+        if (found.size() >= kLimit && !(date == found[kLimit - 1][u"last_visit"]))
+            break;
+        const Value patient_id = walk.column(1);
+        later.bind({patient_id, date, walk.column(0)});
+        if (later.step())
+            continue;
+        patient.bind({patient_id});
+        if (!patient.step())
+            continue;
+        Record r = patient.row();
+        r.append(QStringLiteral("last_visit"), date);
+        found.push_back(std::move(r));
+    }
+    // The walk gives a day's patients in the order of their visits; the
+    // list gives them by identifier.
+    for (auto day = found.begin(); day != found.end();) {
+        const auto next = std::find_if(
+            day, found.end(), [&](const Record& r) { return !(r[u"last_visit"] == (*day)[u"last_visit"]); });
+        std::sort(day, next,
+                  [](const Record& a, const Record& b) { return a.integer(u"id") < b.integer(u"id"); });
+        day = next;
+    }
+    if (found.size() > kLimit)
+        found.resize(kLimit);
+    return found;
+}
+
 DashboardAlerts get_dashboard_alerts() {
     const QDate utc_today = utils::now().toUTC().date();
     Connection conn(Access::Read);
     DashboardAlerts out;
-    out.lost_patients = conn.query(sql::lost_patients, {iso(utc_today.addDays(-180))});
+    out.lost_patients = lost_patients_before(conn, iso(utc_today.addDays(-180)));
     out.no_shows = conn.query(sql::no_shows, {iso(utc_today.addDays(-7))});
     return out;
 }

@@ -35,6 +35,14 @@ struct DashboardAlerts {
 };
 DashboardAlerts get_dashboard_alerts();
 
+class Connection;
+// The lost patients whose last visit is before that day. The consultations
+// are walked oldest first, one index probe each, until ten are found; a
+// practice with few lost patients makes the walk long, and past
+// walk_budget visits the patients' last visits are grouped instead.
+inline constexpr int kLostWalkBudget = 5000;
+Records lost_patients_before(Connection& conn, const QString& before, int walk_budget = kLostWalkBudget);
+
 // A patient's history, newest first: {date, type, id, title, detail} from
 // consultations, prescriptions, documents, vaccinations, invoices and
 // attachments, at most limit of each.
@@ -46,11 +54,18 @@ QString timeline_amount(double amount);
 // The queries behind the summaries, for measuring them on one connection.
 namespace sql {
 extern const std::string_view dashboard_counters; // ?1 today, ?2 the month's first day
+extern const std::string_view consultation_ids;   // count, lowest and highest identifier
 extern const std::string_view acts_distribution;
+extern const std::string_view acts_distribution_in_range; // ?1, ?2 the identifiers' range, ?3 the missing
+extern const std::string_view consultation_id_walk;
+extern const std::string_view acts_of_consultation;
 extern const std::string_view by_weekday;
 extern const std::string_view top_pathologies;
 extern const std::string_view lost_patients; // ?1 the day 180 days before today (UTC)
-extern const std::string_view no_shows;      // ?1 the day 7 days before today (UTC)
+extern const std::string_view visits_before; // the walk: ?1 that day
+extern const std::string_view later_visit;
+extern const std::string_view active_patient;
+extern const std::string_view no_shows; // ?1 the day 7 days before today (UTC)
 } // namespace sql
 
 } // namespace db

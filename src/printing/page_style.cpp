@@ -43,6 +43,25 @@ QString paper_size(const QString& stored) {
     return QStringLiteral("A4");
 }
 
+QSizeF page_size_px(const QString& stored_paper, const QString& stored_orientation) {
+    // Width and height in millimetres, portrait.
+    static const std::pair<QString, QSizeF> sizes[] = {
+        {QStringLiteral("A3"), {297, 420}},         {QStringLiteral("A4"), {210, 297}},
+        {QStringLiteral("A5"), {148, 210}},         {QStringLiteral("A6"), {105, 148}},
+        {QStringLiteral("B4"), {250, 353}},         {QStringLiteral("B5"), {176, 250}},
+        {QStringLiteral("letter"), {215.9, 279.4}}, {QStringLiteral("legal"), {215.9, 355.6}},
+        {QStringLiteral("ledger"), {279.4, 431.8}},
+    };
+    const QString paper = paper_size(stored_paper);
+    QSizeF mm(210, 297);
+    for (const auto& [name, size] : sizes) {
+        if (name == paper)
+            mm = size;
+    }
+    const QSizeF px = mm * (96.0 / 25.4);
+    return orientation_word(stored_orientation) == QLatin1String("landscape") ? px.transposed() : px;
+}
+
 QString paper_rule(const QString& stored_paper, const QString& stored_orientation) {
     return QStringLiteral("@page { size: %1 %2; margin: 0; }\n@media print { body { margin: 0; } }\n")
         .arg(paper_size(stored_paper), orientation_word(stored_orientation));
@@ -161,31 +180,56 @@ QString image_subtype(const QString& path) {
     return subtype;
 }
 
-QString background_declarations(const QString& image_path, const QString& preprinted) {
-    if (image_path.isEmpty() || preprinted == QLatin1String("1"))
-        return QString();
+std::optional<QByteArray> read_stationery(const QString& image_path) {
+    if (image_path.isEmpty())
+        return std::nullopt;
+    QFile file(image_path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+QString background_from_image(const QString& image_path, const QByteArray& bytes) {
     // The subtype goes inside the url(...): a file name whose extension is
     // not a plain word gives no background rather than a broken style.
     static const QRegularExpression plain_subtype(QStringLiteral("^[a-z0-9.+-]+$"));
     const QString subtype = image_subtype(image_path);
     if (!plain_subtype.match(subtype).hasMatch())
         return QString();
-    QFile file(image_path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    // Appended piece by piece into one reserved text: the image is several
+    // megabytes, and every intermediate copy of it costs.
+    const QByteArray base64 = bytes.toBase64();
+    QString out;
+    out.reserve(base64.size() + 160);
+    out += QLatin1String(" background-image: url('data:image/");
+    out += subtype;
+    out += QLatin1String(";base64,");
+    out += QLatin1StringView(base64);
+    out += QLatin1String("'); background-size: 100% 100%; background-repeat: no-repeat;");
+    return out;
+}
+
+QString background_declarations(const QString& image_path, const QString& preprinted) {
+    if (preprinted == QLatin1String("1"))
         return QString();
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return QString();
-    return QStringLiteral(" background-image: url('data:image/%1;base64,%2'); background-size: 100% 100%;"
-                          " background-repeat: no-repeat;")
-        .arg(subtype, QString::fromLatin1(bytes.toBase64()));
+    const std::optional<QByteArray> bytes = read_stationery(image_path);
+    return bytes ? background_from_image(image_path, *bytes) : QString();
 }
 
 QString page_document(const QString& title, const QString& style, const QString& body) {
-    return QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>") +
-           escape_html(title) + QStringLiteral("</title>\n<style>\n") + style +
-           QStringLiteral("</style>\n</head>\n") + QStringLiteral("<body onload=\"window.print()\">\n") +
-           body + QStringLiteral("</body>\n</html>\n");
+    QString page;
+    page.reserve(style.size() + body.size() + title.size() * 5 + 200);
+    page += QLatin1String("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>");
+    page += escape_html(title);
+    page += QLatin1String("</title>\n<style>\n");
+    page += style;
+    page += QLatin1String("</style>\n</head>\n<body onload=\"window.print()\">\n");
+    page += body;
+    page += QLatin1String("</body>\n</html>\n");
+    return page;
 }
 
 } // namespace printing

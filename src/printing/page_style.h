@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMap>
+#include <QSizeF>
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 
 // What the three printed pages (prescription, document, invoice) share:
@@ -38,6 +41,9 @@ QString orientation_word(const QString& stored);
 // letter, legal, ledger; compared without regard to case and written in
 // its usual case), else "A4".
 QString paper_size(const QString& stored);
+// The page's size in CSS pixels (96 to the inch) for the paper and the
+// orientation as paper_size and orientation_word read them.
+QSizeF page_size_px(const QString& stored_paper, const QString& stored_orientation);
 // The "@page" rule (size and a margin of 0) followed by the print rule that
 // sets the body's margin to 0.
 QString paper_rule(const QString& stored_paper, const QString& stored_orientation);
@@ -73,9 +79,14 @@ QString css_number_text(double value);
 // The image subtype of the data URL: the extension lower-cased, "jpg"
 // becoming "jpeg".
 QString image_subtype(const QString& path);
-// The body declarations that stretch the stationery image over the page:
-// empty when the path is empty, preprinted is "1", or the file is missing
-// or unreadable.
+// The stationery image's bytes; nothing when the path is empty or the file
+// is missing or unreadable.
+std::optional<QByteArray> read_stationery(const QString& image_path);
+// The body declarations that stretch the image, read from image_path, over
+// the page; empty when the path's extension is not a plain word.
+QString background_from_image(const QString& image_path, const QByteArray& bytes);
+// The same from the path: empty when the path is empty, preprinted is "1",
+// or the file is missing or unreadable.
 QString background_declarations(const QString& image_path, const QString& preprinted);
 
 // The whole page: doctype, head with utf-8 charset, title and the style,

@@ -255,11 +255,12 @@ QString audit_details(const QString& last_name, const QString& first_name) {
 QStringList register_row(const db::Record& patient) {
     const QString birth = patient.text(u"birth_date");
     const QString phone = patient.text(u"phone");
+    // The age of the birth date as the form reads it: both show the same.
     return {patient.text(u"id"),
             patient.text(u"last_name"),
             patient.text(u"first_name"),
             constants::format_date(birth),
-            constants::calculate_age(birth),
+            boxes_for_stored_date(birth).age,
             phone.isEmpty() ? patient.text(u"mobile") : phone,
             patient.text(u"wilaya")};
 }

@@ -136,8 +136,9 @@ QString audit_details(const QString& last_name, const QString& first_name);
 
 // ---- register ------------------------------------------------------------
 
-// One list row: id, last name, first name, birth date as shown, age,
-// telephone (the mobile when the telephone is empty), wilaya.
+// One list row: id, last name, first name, birth date as shown, age (of
+// the birth date as the form reads it), telephone (the mobile when the
+// telephone is empty), wilaya.
 QStringList register_row(const db::Record& patient);
 // "12 patient(s) / 340 total".
 QString count_line(qint64 shown, qint64 total);

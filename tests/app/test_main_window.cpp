@@ -289,7 +289,8 @@ TEST_F(MainWindowTest, SidebarEntriesAreReachedWithTabAndOpenOnSpaceOrReturn) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), patients);
     // Focused, the row's border takes the accent colour.
-    EXPECT_TRUE(nav_style(*window, "patients").contains(":focus { border-color: " + constants::color("sidebar_accent")));
+    EXPECT_TRUE(nav_style(*window, "patients")
+                    .contains(":focus { border-color: " + constants::color("sidebar_accent")));
 
     QTest::keyClick(patients, Qt::Key_Space);
     EXPECT_EQ(window->current_view_name(), "patients");
@@ -304,6 +305,16 @@ TEST_F(MainWindowTest, SidebarEntriesAreReachedWithTabAndOpenOnSpaceOrReturn) {
     EXPECT_EQ(entry->text(QAccessible::Name), "Patients");
     entry->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(window->current_view_name(), "patients");
+
+    // The logout link too: a Tab stop that asks its question on Space.
+    EXPECT_EQ(window->logout_link()->focusPolicy(), Qt::TabFocus);
+    QTest::keyClick(window->logout_link(), Qt::Key_Space);
+    ASSERT_EQ(prompts().size(), 1u);
+    EXPECT_EQ(prompts()[0].title, "Deconnexion");
+    EXPECT_TRUE(window->isVisible()) << "answered Non";
+    QAccessibleInterface* link = QAccessible::queryAccessibleInterface(window->logout_link());
+    EXPECT_EQ(link->role(), QAccessible::Button);
+    EXPECT_EQ(link->text(QAccessible::Name), "Deconnexion");
 }
 
 TEST_F(MainWindowTest, SidebarPressesShowAndHoverMarksOnlyOtherEntries) {
@@ -416,8 +427,11 @@ TEST(GlobalSearchTexts, DisplayTextsAndTargets) {
     EXPECT_EQ(
         search_display_text({{"type", "patient"}, {"id", 3}, {"text", "BENALI Amine"}, {"detail", "0550"}}),
         "[patient] BENALI Amine - 0550");
+    // No trailing " - " without a detail.
     EXPECT_EQ(search_display_text({{"type", "document"}, {"text", "Certificat"}, {"detail", nullptr}}),
-              "[document] Certificat - ");
+              "[document] Certificat");
+    EXPECT_EQ(search_display_text({{"type", "patient"}, {"text", "BENALI Amine"}, {"detail", ""}}),
+              "[patient] BENALI Amine");
     const std::vector<std::pair<QString, QString>> targets = {
         {"patient", "patients"},
         {"medicament", "prescriptions"},
@@ -466,9 +480,24 @@ TEST_F(MainWindowTest, GlobalSearchListsEveryKindAndSwitchesToTheChosenKindsScre
         EXPECT_EQ(window->current_view_name(), search_target_screen(results[i].text(u"type")));
     }
     window->show_view("billing");
-    window->global_search_select("[patient] Personne - ");
+    window->global_search_select("[patient] Personne");
     EXPECT_EQ(window->current_view_name(), "billing") << "a text not among the results does nothing";
     EXPECT_TRUE(prompts().empty());
+}
+
+TEST_F(MainWindowTest, TheSearchBoxStaysInPlaceWhateverTheTitle) {
+    auto window = open(default_screens());
+    const auto search_x = [&window] {
+        QCoreApplication::processEvents();
+        return window->global_search()->mapTo(window.get(), QPoint(0, 0)).x();
+    };
+    const int on_dashboard = search_x();
+    for (const ScreenEntry& screen : default_screens()) {
+        window->show_view(screen.name);
+        EXPECT_EQ(search_x(), on_dashboard) << screen.name.toStdString();
+        EXPECT_GE(window->page_title()->width(),
+                  window->page_title()->fontMetrics().horizontalAdvance(window->page_title()->text()));
+    }
 }
 
 TEST_F(MainWindowTest, TypingInTheGlobalSearchAndChoosingKeepsTheChosenText) {

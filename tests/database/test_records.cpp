@@ -189,7 +189,8 @@ TEST_F(PatientsTest, SearchMatchesLiterallyWithoutRegardToCase) {
         QStringList expected;
     };
     const Case cases[] = {
-        {"", {"Benali Amine", "Benali Yacine", "Taux_100% Karim", "Zerrouki Amel", "Élodie Martin"}},
+        // French order: "Élodie" among the E, not after Z.
+        {"", {"Benali Amine", "Benali Yacine", "Élodie Martin", "Taux_100% Karim", "Zerrouki Amel"}},
         {"BEN", {"Benali Amine", "Benali Yacine"}},
         {"amine", {"Benali Amine"}},
         {"élo", {"Élodie Martin"}},
@@ -208,7 +209,7 @@ TEST_F(PatientsTest, SearchMatchesLiterallyWithoutRegardToCase) {
     }
     EXPECT_EQ(names(db::get_patients(QString(), true)), QStringList{"Benaissa Omar"});
     EXPECT_EQ(names(db::get_patients(QString(), false, 2, 1)),
-              (QStringList{"Benali Yacine", "Taux_100% Karim"}));
+              (QStringList{"Benali Yacine", "Élodie Martin"}));
 }
 
 TEST_F(PatientsTest, ArchivingKeepsTheRecordOutOfListsAndCounts) {
@@ -235,7 +236,7 @@ TEST_F(PatientsTest, PickerFeedIsEmptyWithoutSearchAndLimited) {
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].keys(), (QStringList{"id", "first_name", "last_name"}));
     EXPECT_EQ(rows[0].text(u"last_name"), u"Benali");
-    EXPECT_EQ(rows[2].text(u"last_name"), u"Taux_100%");
+    EXPECT_EQ(rows[2].text(u"last_name"), u"Élodie");
     // Only names count here, not the numbers.
     EXPECT_TRUE(db::get_patient_names(QStringLiteral("1850")).empty());
 }

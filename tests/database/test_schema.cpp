@@ -333,11 +333,23 @@ TEST_F(SchemaTest, FirstStartCreatesFolderFileTablesAndIndexes) {
          conn.query("SELECT name, tbl_name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
                     "ORDER BY name"))
         indexes << r.text(u"sql");
-    EXPECT_EQ(indexes, (QStringList{"CREATE INDEX idx_appointments_date ON appointments(appointment_date)",
-                                    "CREATE INDEX idx_consultations_date ON consultations(consultation_date)",
-                                    "CREATE INDEX idx_invoices_date ON invoices(invoice_date)",
-                                    "CREATE INDEX idx_patients_name ON patients(last_name, first_name)",
-                                    "CREATE INDEX idx_patients_ssn ON patients(ssn)"}));
+    EXPECT_EQ(indexes,
+              (QStringList{
+                  "CREATE INDEX idx_appointments_date ON appointments(appointment_date)",
+                  "CREATE INDEX idx_consultation_acts_act ON consultation_acts(act_id, consultation_id)",
+                  "CREATE INDEX idx_consultation_acts_consultation ON consultation_acts(consultation_id)",
+                  "CREATE INDEX idx_consultations_date ON consultations(consultation_date)",
+                  "CREATE INDEX idx_consultations_diagnosis ON consultations(diagnosis)",
+                  "CREATE INDEX idx_consultations_patient_date ON consultations(patient_id, consultation_date)",
+                  "CREATE INDEX idx_documents_created ON documents(created_at)",
+                  "CREATE INDEX idx_documents_type_created ON documents(document_type, created_at)",
+                  "CREATE INDEX idx_invoices_date ON invoices(invoice_date)",
+                  "CREATE INDEX idx_patients_active_created ON patients(created_at) WHERE is_archived = 0",
+                  "CREATE INDEX idx_patients_name ON patients(last_name, first_name)",
+                  "CREATE INDEX idx_patients_ssn ON patients(ssn)",
+                  "CREATE INDEX idx_prescription_items_prescription ON prescription_items(prescription_id)",
+                  "CREATE INDEX idx_prescriptions_date ON prescriptions(prescription_date)",
+                  "CREATE INDEX idx_standalone_acts_date ON standalone_acts(act_date)"}));
 }
 
 // Rows of a table in id order, each written "v1|v2|..." with reals kept

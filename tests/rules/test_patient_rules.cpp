@@ -297,6 +297,18 @@ TEST_F(PatientRules, RegisterRowsAndTexts) {
         {"phone", ""}, {"mobile", "0555"}, {"wilaya", db::Value()}};
     EXPECT_EQ(pr::register_row(sparse), QStringList({"13", "A", "B", "", "", "0555", ""}));
 
+    // The list reads a stored date as the form does: the same age in both.
+    for (const char* stored : {"1980-03-12", "12/03/1980", "12-03-1980", "1980-03-12T00:00:00"}) {
+        SCOPED_TRACE(stored);
+        db::Record row = full;
+        row.set("birth_date", QString::fromLatin1(stored));
+        EXPECT_EQ(pr::register_row(row)[4], "46");
+        EXPECT_EQ(pr::register_row(row)[4], pr::boxes_for_stored_date(QString::fromLatin1(stored)).age);
+    }
+    db::Record unreadable = full;
+    unreadable.set("birth_date", "inconnue");
+    EXPECT_EQ(pr::register_row(unreadable)[4], "");
+
     EXPECT_EQ(pr::count_line(12, 340), "12 patient(s) / 340 total");
     EXPECT_EQ(pr::count_line(0, 0), "0 patient(s) / 0 total");
     EXPECT_EQ(pr::export_message(10000, 10000), "10000 patients exportes.");

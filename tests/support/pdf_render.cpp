@@ -1,5 +1,7 @@
 #include "support/pdf_render.h"
 
+#include "support/crc32.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -9,6 +11,7 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace pdf {
@@ -101,6 +104,32 @@ std::optional<Word> Page::phrase(const QString& phrase) const {
     return std::nullopt;
 }
 
+namespace {
+
+QByteArray big_endian32(quint32 v) {
+    QByteArray out(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
+    return out;
+}
+
+QByteArray png_chunk(const QByteArray& type, const QByteArray& data) {
+    return big_endian32(static_cast<quint32>(data.size())) + type + data + big_endian32(crc32(type + data));
+}
+
+} // namespace
+
+QByteArray blank_png(int width, int height) {
+    QByteArray header =
+        big_endian32(static_cast<quint32>(width)) + big_endian32(static_cast<quint32>(height));
+    header += QByteArray("\x01\x00\x00\x00\x00", 5); // 1-bit grey, no interlace
+    const QByteArray row = QByteArray(1, '\0') + QByteArray((width + 7) / 8, '\xFF');
+    // qCompress gives the zlib stream after a 4-byte length of its own.
+    const QByteArray pixels = qCompress(row.repeated(height), 9).mid(4);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", header) + png_chunk("IDAT", pixels) +
+           png_chunk("IEND", QByteArray());
+}
+
 QString browser_unavailable_reason() {
     static const QString reason = [] {
         const QString program = browser_program();
@@ -168,13 +197,30 @@ Document render_html(const QString& html) {
     return doc;
 }
 
-void save_png(const Document& doc, const QString& png_path, int dpi) {
-    QTemporaryDir dir;
+namespace {
+
+QString write_pdf(const QTemporaryDir& dir, const Document& doc) {
     const QString pdf_path = dir.filePath(QStringLiteral("page.pdf"));
     QFile file(pdf_path);
     if (!file.open(QIODevice::WriteOnly) || file.write(doc.pdf) != doc.pdf.size())
         fail(QStringLiteral("cannot write ") + pdf_path);
-    file.close();
+    return pdf_path;
+}
+
+} // namespace
+
+int image_count(const Document& doc) {
+    QTemporaryDir dir;
+    const QString pdf_path = write_pdf(dir, doc);
+    // Two heading lines, then one line per image.
+    const QList<QByteArray> lines =
+        run_tool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf_path}).trimmed().split('\n');
+    return std::max<int>(0, static_cast<int>(lines.size()) - 2);
+}
+
+void save_png(const Document& doc, const QString& png_path, int dpi) {
+    QTemporaryDir dir;
+    const QString pdf_path = write_pdf(dir, doc);
     QString stem = png_path;
     if (stem.endsWith(QLatin1String(".png")))
         stem.chop(4);

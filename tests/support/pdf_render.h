@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -59,6 +60,10 @@ struct Document {
     QByteArray pdf;
 };
 
+// A valid white PNG of that size (1-bit grey, a few hundred bytes): a
+// stationery scan of the pixel size a test needs.
+QByteArray blank_png(int width, int height);
+
 // Why no browser can run here, or an empty text when one can. Only then
 // may a test skip.
 QString browser_unavailable_reason();
@@ -67,6 +72,9 @@ QString browser_unavailable_reason();
 // the browser's or poppler's own output, when the browser started but no
 // PDF came out or poppler cannot read it.
 Document render_html(const QString& html);
+
+// The number of images the PDF embeds (pdfimages -list).
+int image_count(const Document& doc);
 
 // Saves the first page of the PDF as a PNG (pdftoppm), for a look.
 void save_png(const Document& doc, const QString& png_path, int dpi = 60);

@@ -1,5 +1,7 @@
 #include "support/xlsx_fixture.h"
 
+#include "support/crc32.h"
+
 #include <xlsxwriter.h>
 
 #include <QFile>
@@ -165,16 +167,6 @@ void write_xlsx(const QString& path, const Rows& rows) {
 }
 
 namespace {
-
-quint32 crc32(const QByteArray& data) {
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char byte : data) {
-        crc ^= static_cast<quint8>(byte);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
 
 void put16(QByteArray& out, quint32 v) {
     out.append(static_cast<char>(v & 0xff)).append(static_cast<char>((v >> 8) & 0xff));

@@ -2,6 +2,7 @@
 #include "database/patients.h"
 #include "database/users.h"
 #include "support/practice_fixture.h"
+#include "support/window_bench.h"
 #include "views/patients/patients_view.h"
 
 #include <QApplication>
@@ -19,20 +20,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-std::unique_ptr<MainApplication> open_main_window() {
-    bench::use_practice_home();
-    auto window =
-        std::make_unique<MainApplication>(db::public_user(*db::get_user(0, QStringLiteral("admin"))));
-    window->show();
-    QApplication::processEvents();
-    return window;
-}
-
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::open_main_window;
+using bench::seconds_since;
 
 // The first display: the sidebar's click creates the screen, which loads
 // its list, then the shell refreshes it.

@@ -1,15 +1,20 @@
 #include "views/base/file_choice.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace file_choice {
 namespace {
 
 QString system_dialog(QWidget* parent, const SaveRequest& request) {
-    QFileDialog dialog(parent, request.title, QString(), request.filter);
+    const QFileInfo start(save_start_path(request));
+    QFileDialog dialog(parent, request.title, start.absolutePath(), request.filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(request.default_suffix);
+    if (!request.suggested_name.isEmpty())
+        dialog.selectFile(request.suggested_name);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().first();
@@ -31,6 +36,13 @@ FolderChooser& installed_folder() {
 }
 
 } // namespace
+
+QString save_start_path(const SaveRequest& request) {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return QDir(folder).filePath(request.suggested_name);
+}
 
 void set_save_chooser(SaveChooser chooser) {
     installed() = std::move(chooser);

@@ -14,7 +14,12 @@ struct SaveRequest {
     QString title;
     QString default_suffix; // without the dot: "csv"
     QString filter;         // "CSV (*.csv)"
+    QString suggested_name; // the file name offered: "patients_2026-12-26.csv"
 };
+
+// Where the save dialog opens: the suggested name in the user's documents
+// folder, or in the home folder when there is none.
+QString save_start_path(const SaveRequest& request);
 
 // Returns the chosen path, or empty text when the user cancels.
 using SaveChooser = std::function<QString(QWidget* parent, const SaveRequest& request)>;

@@ -31,11 +31,23 @@ void schedule_deletion(QObject* owner, std::function<void()> deletion) {
 
 // The pages of one window that wait for their deletion. It lives as a
 // child of the window: closing the window (a hide that the window system
-// did not make, such as a minimise) or destroying it removes them all.
+// did not make itself, as it does for a minimise) or destroying it removes
+// them all.
 class PendingPages : public QObject {
 public:
+    // A page printed from a dialog belongs to the window the dialog stands
+    // over: closing the dialog must not take the page from the browser
+    // that is still opening it.
+    static QWidget* outermost_window(const QWidget* widget) {
+        QWidget* window = widget->window();
+        while (window->parentWidget())
+            window = window->parentWidget()->window();
+        return window;
+    }
+
     static PendingPages* of(const QWidget* widget, bool create) {
-        QObject* owner = widget ? static_cast<QObject*>(widget->window()) : QCoreApplication::instance();
+        QObject* owner =
+            widget ? static_cast<QObject*>(outermost_window(widget)) : QCoreApplication::instance();
         if (!owner)
             return nullptr;
         for (QObject* child : owner->children()) {

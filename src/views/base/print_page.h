@@ -12,7 +12,8 @@ class QWidget;
 // file that only its owner may read, handed to the system's default
 // program for HTML files (which prints it as it opens), and deleted a
 // minute later. The pages hold health data, so every page still waiting
-// for its deletion also goes when the window that printed it closes.
+// for its deletion also goes when the window that printed it closes (for a
+// page printed from a dialog, the window the dialog stands over).
 
 // File name prefixes of the three pages.
 inline const QString PRESCRIPTION_PAGE_PREFIX = QStringLiteral("calvenor_ord_");
@@ -37,5 +38,6 @@ QString print_page(QWidget* parent, const QString& prefix, const QString& html);
 // Removes the printed page when it exists; a failure is ignored.
 void remove_printed_page(const QString& path);
 
-// The pages printed from widget's window that wait for their deletion.
+// The pages printed from widget's window (the window behind it, for a
+// dialog) that wait for their deletion.
 QStringList pending_printed_pages(const QWidget* widget);

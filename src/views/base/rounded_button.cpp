@@ -134,6 +134,11 @@ void make_accessible_button(QWidget* widget, const QString& name) {
     widget->setAccessibleName(name);
 }
 
+LinkLabel::LinkLabel(const QString& text, QWidget* parent)
+    : QLabel(text, parent) {
+    make_accessible_button(this, text);
+}
+
 QSize RoundedButton::sizeHint() const {
     return {m_btn_w + kCanvasExtra, m_btn_h + kCanvasExtra};
 }

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QLabel>
 #include <QString>
 #include <QWidget>
 
@@ -20,6 +21,14 @@ void run_guarded(QWidget* context, const std::function<void()>& command);
 // Space key press (the widget runs its command on Space). RoundedButton
 // does this for itself; the sidebar entries use it.
 void make_accessible_button(QWidget* widget, const QString& name);
+
+// A text that acts as a link ("Deconnexion"): accessibility tools see a
+// button named by its text (a plain QLabel would show as static text).
+class LinkLabel : public QLabel {
+    Q_OBJECT
+public:
+    LinkLabel(const QString& text, QWidget* parent);
+};
 
 // A button that paints its own face: rounded corners, a drop shadow, and a
 // face that sinks onto the shadow while pressed. Its command runs on the

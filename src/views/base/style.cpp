@@ -107,6 +107,8 @@ QString app_style_sheet() {
                // A list holding the keyboard focus says so by its frame.
                "QTreeView { border: 1px solid %6; }\n"
                "QTreeView:focus { border: 1px solid %3; }\n"
+               "QPlainTextEdit, QTextEdit { border: 1px solid %1; }\n"
+               "QPlainTextEdit:focus, QTextEdit:focus { border: 1px solid %3; }\n"
                "QTreeView::item:selected, QListView::item:selected { background-color: %2; color: %3; }\n"
                "QHeaderView::section { font-family: \"%4\"; font-size: 9pt; font-weight: bold;"
                " background-color: %5; color: %1; border: none; border-right: 1px solid %6;"

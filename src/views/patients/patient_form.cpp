@@ -152,6 +152,7 @@ QWidget* PatientForm::build_convention_line(QWidget* parent) {
     m_convention_box->setEditable(false);
     m_convention_box->setFont(app_font(10));
     set_width_chars(m_convention_box, kConventionWidth);
+    fit_popup_width(m_convention_box);
     QStringList names{QString()};
     for (const auto& c : m_conventions)
         names << c.text(u"entity_name");

@@ -4,6 +4,7 @@
 #include "database/patients.h"
 #include "database/users.h"
 #include "rules/patient_rules.h"
+#include "utils/clock.h"
 #include "utils/csv.h"
 #include "views/base/app_context.h"
 #include "views/base/file_choice.h"
@@ -194,8 +195,9 @@ void PatientsView::archive_patient() {
 }
 
 void PatientsView::export_patients() {
-    const QString path = file_choice::save_file(this, {QStringLiteral("Exporter les patients"),
-                                                       QStringLiteral("csv"), QStringLiteral("CSV (*.csv)")});
+    const QString path = file_choice::save_file(
+        this, {QStringLiteral("Exporter les patients"), QStringLiteral("csv"), QStringLiteral("CSV (*.csv)"),
+               QStringLiteral("patients_%1.csv").arg(utils::today().toString(Qt::ISODate))});
     if (path.isEmpty())
         return;
     guarded([&] {

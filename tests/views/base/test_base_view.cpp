@@ -3,11 +3,16 @@
 #include "support/ui_fixture.h"
 #include "views/base/base_view.h"
 #include "views/base/desktop.h"
+#include "views/base/file_choice.h"
 #include "views/base/placeholder_view.h"
+#include "views/base/style.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -15,6 +20,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QTranslator>
 #include <QWheelEvent>
 
 #include <memory>
@@ -157,6 +163,47 @@ TEST_F(BaseViewTest, ReturnOnARealQuestionAnswersItsDefaultButton) {
     press_return();
     EXPECT_FALSE(prompt::yes_no_default_no(nullptr, "Supprimer", "Supprimer ce patient ?"));
     EXPECT_EQ(default_text, "Non");
+}
+
+// Save dialogs open in the documents folder, or the home folder without
+// one, offering the suggested name.
+TEST_F(BaseViewTest, SaveDialogsOpenInTheDocumentsFolderWithTheSuggestedName) {
+    const QByteArray old_home = qgetenv("HOME");
+    const QByteArray old_config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home().toUtf8());
+    qunsetenv("XDG_CONFIG_HOME");
+    const file_choice::SaveRequest request{"Exporter les patients", "csv", "CSV (*.csv)",
+                                           "patients_2026-12-26.csv"};
+    EXPECT_EQ(file_choice::save_start_path(request), QDir(home()).filePath("patients_2026-12-26.csv"));
+    const QString documents = QDir(home()).filePath("Documents");
+    ASSERT_TRUE(QDir().mkpath(documents));
+    EXPECT_EQ(file_choice::save_start_path(request), QDir(documents).filePath("patients_2026-12-26.csv"));
+
+    // The real dialog, in French, where and with what it says.
+    ASSERT_TRUE(load_qt_translations(*qApp));
+    QString folder, name, title;
+    QStringList buttons;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        title = dialog->windowTitle();
+        folder = dialog->directory().absolutePath();
+        if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit"))
+            name = edit->text();
+        for (auto* b : dialog->findChildren<QPushButton*>())
+            buttons << b->text().remove(u'&');
+        dialog->reject();
+    });
+    EXPECT_TRUE(file_choice::save_file(nullptr, request).isEmpty()) << "cancelled";
+    EXPECT_EQ(title, "Exporter les patients");
+    EXPECT_EQ(QDir(folder).canonicalPath(), QDir(documents).canonicalPath());
+    EXPECT_EQ(name, "patients_2026-12-26.csv");
+    EXPECT_TRUE(buttons.contains("Annuler")) << buttons.join(", ").toStdString();
+    for (QTranslator* t : qApp->findChildren<QTranslator*>())
+        QApplication::removeTranslator(t);
+    qputenv("HOME", old_home);
+    if (!old_config.isEmpty())
+        qputenv("XDG_CONFIG_HOME", old_config);
 }
 
 TEST_F(BaseViewTest, FilesAndPagesGoToTheInstalledOpener) {

@@ -130,6 +130,17 @@ TEST_F(PrintPageTest, PendingPagesGoWhenTheWindowIsDestroyed) {
     m_deletions[0].run(); // its timer's owner is gone; nothing to do
 }
 
+TEST_F(PrintPageTest, APagePrintedFromADialogStaysWithTheWindowBehindIt) {
+    QWidget screen;
+    auto* dialog = new QWidget(&screen, Qt::Dialog);
+    dialog->show();
+    const QString path = print_page(dialog, INVOICE_PAGE_PREFIX, "x");
+    dialog->close();
+    delete dialog;
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(pending_printed_pages(&screen), QStringList{path});
+}
+
 TEST_F(PrintPageTest, AFolderThatCannotBeWrittenShowsErreurImpression) {
     QWidget screen;
     // A plain file where the temporary folder should be: nothing can be

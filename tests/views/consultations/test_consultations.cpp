@@ -7,8 +7,12 @@
 #include "views/base/file_choice.h"
 #include "views/base/placeholder_view.h"
 #include "views/base/rounded_button.h"
+#include "views/billing/billing_view.h"
+#include "views/billing/invoice_form.h"
 #include "views/consultations/consultation_form.h"
 #include "views/consultations/consultations_view.h"
+#include "views/prescriptions/prescription_form.h"
+#include "views/prescriptions/prescriptions_view.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -508,9 +512,11 @@ TEST_F(ConsultationsScreen, SaveAndHandOnToAPrescriptionOrAnInvoice) {
     set_text("weight", "70");
     press("Enreg. + Ordonnance");
     EXPECT_EQ(window().current_view_name(), "prescriptions");
-    auto* prescriptions = dynamic_cast<PlaceholderView*>(window().view("prescriptions"));
+    auto* prescriptions = dynamic_cast<PrescriptionsView*>(window().view("prescriptions"));
     ASSERT_TRUE(prescriptions);
-    EXPECT_EQ(prescriptions->handed_patient_id(), m_patient);
+    ASSERT_TRUE(prescriptions->form());
+    EXPECT_EQ(prescriptions->form()->header()->text(), "Nouvelle ordonnance");
+    EXPECT_EQ(prescriptions->form()->patient_id(), m_patient);
     EXPECT_EQ(count("consultations"), 1);
     EXPECT_EQ(count("vitals"), 0);
     EXPECT_TRUE(audit_rows("CREATE").empty());
@@ -521,9 +527,10 @@ TEST_F(ConsultationsScreen, SaveAndHandOnToAPrescriptionOrAnInvoice) {
     EXPECT_EQ(form()->header()->text(), "Modifier consultation");
     press("Facture");
     EXPECT_EQ(window().current_view_name(), "billing");
-    auto* billing = dynamic_cast<PlaceholderView*>(window().view("billing"));
-    ASSERT_TRUE(billing);
-    EXPECT_EQ(billing->handed_patient_id(), m_patient);
+    auto* billing = dynamic_cast<BillingView*>(window().view("billing"));
+    ASSERT_TRUE(billing && billing->form());
+    EXPECT_FALSE(billing->form()->invoice_id());
+    EXPECT_EQ(billing->form()->patient_id(), m_patient);
 
     window().show_view("consultations");
     press("Enregistrer");

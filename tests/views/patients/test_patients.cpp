@@ -505,6 +505,7 @@ TEST_F(PatientsScreen, ExportWritesEveryActivePatientInTheSharedCsvForm) {
     ASSERT_EQ(save_requests().size(), 1u);
     EXPECT_EQ(save_requests()[0].default_suffix, "csv");
     EXPECT_EQ(save_requests()[0].filter, "CSV (*.csv)");
+    EXPECT_EQ(save_requests()[0].suggested_name, "patients_2026-06-10.csv");
     ASSERT_EQ(prompts().size(), 1u);
     EXPECT_EQ(prompts()[0].title, "Information");
     EXPECT_EQ(prompts()[0].text, "2 patients exportes.") << "the search text is ignored";

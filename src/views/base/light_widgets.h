@@ -1,0 +1,43 @@
+#pragma once
+
+// Light building blocks for screens that show many items at once (the
+// agenda's slots and cells, the dashboard's rows): no style sheet each.
+
+#include <QFrame>
+#include <QString>
+
+#include <functional>
+
+class QFont;
+class QLabel;
+class QScrollArea;
+
+// A plain area that acts as a button: a left click anywhere on it (its
+// labels included) runs its command, and so does Space or Return once Tab
+// has reached it. Accessibility tools see a button with the name given.
+// The command may rebuild the screen that holds the area.
+class ClickArea : public QFrame {
+    Q_OBJECT
+public:
+    ClickArea(QWidget* parent, const QString& accessible_name, std::function<void()> command);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::function<void()> m_command;
+};
+
+// Text and background colours (palette names or "#RRGGBB") through the
+// widget's palette: screens that hold hundreds of coloured widgets stay
+// fast, where a style sheet per widget does not. No background keeps the
+// parent's.
+void paint_colors(QWidget* widget, const QString& color, const QString& background = QString());
+// A label in that font and those colours, its clicks passed to its parent.
+QLabel* painted_label(QWidget* parent, const QString& text, const QFont& font, const QString& color,
+                      const QString& background = QString());
+
+// A frameless area that scrolls its page vertically only (the page follows
+// its width), the mouse wheel bound; the caller sets the page.
+QScrollArea* vertical_scroll_area(QWidget* parent);

@@ -1,0 +1,240 @@
+#include "database/database.h"
+#include "support/screen_fixture.h"
+#include "support/summary_rows.h"
+#include "utils/clock.h"
+#include "views/dashboard/dashboard_view.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+
+namespace {
+
+namespace dr = dashboard_rules;
+
+class DashboardScreen : public ScreenTest<DashboardView> {
+protected:
+    // 10 June 2026, 09:30: a Wednesday.
+    static qint64 appointment(db::Connection& conn, qint64 patient, const char* date, const char* start,
+                              const char* status) {
+        conn.execute("INSERT INTO appointments (patient_id, appointment_date, start_time, end_time, status) "
+                     "VALUES (?1, ?2, ?3, ?3, ?4)",
+                     {patient, date, start, status});
+        return conn.last_insert_id();
+    }
+
+    void reload() {
+        view()->refresh();
+        process_events();
+    }
+
+    template <class W = QLabel> QList<W*> named(const char* name) const {
+        QList<W*> out;
+        for (W* w : view()->page()->findChildren<W*>(QString::fromLatin1(name)))
+            out << w;
+        return out;
+    }
+    QStringList texts(const char* name) const {
+        QStringList out;
+        for (QLabel* l : named(name))
+            out << l->text();
+        return out;
+    }
+    QStringList card_values() const { return texts("stat_value"); }
+    WaitingRow* row_of(qint64 id) const {
+        for (WaitingRow* row : named<WaitingRow>("waiting_row"))
+            if (row->content().id == id)
+                return row;
+        return nullptr;
+    }
+    QString badge_text(qint64 id) const { return row_of(id)->badge_text(); }
+    void click_badge(qint64 id) const {
+        WaitingRow* row = row_of(id);
+        ASSERT_TRUE(row);
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->badge_rect().center());
+    }
+    static QString status_of(qint64 id) {
+        db::Connection conn(db::Access::Read);
+        return conn.scalar("SELECT status FROM appointments WHERE id = ?1", {id}).to_text();
+    }
+};
+
+TEST_F(DashboardScreen, EmptyPracticeShowsZerosNoAppointmentNoAlertAndSevenEmptyBars) {
+    EXPECT_EQ(card_values(), (QStringList{"0", "0", "0", "0"}));
+    EXPECT_EQ(texts("stat_title"), (QStringList{"Patients actifs", "RDV aujourd'hui", "Consultations (mois)",
+                                                "Nouveaux patients"}));
+    EXPECT_EQ(texts("stat_subtitle"), QStringList{"Ce mois"});
+    EXPECT_TRUE(named<QWidget>("waiting_room").isEmpty());
+    EXPECT_TRUE(named("waiting_counter").isEmpty());
+    bool said_none = false, no_alert = false;
+    for (QLabel* l : view()->page()->findChildren<QLabel*>()) {
+        said_none |= l->text() == "Aucun rendez-vous aujourd'hui";
+        no_alert |= l->text() == "Aucune alerte";
+    }
+    EXPECT_TRUE(said_none);
+    EXPECT_TRUE(no_alert);
+    const auto charts = named<BarChartWidget>("bar_chart");
+    ASSERT_EQ(charts.size(), 1);
+    ASSERT_EQ(charts[0]->chart().bars.size(), 7u);
+    EXPECT_EQ(charts[0]->chart().bars[0].label, "Dim");
+    EXPECT_EQ(charts[0]->chart().grid.back().label, "1");
+    EXPECT_EQ(named("chart_empty").size(), 2); // acts and pathologies
+}
+
+TEST_F(DashboardScreen, CardsWaitingRoomAndTheStatusCycle) {
+    qint64 scheduled = 0, waiting_30 = 0, waiting_31 = 0, waiting_now = 0, done = 0, absent = 0;
+    {
+        db::Connection conn;
+        const qint64 p = add_patient(
+            conn, {.last_name = "Dupont", .first_name = "Marie", .created_at = "2026-06-02 10:00:00"});
+        add_patient(conn, {.created_at = "2026-05-30 10:00:00"});
+        add_patient(conn, {.is_archived = 1, .created_at = "2026-06-03 10:00:00"});
+        scheduled = appointment(conn, p, "2026-06-10", "11:00", "scheduled");
+        waiting_30 = appointment(conn, p, "2026-06-10", "09:00", "waiting");
+        waiting_31 = appointment(conn, p, "2026-06-10", "08:59", "waiting");
+        waiting_now = appointment(conn, p, "2026-06-10", "09:30", "waiting");
+        done = appointment(conn, p, "2026-06-10", "08:00", "completed");
+        absent = appointment(conn, p, "2026-06-10", "08:30", "no_show");
+        appointment(conn, p, "2026-06-11", "09:00", "scheduled");
+        add_consultation(conn, p, "2026-06-01");
+        add_consultation(conn, p, "2026-05-31");
+    }
+    reload();
+    EXPECT_EQ(card_values(), (QStringList{"2", "6", "1", "1"}));
+    EXPECT_EQ(texts("waiting_counter"),
+              (QStringList{"3 en attente", "0 en cours", "1 termines", "1 absents"}));
+    // Waiting times at 0, 30 and 31 minutes, in start order.
+    const auto rows = named<WaitingRow>("waiting_row");
+    ASSERT_EQ(rows.size(), 6);
+    QStringList times;
+    for (WaitingRow* row : rows)
+        times << row->content().time;
+    EXPECT_EQ(times, (QStringList{"08:00", "08:30", "08:59", "09:00", "09:30", "11:00"}));
+    const auto& late = row_of(waiting_31)->content().waiting;
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->text, "depuis 31 min");
+    EXPECT_EQ(late->color, "#EF4444");
+    const auto& on_time = row_of(waiting_30)->content().waiting;
+    ASSERT_TRUE(on_time);
+    EXPECT_EQ(on_time->text, "depuis 30 min");
+    EXPECT_EQ(on_time->color, "#F59E0B");
+    EXPECT_FALSE(row_of(waiting_now)->content().waiting); // 0 minutes
+    EXPECT_EQ(row_of(waiting_now)->content().patient, "Marie Dupont");
+    for (qint64 id : {waiting_30, waiting_31, waiting_now})
+        EXPECT_EQ(badge_text(id), " En attente ");
+    EXPECT_EQ(badge_text(scheduled), " Planifie ");
+
+    // Planifie -> En attente, stored, the counter follows.
+    click_badge(scheduled);
+    process_events();
+    EXPECT_EQ(status_of(scheduled), "waiting");
+    EXPECT_EQ(badge_text(scheduled), " En attente ");
+    EXPECT_EQ(texts("waiting_counter").value(0), "4 en attente");
+    click_badge(scheduled);
+    process_events();
+    EXPECT_EQ(status_of(scheduled), "in_progress");
+    click_badge(scheduled);
+    process_events();
+    EXPECT_EQ(status_of(scheduled), "completed");
+    // The end of the cycle, and the other ends, change nothing.
+    WaitingRow* before = row_of(done);
+    click_badge(scheduled);
+    click_badge(done);
+    click_badge(absent);
+    process_events();
+    EXPECT_EQ(status_of(scheduled), "completed");
+    EXPECT_EQ(status_of(done), "completed");
+    EXPECT_EQ(status_of(absent), "no_show");
+    EXPECT_EQ(row_of(done), before); // not rebuilt
+    EXPECT_TRUE(prompts().empty());
+    // Space on a row that Tab reached clicks its badge.
+    QTest::keyClick(row_of(waiting_now), Qt::Key_Space);
+    process_events();
+    EXPECT_EQ(status_of(waiting_now), "in_progress");
+}
+
+TEST_F(DashboardScreen, AStatusChangeOnADeletedAppointmentIsIgnored) {
+    qint64 id = 0;
+    {
+        db::Connection conn;
+        id = appointment(conn, add_patient(conn, {}), "2026-06-10", "09:00", "scheduled");
+    }
+    reload();
+    WaitingRow* badge = row_of(id);
+    ASSERT_TRUE(badge);
+    db::delete_appointment(id);
+    click_badge(id);
+    process_events();
+    EXPECT_EQ(row_of(id), badge); // the page stays as it was
+    EXPECT_TRUE(prompts().empty());
+}
+
+TEST_F(DashboardScreen, AlertsAndBarsFromKnownFigures) {
+    {
+        db::Connection conn;
+        const qint64 lost = add_patient(conn, {.last_name = "Perdu", .first_name = "Ali"});
+        add_consultation(conn, lost, "2025-11-01", "Grippe"); // more than 180 days before 10 June
+        const qint64 seen = add_patient(conn, {.last_name = "Vu", .first_name = "Lina"});
+        for (int i = 0; i < 3; ++i)
+            add_consultation(conn, seen, "2026-06-07", i ? "grippe" : "Angine"); // a Sunday
+        conn.execute("INSERT INTO appointments (patient_id, appointment_date, start_time, end_time, status) "
+                     "VALUES (?1, '2026-06-08', '09:15', '09:30', 'no_show')",
+                     {seen});
+        conn.exec("DELETE FROM medical_acts");
+        for (int i = 0; i < 10; ++i) {
+            conn.execute("INSERT INTO medical_acts (name) VALUES (?1)", {QStringLiteral("Acte %1").arg(i)});
+            const qint64 act = conn.last_insert_id();
+            for (int n = 0; n <= 10 - i; ++n)
+                conn.execute("INSERT INTO consultation_acts (consultation_id, act_id) VALUES (1, ?1)", {act});
+        }
+    }
+    reload();
+    EXPECT_EQ(texts("alert_line"),
+              (QStringList{"  PERDU Ali - derniere visite: 01/11/2025", "  Vu Lina - 08/06/2026 09:15"}));
+    const auto charts = named<BarChartWidget>("bar_chart");
+    ASSERT_EQ(charts.size(), 1);
+    EXPECT_DOUBLE_EQ(charts[0]->chart().bars[0].top, dr::CHART_TOP);            // Sunday: three
+    EXPECT_DOUBLE_EQ(charts[0]->chart().bars[6].top, dr::BASELINE - 135.0 / 3); // Saturday 1 Nov 2025
+    EXPECT_DOUBLE_EQ(charts[0]->chart().bars[1].top, dr::BASELINE);
+    EXPECT_EQ(charts[0]->chart().grid.back().label, "3");
+    const auto bars = named<QWidget>("horizontal_bars");
+    ASSERT_EQ(bars.size(), 2);
+    EXPECT_EQ(bars[0]->findChildren<BarTrackWidget*>().size(), 8); // ten acts, eight drawn
+    const auto pathologies = bars[1]->findChildren<BarTrackWidget*>();
+    ASSERT_EQ(pathologies.size(), 2);
+    EXPECT_DOUBLE_EQ(pathologies[0]->share(), 1.0);     // grippe, 3
+    EXPECT_DOUBLE_EQ(pathologies[1]->share(), 1.0 / 3); // angine, 1
+}
+
+} // namespace
+
+namespace {
+
+// The shell refreshes a screen as it shows it; a screen built for that very
+// display has just read everything and keeps the page it built.
+class FirstDisplay : public ScreenTestBase {};
+
+TEST_F(FirstDisplay, TheDashboardIsReadOnceForItsFirstDisplayThenAgainOnEachLaterOne) {
+    QPointer<QWidget> first_page;
+    ScreenTable screens = default_screens();
+    for (ScreenEntry& entry : screens)
+        if (entry.name == screen::dashboard)
+            entry.factory = [&](QWidget* container, AppContext* app) {
+                auto* view = new DashboardView(container, app);
+                first_page = view->page();
+                return view;
+            };
+    open_window(screens);
+    process_events();
+    auto* view = dynamic_cast<DashboardView*>(window().view(screen::dashboard));
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(first_page);
+    EXPECT_EQ(view->page(), first_page.data());
+    window().show_view(screen::patients);
+    window().show_view(screen::dashboard);
+    process_events();
+    EXPECT_FALSE(first_page); // rebuilt for the later display
+    EXPECT_TRUE(view->page());
+}
+
+} // namespace
