@@ -219,13 +219,13 @@ void ImportExportSection::build(QWidget* frame) {
 void ImportExportSection::backup_db() {
     const QString path =
         file_choice::save_file(&view(), {QStringLiteral("Sauvegarder la base"), QStringLiteral("db"),
-                                         QStringLiteral("SQLite (*.db)")});
+                                         QStringLiteral("SQLite (*.db)"),
+                                         catalogue_rules::proposed_backup_name(utils::now().date())});
     if (path.isEmpty())
         return;
-    QString written;
     try {
         const Working working(&view(), QStringLiteral("Copie de la base..."));
-        written = db::backup_database(path);
+        db::backup_database(path);
     } catch (const std::exception& failure) {
         view().show_failure(failure);
         return;

@@ -6,6 +6,7 @@
 #include "database/settings.h"
 #include "support/qt_print.h"
 #include "support/xlsx_fixture.h"
+#include "utils/clock.h"
 #include "utils/csv.h"
 #include "views/base/file_choice.h"
 #include "views/settings/imports_section.h"
@@ -28,12 +29,14 @@ class ImportsSection : public SettingsTest {
 protected:
     void SetUp() override {
         SettingsTest::SetUp();
+        utils::set_clock([] { return QDateTime(QDate(2026, 6, 10), QTime(9, 30)); });
         file_choice::set_open_chooser([this](QWidget*, const file_choice::OpenRequest& request) {
             m_open_titles << request.title;
             return m_open_path;
         });
         file_choice::set_save_chooser([this](QWidget*, const file_choice::SaveRequest& request) {
             m_save_titles << request.filter;
+            m_suggested << request.suggested_name;
             return m_save_path;
         });
         file_choice::set_folder_chooser([this](QWidget*, const QString& title) {
@@ -66,6 +69,7 @@ protected:
     QString m_folder;
     QStringList m_open_titles;
     QStringList m_save_titles;
+    QStringList m_suggested;
     QStringList m_folder_titles;
 };
 
@@ -145,6 +149,7 @@ TEST_F(ImportsSection, TheDatabaseCopyIsMadeAndReadable) {
     m_save_path = path("copie"); // the suffix comes from the request
     part->backup_db();
     EXPECT_EQ(m_save_titles.back(), "SQLite (*.db)");
+    EXPECT_EQ(m_suggested.back(), "calvenor_backup_20260610.db");
     expect_last(Kind::Info, "Sauvegarde", "OK: " + path("copie.db"));
     db::Connection copy(path("copie.db"), db::Access::Read);
     EXPECT_EQ(copy.scalar("PRAGMA integrity_check").to_text(), "ok");
