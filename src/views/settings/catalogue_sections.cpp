@@ -10,6 +10,7 @@
 #include "views/base/style.h"
 #include "views/base/widgets.h"
 #include "views/settings/dialogs/catalogue_dialogs.h"
+#include "views/settings/section_widgets.h"
 #include "views/settings/settings_view.h"
 
 #include <QCheckBox>
@@ -22,13 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QFrame* separator(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(style_color(QStringLiteral("border"))));
-    return line;
-}
 
 const QString kAutres = QStringLiteral("Autres");
 
@@ -248,7 +242,7 @@ void WhatsAppSection::build_before_list(QVBoxLayout* column) {
     m_store_status = settings_label(card, QString(), 8, QStringLiteral("danger"));
     m_store_status->hide();
     column->addWidget(m_store_status);
-    column->addWidget(separator(card));
+    column->addWidget(section_separator(card));
     column->addWidget(
         settings_label(card, QStringLiteral("Modeles de messages"), 10, QStringLiteral("text"), true));
 }
@@ -314,7 +308,7 @@ void BilanSection::build(QWidget* frame) {
     new QVBoxLayout(m_items);
     m_items->layout()->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_items);
-    column->addWidget(separator(card));
+    column->addWidget(section_separator(card));
     column->addWidget(settings_label(card,
                                      QStringLiteral("Ajouter une analyse (sera affichee sous 'Autres'):"), 9,
                                      QStringLiteral("text"), true));

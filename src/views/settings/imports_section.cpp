@@ -12,6 +12,7 @@
 #include "views/base/prompt.h"
 #include "views/base/style.h"
 #include "views/base/widgets.h"
+#include "views/settings/section_widgets.h"
 #include "views/settings/settings_view.h"
 
 #include <QApplication>
@@ -68,13 +69,6 @@ private:
 
     QProgressDialog* m_dialog = nullptr;
 };
-
-QFrame* separator(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(style_color(QStringLiteral("border"))));
-    return line;
-}
 
 void set_colour(QLabel* label, const QString& colour) {
     label->setStyleSheet(
@@ -190,7 +184,7 @@ void ImportExportSection::build(QWidget* frame) {
         card, QStringLiteral("Exporter tout (CSV)"), [this] { export_all(); }, QStringLiteral("secondary")));
     buttons->addStretch(1);
     column->addLayout(buttons);
-    column->addWidget(separator(card));
+    column->addWidget(section_separator(card));
     column->addWidget(settings_label(card, QStringLiteral("Importer des patients depuis un fichier CSV"), 10,
                                      QStringLiteral("text"), true));
     column->addWidget(

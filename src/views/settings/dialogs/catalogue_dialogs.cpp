@@ -8,6 +8,7 @@
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
 #include "views/base/widgets.h"
+#include "views/settings/section_widgets.h"
 #include "views/settings/settings_section.h"
 
 #include <QButtonGroup>
@@ -71,9 +72,7 @@ FlashPrescriptionDialog::FlashPrescriptionDialog(QWidget* parent, std::optional<
     body()->addWidget(m_name);
 
     body()->addWidget(dialog_title(this, QStringLiteral("Medicaments"), true));
-    auto* rule = new QFrame(this);
-    rule->setFrameShape(QFrame::HLine);
-    body()->addWidget(rule);
+    body()->addWidget(section_separator(this));
 
     auto* search_row = new QHBoxLayout;
     search_row->addWidget(settings_label(this, QStringLiteral("Rechercher:")));
