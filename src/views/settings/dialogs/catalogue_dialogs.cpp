@@ -333,6 +333,9 @@ ConventionDialog::ConventionDialog(QWidget* parent, std::optional<qint64> conven
     prices_area->setWidget(prices_frame);
     prices_column->addWidget(prices_area, 1);
     body()->addWidget(m_prices_block, 1);
+    // Takes the height the per-act block leaves when it is hidden.
+    m_filler = new QWidget(this);
+    body()->addWidget(m_filler, 1);
 
     for (const auto& [act_id, price] : stored_prices)
         if (std::none_of(m_price_rows.begin(), m_price_rows.end(),
@@ -351,6 +354,7 @@ void ConventionDialog::toggle_mode() {
     const bool percentage = m_percentage->isChecked();
     m_percentage_block->setVisible(percentage);
     m_prices_block->setVisible(!percentage);
+    m_filler->setVisible(percentage);
 }
 
 QString ConventionDialog::name_text() const {

@@ -117,6 +117,7 @@ private:
     QLineEdit* m_percent = nullptr;
     QWidget* m_percentage_block = nullptr;
     QWidget* m_prices_block = nullptr;
+    QWidget* m_filler = nullptr;
     std::vector<PriceRow> m_price_rows;
     // Stored prices of acts without a row (deactivated since): kept.
     std::vector<std::pair<qint64, double>> m_other_prices;
