@@ -4,7 +4,9 @@
 #include "views/settings/accounts_section.h"
 #include "views/settings/acts_section.h"
 #include "views/settings/agenda_section.h"
+#include "views/settings/catalogue_sections.h"
 #include "views/settings/correspondents_section.h"
+#include "views/settings/imports_section.h"
 #include "views/settings/page_layout_sections.h"
 #include "views/settings/practice_section.h"
 #include "views/settings/secretary_section.h"
@@ -34,7 +36,7 @@ const std::vector<SectionRow>& settings_sections() {
         {QStringLiteral("medicaments"),
          QStringLiteral("Medicaments"),
          QStringLiteral("Base de medicaments - Import XLSX"),
-         {}},
+         {make_section<MedicationsSection>}},
         {QStringLiteral("ordonnance"),
          QStringLiteral("Modele ordonnance"),
          QStringLiteral("Modele d'ordonnance - Positionnement"),
@@ -46,17 +48,23 @@ const std::vector<SectionRow>& settings_sections() {
         {QStringLiteral("flash"),
          QStringLiteral("Ordo. flash"),
          QStringLiteral("Ordonnances flash (modeles pre-remplis)"),
-         {}},
+         {make_section<FlashSection>}},
         {QStringLiteral("doc_perso"),
          QStringLiteral("Documents perso."),
          QStringLiteral("Modeles de documents personnalises"),
-         {}},
-        {QStringLiteral("conventions"), QStringLiteral("Conventions"), QStringLiteral("Conventions"), {}},
+         {make_section<DocTemplatesSection>}},
+        {QStringLiteral("conventions"),
+         QStringLiteral("Conventions"),
+         QStringLiteral("Conventions"),
+         {make_section<ConventionsSection>}},
         {QStringLiteral("whatsapp"),
          QStringLiteral("Alertes WhatsApp"),
          QStringLiteral("Alertes WhatsApp"),
-         {}},
-        {QStringLiteral("bilan"), QStringLiteral("Demande de bilan"), QStringLiteral("Demande de bilan"), {}},
+         {make_section<WhatsAppSection>}},
+        {QStringLiteral("bilan"),
+         QStringLiteral("Demande de bilan"),
+         QStringLiteral("Demande de bilan"),
+         {make_section<BilanSection>}},
         {QStringLiteral("secretaire"),
          QStringLiteral("Secretaire"),
          QStringLiteral("Module Secretaire"),
@@ -64,7 +72,7 @@ const std::vector<SectionRow>& settings_sections() {
         {QStringLiteral("sauvegarde_import"),
          QStringLiteral("Import/Export"),
          QStringLiteral("Sauvegarde et Import de donnees"),
-         {}},
+         {make_section<ImportExportSection>}},
         {QStringLiteral("securite"),
          QStringLiteral("Securite"),
          QStringLiteral("Historique des connexions"),
@@ -72,7 +80,7 @@ const std::vector<SectionRow>& settings_sections() {
         {QStringLiteral("backup"),
          QStringLiteral("Sauvegarde auto."),
          QStringLiteral("Sauvegarde automatique"),
-         {}},
+         {make_section<AutoBackupSection>}},
         {QStringLiteral("apropos"),
          QStringLiteral("A propos"),
          QStringLiteral("A propos"),
