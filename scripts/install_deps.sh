@@ -12,6 +12,7 @@ packages=(
     fonts-dejavu-core fonts-noto-core qt6-translations-l10n
     chromium poppler-utils
     xvfb openbox xdotool imagemagick
+    python3
 )
 
 missing=()

@@ -44,14 +44,17 @@ void seed_bilan_catalogue(Connection& conn) {
     }
 }
 
-std::vector<BilanCategory> get_bilan_categories() {
+std::vector<BilanCategory> get_bilan_categories(bool active_only) {
     Connection conn(Access::Read);
     std::vector<BilanCategory> out;
     for (auto& category :
          conn.query("SELECT id, category_name, sort_order FROM bilan_categories ORDER BY sort_order"))
         out.push_back({std::move(category), {}});
-    Statement items = conn.prepare(
-        "SELECT * FROM bilan_items WHERE category_id = ?1 AND is_active = 1 ORDER BY sort_order");
+    Statement items =
+        conn.prepare(active_only ? "SELECT * FROM bilan_items WHERE category_id = ?1 AND is_active = 1 "
+                                   "ORDER BY sort_order, id"
+                                 : "SELECT * FROM bilan_items WHERE category_id = ?1 "
+                                   "ORDER BY sort_order, id");
     for (auto& c : out) {
         items.bind({c.category[u"id"]});
         while (items.step())

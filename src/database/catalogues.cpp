@@ -138,6 +138,16 @@ void save_convention_act_prices(qint64 convention_id, const ActPrices& prices) {
                        QStringLiteral("custom_price"), convention_id, prices);
 }
 
+qint64 save_convention_with_prices(const Record& data, const std::optional<ActPrices>& prices,
+                                   std::optional<qint64> convention_id) {
+    Connection conn(Access::Write);
+    const qint64 id = save_record(conn, QStringLiteral("conventions"), data, convention_id);
+    if (prices)
+        replace_act_prices(conn, QStringLiteral("convention_act_prices"), QStringLiteral("convention_id"),
+                           QStringLiteral("custom_price"), id, *prices);
+    return id;
+}
+
 // --- WhatsApp templates ----------------------------------------------------
 
 Records get_whatsapp_templates(bool active_only) {

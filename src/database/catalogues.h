@@ -52,6 +52,11 @@ void delete_convention(qint64 convention_id);
 Records get_convention_act_prices(qint64 convention_id);
 // Replaces the convention's per-act prices as a whole set, in list order.
 void save_convention_act_prices(qint64 convention_id, const ActPrices& prices);
+// One transaction: the convention (save pattern), then, when prices are
+// given, its per-act prices replaced by them. Returns the convention's id;
+// a failure leaves neither written.
+qint64 save_convention_with_prices(const Record& data, const std::optional<ActPrices>& prices,
+                                   std::optional<qint64> convention_id = std::nullopt);
 
 // WhatsApp message templates by name.
 Records get_whatsapp_templates(bool active_only = true);

@@ -444,6 +444,8 @@ CREATE INDEX IF NOT EXISTS idx_prescription_items_prescription ON prescription_i
 CREATE INDEX IF NOT EXISTS idx_standalone_acts_date ON standalone_acts(act_date);
 CREATE INDEX IF NOT EXISTS idx_documents_created ON documents(created_at);
 CREATE INDEX IF NOT EXISTS idx_documents_type_created ON documents(document_type, created_at);
+CREATE INDEX IF NOT EXISTS idx_audit_log_timestamp ON audit_log(timestamp);
+CREATE INDEX IF NOT EXISTS idx_audit_log_action_timestamp ON audit_log(action, timestamp);
 )SQL";
 
 // The dashboard's: the counters read the active patients from the partial

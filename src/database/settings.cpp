@@ -14,8 +14,18 @@ QString get_setting(const QString& key, const QString& fallback) {
 
 void set_setting(const QString& key, const QString& value) {
     Connection conn(Access::Write);
+    set_setting(conn, key, value);
+}
+
+void set_setting(Connection& conn, const QString& key, const QString& value) {
     conn.execute("INSERT OR REPLACE INTO cabinet_settings (key, value, updated_at) VALUES (?1, ?2, ?3)",
                  {key, value, utils::now_iso()});
+}
+
+void set_settings(const std::vector<std::pair<QString, QString>>& values) {
+    Connection conn(Access::Write);
+    for (const auto& [key, value] : values)
+        set_setting(conn, key, value);
 }
 
 QMap<QString, QString> get_all_settings() {

@@ -3,7 +3,12 @@
 #include <QMap>
 #include <QString>
 
+#include <utility>
+#include <vector>
+
 namespace db {
+
+class Connection;
 
 // The stored value of key, or fallback when no row holds the key (a stored
 // empty text is returned as it is).
@@ -11,5 +16,10 @@ QString get_setting(const QString& key, const QString& fallback = QString());
 // Inserts or replaces the row whole, stamping updated_at with local time.
 void set_setting(const QString& key, const QString& value);
 QMap<QString, QString> get_all_settings();
+// set_setting inside a use that the caller holds, so that the value is
+// written together with the rest of that use's changes.
+void set_setting(Connection& conn, const QString& key, const QString& value);
+// Writes every (key, value) in one transaction: all or none.
+void set_settings(const std::vector<std::pair<QString, QString>>& values);
 
 } // namespace db

@@ -2,11 +2,14 @@
 
 #include "database/connection.h"
 #include "database/error.h"
+#include "database/record.h"
 #include "database/settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+
+#include <sqlite3.h>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -140,6 +143,144 @@ void log_audit(std::optional<qint64> user_id, const QString& action, const QStri
     } catch (...) {
         // An audit entry must never fail the action that asked for it.
     }
+}
+
+QString principal_username() {
+    Connection conn(Access::Read);
+    const Value name = conn.scalar("SELECT username FROM users WHERE role = 'admin' ORDER BY id LIMIT 1");
+    return name.is_null() ? QStringLiteral("admin") : name.to_text();
+}
+
+namespace {
+
+bool username_taken(Connection& conn, const QString& username, std::optional<qint64> other_than) {
+    return conn
+        .query_one("SELECT 1 FROM users WHERE username = ?1 AND id IS NOT ?2",
+                   {username, other_than ? Value(static_cast<long long>(*other_than)) : Value()})
+        .has_value();
+}
+
+void update_password(Connection& conn, qint64 user_id, const QString& password) {
+    const auto [digest, salt] = hash_password(password);
+    if (conn.execute("UPDATE users SET password_hash = ?1, salt = ?2 WHERE id = ?3",
+                     {digest, salt, static_cast<long long>(user_id)}) == 0)
+        throw StaleRecord(QStringLiteral("users"), user_id);
+}
+
+} // namespace
+
+bool username_taken(const QString& username, std::optional<qint64> other_than) {
+    Connection conn(Access::Read);
+    return username_taken(conn, username, other_than);
+}
+
+AccountSave save_principal_account(qint64 user_id, const QString& username, const QString& new_password,
+                                   const QString& display_name, bool skip_login) {
+    Connection conn(Access::Write);
+    const auto account =
+        conn.query_one("SELECT username FROM users WHERE id = ?1", {static_cast<long long>(user_id)});
+    if (!account)
+        throw StaleRecord(QStringLiteral("users"), user_id);
+    if ((*account)[u"username"].to_text() != username) {
+        if (username_taken(conn, username, user_id))
+            return AccountSave::DuplicateUsername;
+        conn.execute("UPDATE users SET username = ?1 WHERE id = ?2",
+                     {username, static_cast<long long>(user_id)});
+    }
+    if (!new_password.isEmpty())
+        update_password(conn, user_id, new_password);
+    set_setting(conn, QStringLiteral("doctor_display_name"), display_name);
+    set_setting(conn, QStringLiteral("skip_login"), skip_login ? QStringLiteral("1") : QStringLiteral("0"));
+    conn.commit();
+    return AccountSave::Saved;
+}
+
+Records get_replacement_doctors() {
+    Connection conn(Access::Read);
+    return conn.query(
+        "SELECT id, username, first_name, last_name FROM users WHERE role = 'remplacant' ORDER BY id");
+}
+
+AccountSave save_replacement_doctor(std::optional<qint64> user_id, const QString& username,
+                                    const QString& first_name, const QString& last_name,
+                                    const QString& password) {
+    Connection conn(Access::Write);
+    if (username_taken(conn, username, user_id))
+        return AccountSave::DuplicateUsername;
+    if (user_id) {
+        if (conn.execute("UPDATE users SET username = ?1, first_name = ?2, last_name = ?3 WHERE id = ?4",
+                         {username, first_name, last_name, static_cast<long long>(*user_id)}) == 0)
+            throw StaleRecord(QStringLiteral("users"), *user_id);
+        if (!password.isEmpty())
+            update_password(conn, *user_id, password);
+    } else {
+        const auto [digest, salt] = hash_password(password);
+        conn.execute("INSERT INTO users (username, password_hash, salt, first_name, last_name, title, role) "
+                     "VALUES (?1, ?2, ?3, ?4, ?5, 'Dr', 'remplacant')",
+                     {username, digest, salt, first_name, last_name});
+    }
+    if (const auto first = conn.query_one(
+            "SELECT first_name, last_name FROM users WHERE role = 'remplacant' ORDER BY id LIMIT 1"))
+        set_setting(conn, QStringLiteral("replace_doctor_name"),
+                    ((*first)[u"first_name"].to_text() + u' ' + (*first)[u"last_name"].to_text()).trimmed());
+    conn.commit();
+    return AccountSave::Saved;
+}
+
+bool delete_replacement_doctor(qint64 user_id) {
+    try {
+        Connection conn(Access::Write);
+        conn.execute("DELETE FROM users WHERE id = ?1 AND role = 'remplacant'",
+                     {static_cast<long long>(user_id)});
+        conn.commit();
+    } catch (const Error& e) {
+        if (e.code() == SQLITE_CONSTRAINT_FOREIGNKEY)
+            return false;
+        throw;
+    }
+    return true;
+}
+
+void set_user_password(qint64 user_id, const QString& password) {
+    Connection conn(Access::Write);
+    update_password(conn, user_id, password);
+    conn.commit();
+}
+
+Records get_connection_history(int limit) {
+    Connection conn(Access::Read);
+    // Each action's newest entries come in order from its own index range,
+    // so only 2 x limit rows are merged, never the whole history.
+    static constexpr std::string_view kHistory =
+        "SELECT a.timestamp, u.username, a.action, a.details FROM ("
+        "SELECT * FROM (SELECT id, timestamp, user_id, action, details FROM audit_log "
+        "WHERE action = 'LOGIN' ORDER BY timestamp DESC, id DESC LIMIT ?1) "
+        "UNION ALL "
+        "SELECT * FROM (SELECT id, timestamp, user_id, action, details FROM audit_log "
+        "WHERE action = 'LOGOUT' ORDER BY timestamp DESC, id DESC LIMIT ?1)) a "
+        "LEFT JOIN users u ON u.id = a.user_id "
+        "ORDER BY a.timestamp DESC, a.id DESC LIMIT ?1";
+    return conn.query(kHistory, {limit});
+}
+
+Records get_audit_entries(const QString& action, int limit) {
+    Connection conn(Access::Read);
+    if (action.isEmpty())
+        return conn.query("SELECT a.timestamp, u.username, a.action, a.entity_type, a.entity_id, a.details "
+                          "FROM audit_log a LEFT JOIN users u ON u.id = a.user_id "
+                          "ORDER BY a.timestamp DESC, a.id DESC LIMIT ?1",
+                          {limit});
+    return conn.query("SELECT a.timestamp, u.username, a.action, a.entity_type, a.entity_id, a.details "
+                      "FROM audit_log a LEFT JOIN users u ON u.id = a.user_id "
+                      "WHERE a.action = ?1 "
+                      "ORDER BY a.timestamp DESC, a.id DESC LIMIT ?2",
+                      {action, limit});
+}
+
+void clear_audit_log() {
+    Connection conn(Access::Write);
+    conn.exec("DELETE FROM audit_log");
+    conn.commit();
 }
 
 } // namespace db

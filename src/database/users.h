@@ -42,4 +42,49 @@ QString get_active_doctor_name(const std::optional<Record>& current_user = std::
 void log_audit(std::optional<qint64> user_id, const QString& action, const QString& entity_type = QString(),
                std::optional<qint64> entity_id = std::nullopt, const QString& details = QString());
 
+// ---- accounts kept by the settings screen --------------------------------
+
+// What an account save came to: stored, or refused because another account
+// already has that exact user name.
+enum class AccountSave { Saved, DuplicateUsername };
+
+// The user name of the first account whose role is "admin", or "admin".
+QString principal_username();
+// The principal doctor's block in one transaction: the account's user name
+// (unchanged when equal), its password when new_password is not empty, and
+// the settings doctor_display_name and skip_login. A duplicate user name
+// writes nothing. StaleRecord when the account is gone.
+AccountSave save_principal_account(qint64 user_id, const QString& username, const QString& new_password,
+                                   const QString& display_name, bool skip_login);
+
+// Whether an account other than other_than has exactly that user name.
+bool username_taken(const QString& username, std::optional<qint64> other_than = std::nullopt);
+// The replacement doctors (id, username, first_name, last_name), by id.
+Records get_replacement_doctors();
+// Inserts (no user_id) or updates a replacement doctor's account, a new
+// digest and salt when password is not empty, then sets
+// replace_doctor_name from the replacement doctor with the smallest id;
+// all in one transaction. A duplicate user name writes nothing.
+AccountSave save_replacement_doctor(std::optional<qint64> user_id, const QString& username,
+                                    const QString& first_name, const QString& last_name,
+                                    const QString& password);
+// Deletes a replacement doctor's account. False, deleting nothing, when
+// records (the audit entries of his logins above all) still point to it.
+bool delete_replacement_doctor(qint64 user_id);
+// A new digest and a fresh salt for the account. StaleRecord when it is gone.
+void set_user_password(qint64 user_id, const QString& password);
+
+// ---- audit views ------------------------------------------------------------
+
+// Logins and logouts, newest first (timestamp, then id), at most limit of
+// them (a negative limit: all): timestamp, username (NULL without an
+// account), action, details.
+Records get_connection_history(int limit);
+// Every entry, or those whose action is exactly action when it is not
+// empty, newest first, at most limit (negative: all): timestamp, username,
+// action, entity_type, entity_id, details.
+Records get_audit_entries(const QString& action, int limit);
+// Deletes every audit entry.
+void clear_audit_log();
+
 } // namespace db

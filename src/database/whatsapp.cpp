@@ -350,9 +350,13 @@ void set_whatsapp_token(const QString& token) {
     clear_file_token();
 }
 
+bool whatsapp_token_stored() {
+    return stored_token().has_value();
+}
+
 bool whatsapp_token_configured() {
     try {
-        return stored_token().has_value();
+        return whatsapp_token_stored();
     } catch (const SecretStoreUnavailable&) {
         return false;
     }

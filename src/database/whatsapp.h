@@ -40,6 +40,9 @@ void set_whatsapp_timeout(std::chrono::milliseconds timeout);
 void set_whatsapp_token(const QString& token);
 // False also when the store cannot be reached.
 bool whatsapp_token_configured();
+// Whether a token is stored; raises SecretStoreUnavailable when the store
+// cannot be reached.
+bool whatsapp_token_stored();
 // Token stored and `wa_phone_number_id` not blank: messages can be sent.
 bool whatsapp_configured();
 // Files of earlier versions kept the token in the setting `wa_api_token`:

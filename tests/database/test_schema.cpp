@@ -350,7 +350,9 @@ TEST_F(SchemaTest, FirstStartCreatesFolderFileTablesAndIndexes) {
           "CREATE INDEX idx_patients_ssn ON patients(ssn)",
           "CREATE INDEX idx_prescription_items_prescription ON prescription_items(prescription_id)",
           "CREATE INDEX idx_prescriptions_date ON prescriptions(prescription_date)",
-          "CREATE INDEX idx_standalone_acts_date ON standalone_acts(act_date)"})
+          "CREATE INDEX idx_standalone_acts_date ON standalone_acts(act_date)",
+          "CREATE INDEX idx_audit_log_action_timestamp ON audit_log(action, timestamp)",
+          "CREATE INDEX idx_audit_log_timestamp ON audit_log(timestamp)"})
         EXPECT_TRUE(indexes.contains(named)) << named;
     for (const QString& sql : indexes)
         EXPECT_TRUE(sql.startsWith("CREATE INDEX idx_")) << sql.toStdString();

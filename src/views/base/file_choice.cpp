@@ -30,6 +30,11 @@ OpenChooser& installed_open() {
     return chooser;
 }
 
+FolderChooser& installed_folder() {
+    static FolderChooser chooser;
+    return chooser;
+}
+
 } // namespace
 
 QString save_start_path(const SaveRequest& request) {
@@ -60,6 +65,17 @@ QString open_file(QWidget* parent, const OpenRequest& request) {
     if (chooser)
         return chooser(parent, request);
     return QFileDialog::getOpenFileName(parent, request.title, QString(), request.filter);
+}
+
+void set_folder_chooser(FolderChooser chooser) {
+    installed_folder() = std::move(chooser);
+}
+
+QString choose_folder(QWidget* parent, const QString& title) {
+    const FolderChooser chooser = installed_folder();
+    if (chooser)
+        return chooser(parent, title);
+    return QFileDialog::getExistingDirectory(parent, title);
 }
 
 } // namespace file_choice

@@ -45,4 +45,13 @@ void set_open_chooser(OpenChooser chooser);
 // Asks for one existing file to open. Empty text when cancelled.
 QString open_file(QWidget* parent, const OpenRequest& request);
 
+// Returns the chosen existing folder, or empty text when the user cancels.
+using FolderChooser = std::function<QString(QWidget* parent, const QString& title)>;
+
+// Installs the chooser; an empty function restores the system's dialog.
+void set_folder_chooser(FolderChooser chooser);
+
+// Asks for one existing folder. Empty text when cancelled.
+QString choose_folder(QWidget* parent, const QString& title);
+
 } // namespace file_choice

@@ -8,8 +8,7 @@
 
 void AboutSection::build(QWidget* frame) {
     QFrame* card = add_section_card(frame, QStringLiteral("A propos"));
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* layout = card_column(card);
     layout->setSpacing(5);
     m_name = settings_label(card, constants::APP_NAME + QStringLiteral(" v") + constants::APP_VERSION, 11,
                             QStringLiteral("text"), true);

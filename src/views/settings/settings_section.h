@@ -3,10 +3,17 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+
+#include <map>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QGridLayout;
+class QLineEdit;
+class QVBoxLayout;
 class QLabel;
 class QWidget;
 class SettingsView;
@@ -38,15 +45,37 @@ private:
 };
 
 // A titled card placed in the section frame with 10 pixels around it;
-// returns the card's content frame, for the caller to lay out and fill.
+// returns the card's content frame, laid out as a column (card_column).
 QFrame* add_section_card(QWidget* frame, const QString& title);
 // The content frame of the card last added to the section frame, for a
 // part that continues the card of the part before it; nullptr when none.
 QFrame* last_section_card(QWidget* frame);
+// The column of a card's content frame, 6 pixels between its lines.
+QVBoxLayout* card_column(const QFrame* card);
+
+// A line of a form of one-line boxes: the setting it edits and its label.
+struct BoxRow {
+    const char* key;
+    const char* label;
+};
+QStringList box_keys(const std::vector<BoxRow>& rows);
+// The rows as a grid inside parent (add_box_row), each box registered in
+// entries under its key; rows may follow in the returned grid.
+QGridLayout* add_box_rows(QWidget* parent, const std::vector<BoxRow>& rows, int label_chars, int box_chars,
+                          std::map<QString, QLineEdit*>& entries);
 
 // A transparent label in "Segoe UI" of that size and palette colour.
 QLabel* settings_label(QWidget* parent, const QString& text, int point_size = 9,
                        const QString& colour = QStringLiteral("text"), bool bold = false);
+
+// A row of a settings form: the label (9 pt, text_secondary, label_chars
+// wide) in column 0 of the grid and a one-line box (10 pt, box_chars wide)
+// in column 1.
+QLineEdit* add_box_row(QGridLayout* grid, int row, const QString& label, int label_chars, int box_chars);
+
+// Gives a box or choice the width of n characters of its font, which the
+// layouts keep instead of stretching it.
+void fix_width_chars(QWidget* box, int n);
 
 // The stored text of key, or fallback when the key has no row (a stored
 // empty text stays empty).

@@ -105,9 +105,7 @@ void SettingsView::build_ui() {
         QWidget* frame = m_frames.at(row.key);
         if (row.parts.empty()) {
             QFrame* card = add_section_card(frame, row.card_title);
-            auto* card_layout = new QVBoxLayout(card);
-            card_layout->setContentsMargins(0, 0, 0, 0);
-            card_layout->addWidget(pending_text(card));
+            card_column(card)->addWidget(pending_text(card));
             continue;
         }
         for (const SectionFactory& make : row.parts) {

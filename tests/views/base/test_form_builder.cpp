@@ -154,7 +154,7 @@ TEST_F(TableFormTest, WidthsAreCharactersOfTheFontInUseAndANarrowPanelScrollsSid
 
     const int wanted = code->minimumWidth();
     m_form->resize(250, 500);
-    QTRY_VERIFY(bar->maximum() > 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0; }, 5000));
     EXPECT_TRUE(bar->isVisible());
     EXPECT_GE(code->width(), wanted) << "the field keeps its width";
 }

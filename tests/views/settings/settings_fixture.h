@@ -3,7 +3,7 @@
 #include "app/main_window.h"
 #include "database/connection.h"
 #include "database/database.h"
-#include "support/ui_fixture.h"
+#include "support/screen_fixture.h"
 #include "views/base/rounded_button.h"
 #include "views/settings/settings_view.h"
 
@@ -12,16 +12,12 @@
 #include <memory>
 
 // The settings screen of a main window, for the administrator or for a
-// replacement doctor.
-class SettingsTest : public UiTest {
+// replacement doctor, built after the test has stored what it needs.
+class SettingsTest : public ScreenTestBase {
 protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        prepare_database();
-    }
     void TearDown() override {
         m_window.reset();
-        UiTest::TearDown();
+        ScreenTestBase::TearDown();
     }
 
     // Builds the main window for the account and shows the settings.
@@ -41,10 +37,6 @@ protected:
                      {username});
     }
 
-    static void click(RoundedButton* button) {
-        ASSERT_TRUE(button);
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
     // The button of that caption inside widget.
     static RoundedButton* button(QWidget* widget, const QString& text) {
         for (auto* b : widget->findChildren<RoundedButton*>())

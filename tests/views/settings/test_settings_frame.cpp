@@ -2,6 +2,10 @@
 
 #include "utils/constants.h"
 #include "views/settings/about_section.h"
+#include "views/settings/page_layout_sections.h"
+
+#include <QComboBox>
+#include <QWheelEvent>
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -86,6 +90,26 @@ TEST_F(SettingsFrame, LeavingAndComingBackKeepsTheSectionShown) {
     EXPECT_EQ(m_view->current_section(), "apropos");
 }
 
+TEST_F(SettingsFrame, TheWheelOverAChoiceBoxScrollsThePageNotTheChoice) {
+    m_window->resize(1200, 600);
+    QTest::mouseClick(m_view->navigator_label("ordonnance"), Qt::LeftButton);
+    auto* layout = m_view->part<PrescriptionLayoutSection>();
+    QComboBox* paper = layout->paper_box();
+    QScrollBar* bar = m_view->page()->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0; }, 5000));
+    const int index = paper->currentIndex();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(m_view->page(), &enter);
+    QWheelEvent wheel(QPointF(5, 5), paper->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(paper, &wheel);
+    EXPECT_EQ(paper->currentIndex(), index);
+    EXPECT_GT(bar->value(), 0);
+    // Showing another section brings the page back to its top.
+    QTest::mouseClick(m_view->navigator_label("apropos"), Qt::LeftButton);
+    EXPECT_EQ(bar->value(), 0);
+}
+
 TEST_F(SettingsFrame, AboutCardShowsNameVersionAndSubtitleOnly) {
     auto* about = m_view->part<AboutSection>();
     ASSERT_TRUE(about);
@@ -102,7 +126,7 @@ TEST_F(SettingsFrame, AboutCardShowsNameVersionAndSubtitleOnly) {
 
 TEST_F(SettingsFrame, SectionsStillToComeSayTheyAreNotAvailable) {
     QStringList texts;
-    for (auto* label : m_view->section_frame("securite")->findChildren<QLabel*>())
+    for (auto* label : m_view->section_frame("backup")->findChildren<QLabel*>())
         texts << label->text();
     EXPECT_TRUE(texts.contains("Cette section n'est pas encore disponible."))
         << texts.join('|').toStdString();

@@ -1,0 +1,65 @@
+#include "views/settings/access_widgets.h"
+
+#include "views/base/style.h"
+#include "views/settings/settings_section.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProxyStyle>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kLabelChars = 18;
+constexpr int kBoxChars = 25;
+
+// The settings page's style sheets keep a box's own
+// lineedit-password-character from applying: the hint comes from the style.
+class StarPasswordStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+} // namespace
+
+QFrame* add_separator(QWidget* parent, QVBoxLayout* column) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(style_color(QStringLiteral("border"))));
+    column->addSpacing(6);
+    column->addWidget(line);
+    column->addSpacing(4);
+    return line;
+}
+
+QLabel* block_heading(QWidget* parent, const QString& text) {
+    return settings_label(parent, text, 10, QStringLiteral("primary"), true);
+}
+
+QLineEdit* as_password_box(QLineEdit* box) {
+    // One style for every such box, alive as long as the program.
+    static auto* const style = new StarPasswordStyle;
+    box->setStyle(style);
+    box->setEchoMode(QLineEdit::Password);
+    return box;
+}
+
+QLineEdit* add_account_row(QGridLayout* grid, int row, const QString& label) {
+    return add_box_row(grid, row, label, kLabelChars, kBoxChars);
+}
+
+QGridLayout* add_account_grid(QWidget* parent, QVBoxLayout* column) {
+    auto* owner = new QWidget(parent);
+    auto* grid = new QGridLayout(owner);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(4);
+    grid->setColumnStretch(3, 1);
+    column->addWidget(owner);
+    return grid;
+}

@@ -1,0 +1,76 @@
+#include "views/settings/dialogs/catalogue_dialog.h"
+
+#include "database/error.h"
+#include "views/base/prompt.h"
+#include "views/base/rounded_button.h"
+#include "views/base/style.h"
+#include "views/base/widgets.h"
+#include "views/settings/settings_section.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScreen>
+#include <QVBoxLayout>
+
+CatalogueDialog::CatalogueDialog(QWidget* parent, std::optional<qint64> id, Callback callback,
+                                 const Titles& titles)
+    : QDialog(parent)
+    , m_id(id)
+    , m_callback(std::move(callback))
+    , m_missing_name(titles.missing_name) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::ApplicationModal);
+    setWindowTitle(id ? titles.edit : titles.create);
+    resize(titles.width, titles.height);
+    set_background(this, QStringLiteral("bg"));
+    m_body = new QVBoxLayout(this);
+    m_body->setContentsMargins(15, 10, 15, 10);
+    m_body->setSpacing(6);
+}
+
+void CatalogueDialog::finish() {
+    auto* row = new QHBoxLayout;
+    m_save = create_styled_button(
+        this, QStringLiteral("Enregistrer"), [this] { save(); }, QStringLiteral("success"));
+    m_cancel = create_styled_button(
+        this, QStringLiteral("Annuler"), [this] { close(); }, QStringLiteral("secondary"));
+    row->addWidget(m_save);
+    row->addWidget(m_cancel);
+    row->addStretch(1);
+    m_body->addLayout(row);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move((area.width() - width()) / 2, (area.height() - height()) / 2);
+    }
+    show();
+}
+
+void CatalogueDialog::save() {
+    if (name_text().trimmed().isEmpty()) {
+        prompt::error(this, QStringLiteral("Erreur"), m_missing_name);
+        return;
+    }
+    if (const QString refused = refusal(); !refused.isEmpty()) {
+        prompt::error(this, QStringLiteral("Erreur"), refused);
+        return;
+    }
+    try {
+        store();
+        if (m_callback)
+            m_callback();
+    } catch (const std::exception& failure) {
+        prompt::error(this, QStringLiteral("Erreur"), db::french_message(failure));
+        return;
+    }
+    close();
+}
+
+QLabel* dialog_title(QWidget* parent, const QString& text, bool primary) {
+    return settings_label(parent, text, 10, primary ? QStringLiteral("primary") : QStringLiteral("text"),
+                          true);
+}
+
+QLabel* dialog_hint(QWidget* parent, const QString& text, int point_size) {
+    return settings_label(parent, text, point_size, QStringLiteral("text_light"));
+}

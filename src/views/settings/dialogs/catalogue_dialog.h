@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+class RoundedButton;
+
+// The frame shared by the catalogue edit dialogs: a window over the parent
+// that holds the input of the application while open, its fields from top
+// to bottom, then "Enregistrer" and "Annuler". A save checks the name,
+// stores through the dialog's own store(), runs the callback and closes;
+// any failure is shown as "Erreur" over the dialog, which stays open.
+// The dialog deletes itself when closed.
+class CatalogueDialog : public QDialog {
+    Q_OBJECT
+public:
+    using Callback = std::function<void()>;
+
+    // Trims the name, refuses it empty, else stores and closes.
+    void save();
+
+    std::optional<qint64> record_id() const { return m_id; }
+    RoundedButton* save_button() const { return m_save; }
+    RoundedButton* cancel_button() const { return m_cancel; }
+
+protected:
+    struct Titles {
+        QString edit;
+        QString create;
+        int width;
+        int height;
+        QString missing_name; // the refusal of an empty name
+    };
+    CatalogueDialog(QWidget* parent, std::optional<qint64> id, Callback callback, const Titles& titles);
+
+    // The column the dialog's fields go into.
+    QVBoxLayout* body() const { return m_body; }
+    // Adds the buttons, centres the window and shows it: the last step of
+    // each dialog's constructor.
+    void finish();
+
+    // The name field's text, and the write of the gathered fields; store()
+    // raises on any failure, and may keep the record's id for a next save.
+    virtual QString name_text() const = 0;
+    // The refusal of the other fields once the name is there, or "".
+    virtual QString refusal() const { return {}; }
+    virtual void store() = 0;
+    void keep_id(qint64 id) { m_id = id; }
+
+private:
+    std::optional<qint64> m_id;
+    Callback m_callback;
+    QString m_missing_name;
+    QVBoxLayout* m_body = nullptr;
+    RoundedButton* m_save = nullptr;
+    RoundedButton* m_cancel = nullptr;
+};
+
+// The labels of the dialogs: bold 10-point field titles, 9-point labels,
+// hints in the lighter text colour.
+class QLabel;
+QLabel* dialog_title(QWidget* parent, const QString& text, bool primary = false);
+QLabel* dialog_hint(QWidget* parent, const QString& text, int point_size = 8);

@@ -1,0 +1,12 @@
+#include "views/settings/section_widgets.h"
+
+#include "views/base/style.h"
+
+#include <QFrame>
+
+QFrame* section_separator(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(style_color(QStringLiteral("border"))));
+    return line;
+}

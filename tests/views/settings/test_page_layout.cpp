@@ -1,0 +1,381 @@
+#include "views/settings/settings_fixture.h"
+
+#include "database/paths.h"
+#include "database/settings.h"
+#include "views/base/file_choice.h"
+#include "views/settings/page_layout_sections.h"
+#include "views/settings/template_editor.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace {
+
+using prompt::Kind;
+
+const char* const kSeededFields =
+    R"({"date":{"x":400,"y":80},"nom":{"x":150,"y":120},"prenom":{"x":400,"y":120},"age":{"x":150,"y":155},)"
+    R"("sexe":{"x":300,"y":155},"adresse":{"x":150,"y":190}})";
+
+class PageLayout : public SettingsTest {
+protected:
+    void SetUp() override {
+        SettingsTest::SetUp();
+        file_choice::set_open_chooser([this](QWidget*, const file_choice::OpenRequest& request) {
+            m_requests.push_back(request);
+            return m_chosen;
+        });
+    }
+    void TearDown() override {
+        file_choice::set_open_chooser({});
+        SettingsTest::TearDown();
+    }
+    void open() {
+        open_settings();
+        m_rx = m_view->part<PrescriptionLayoutSection>();
+        m_doc = m_view->part<DocumentLayoutSection>();
+        ASSERT_TRUE(m_rx && m_doc);
+    }
+    QString make_image(const QString& name, int width, int height) const {
+        const QString path = QDir(home()).filePath(name);
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        EXPECT_TRUE(image.save(path));
+        return path;
+    }
+    QLineEdit* x_box(const char* key) const { return m_rx->field_entries().at(key).first; }
+    QLineEdit* y_box(const char* key) const { return m_rx->field_entries().at(key).second; }
+    static QString stored(const char* key) { return db::get_setting(key, "<absent>"); }
+    static QString templates(const QString& name) {
+        return QDir(db::data_dir()).filePath("templates/" + name);
+    }
+    void save_rx() { click(button(m_view, "Enregistrer ordonnance")); }
+    TemplateEditorDialog* open_editor() {
+        click(button(m_view, "Editeur visuel"));
+        return m_rx->editor();
+    }
+
+    QString m_chosen;
+    std::vector<file_choice::OpenRequest> m_requests;
+    PrescriptionLayoutSection* m_rx = nullptr;
+    DocumentLayoutSection* m_doc = nullptr;
+};
+
+// ---- prescription form -----------------------------------------------------
+
+TEST_F(PageLayout, FreshInstallationShowsTheSeededLayout) {
+    open();
+    EXPECT_EQ(x_box("date")->text(), "400");
+    EXPECT_EQ(y_box("adresse")->text(), "190");
+    EXPECT_TRUE(m_rx->field_bold("nom")->isChecked());
+    EXPECT_TRUE(m_rx->field_bold("prenom")->isChecked());
+    EXPECT_FALSE(m_rx->field_bold("date")->isChecked());
+    EXPECT_TRUE(m_rx->field_active("sexe")->isChecked());
+    EXPECT_EQ(m_rx->field_size("age")->text(), "");
+    EXPECT_EQ(m_rx->orientation_box()->currentText(), "portrait");
+    EXPECT_EQ(m_doc->orientation_box()->currentText(), "portrait");
+    EXPECT_EQ(m_rx->paper_box()->currentText(), "A4");
+    EXPECT_EQ(m_rx->font_size_entry()->text(), "11");
+    EXPECT_EQ(m_rx->med_start_y_entry()->text(), "250");
+    EXPECT_EQ(m_rx->margin_top_box()->text(), "40");
+    EXPECT_EQ(m_rx->image_label()->text(), "Aucun modele");
+    EXPECT_FALSE(m_rx->preprinted_switch()->isChecked());
+    EXPECT_EQ(m_doc->title_y_box()->text(), "80");
+    EXPECT_EQ(m_doc->content_y_box()->text(), "140");
+}
+
+TEST_F(PageLayout, SavingWritesTheExactLayoutTexts) {
+    open();
+    x_box("age")->setText(" 160 ");
+    y_box("age")->setText("-5");
+    x_box("sexe")->setText("");
+    y_box("sexe")->setText("");
+    m_rx->field_size("nom")->setText(" 14 ");
+    m_rx->field_active("sexe")->setChecked(false);
+    m_rx->field_bold("date")->setChecked(true);
+    m_rx->font_size_entry()->setText("");
+    m_rx->med_start_y_entry()->setText(" 300 ");
+    m_rx->margin_x_box()->setText("");
+    m_rx->preprinted_switch()->setChecked(true);
+    m_rx->paper_box()->setCurrentText("A5");
+    m_rx->font_box()->setCurrentText("Courier New");
+    m_rx->colour_box()->setCurrentText("Bleu");
+    save_rx();
+
+    EXPECT_EQ(stored("prescription_fields"),
+              R"({"date": {"x": 400, "y": 80}, "nom": {"x": 150, "y": 120}, "prenom": {"x": 400, "y": 120}, )"
+              R"("age": {"x": 160, "y": -5}, "sexe": {"x": 0, "y": 0}, "adresse": {"x": 150, "y": 190}})");
+    EXPECT_EQ(stored("prescription_field_options"),
+              R"({"date": {"active": 1, "bold": 1}, "nom": {"active": 1, "bold": 1, "size": 14}, )"
+              R"("prenom": {"active": 1, "bold": 1}, "age": {"active": 1, "bold": 0}, )"
+              R"("sexe": {"active": 0, "bold": 0}, "adresse": {"active": 1, "bold": 0}})");
+    EXPECT_EQ(stored("prescription_font_size"), "11");
+    EXPECT_EQ(stored("prescription_start_y"), "300");
+    EXPECT_EQ(stored("prescription_margin_x"), "60");
+    EXPECT_EQ(stored("prescription_preprinted"), "1");
+    EXPECT_EQ(stored("prescription_paper_size"), "A5");
+    EXPECT_EQ(stored("prescription_orientation"), "portrait");
+    EXPECT_EQ(stored("prescription_font_family"), "Courier New");
+    EXPECT_EQ(stored("prescription_font_color"), "Bleu");
+    ASSERT_FALSE(prompts().empty());
+    EXPECT_EQ(prompts().back().title, "Ordonnance");
+    EXPECT_EQ(prompts().back().text, "Parametres d'ordonnance enregistres.");
+
+    open_settings();
+    auto* again = m_view->part<PrescriptionLayoutSection>();
+    EXPECT_EQ(again->field_entries().at("age").second->text(), "-5");
+    EXPECT_EQ(again->field_size("nom")->text(), "14");
+    EXPECT_FALSE(again->field_active("sexe")->isChecked());
+    EXPECT_EQ(again->paper_box()->currentText(), "A5");
+}
+
+TEST_F(PageLayout, NumbersThatAreNotNumbersAreRefusedAndNothingIsStored) {
+    open();
+    const std::pair<QLineEdit*, const char*> cases[] = {
+        {x_box("age"), "Age X : un nombre entier est attendu."},
+        {y_box("adresse"), "Adresse Y : un nombre entier est attendu."},
+        {m_rx->field_size("prenom"), "Prenom Taille : un nombre entier superieur a zero est attendu."},
+        {m_rx->font_size_entry(),
+         "Taille police par defaut : un nombre entier superieur a zero est attendu."},
+        {m_rx->med_start_y_entry(), "Debut medicaments Y : un nombre entier positif ou nul est attendu."},
+        {m_rx->line_spacing_box(), "Interligne : un nombre entier positif ou nul est attendu."},
+    };
+    m_rx->paper_box()->setCurrentText("A5");
+    for (const auto& [box, message] : cases) {
+        const QString before = box->text();
+        box->setText("15a");
+        save_rx();
+        ASSERT_FALSE(prompts().empty());
+        EXPECT_EQ(prompts().back().kind, Kind::Error);
+        EXPECT_EQ(prompts().back().title, "Erreur");
+        EXPECT_EQ(prompts().back().text, message);
+        box->setText(before);
+    }
+    EXPECT_EQ(stored("prescription_fields"), kSeededFields);
+    EXPECT_EQ(stored("prescription_paper_size"), "A4");
+    EXPECT_EQ(stored("prescription_field_options"), "{}");
+}
+
+TEST_F(PageLayout, UnreadableLayoutJsonLeavesEmptyBoxesAndDefaultSwitches) {
+    db::set_setting("prescription_fields", "{pas du json");
+    db::set_setting("prescription_field_options", "[1]");
+    db::set_setting("prescription_font_size", "");
+    open();
+    for (const char* key : {"date", "nom", "adresse"}) {
+        EXPECT_EQ(x_box(key)->text(), "") << key;
+        EXPECT_EQ(y_box(key)->text(), "") << key;
+    }
+    EXPECT_TRUE(m_rx->field_bold("nom")->isChecked());
+    EXPECT_TRUE(m_rx->field_active("date")->isChecked());
+    EXPECT_EQ(m_rx->font_size_entry()->text(), "");
+    EXPECT_TRUE(prompts().empty());
+}
+
+TEST_F(PageLayout, DocumentSectionSavesItsKeysWithDefaultsForEmptyBoxes) {
+    db::set_setting("document_orientation", "Paysage");
+    open();
+    EXPECT_EQ(m_doc->orientation_box()->currentText(), "Paysage");
+    m_doc->font_size_box()->setText("");
+    m_doc->title_y_box()->setText(" 95 ");
+    m_doc->margin_bottom_box()->setText("");
+    m_doc->font_box()->setCurrentText("Times New Roman");
+    m_doc->colour_box()->setCurrentText("Gris");
+    m_doc->preprinted_switch()->setChecked(true);
+    click(button(m_view, "Enregistrer documents"));
+    EXPECT_EQ(prompts().back().title, "Documents");
+    EXPECT_EQ(prompts().back().text, "Parametres de documents enregistres.");
+    EXPECT_EQ(stored("document_font_size"), "11");
+    EXPECT_EQ(stored("document_title_y"), "95");
+    EXPECT_EQ(stored("document_margin_bottom"), "50");
+    EXPECT_EQ(stored("document_font_name"), "Times New Roman");
+    EXPECT_EQ(stored("document_text_color"), "Gris");
+    EXPECT_EQ(stored("document_preprinted"), "1");
+    EXPECT_EQ(stored("document_orientation"), "Paysage");
+
+    m_doc->content_y_box()->setText("cent");
+    click(button(m_view, "Enregistrer documents"));
+    EXPECT_EQ(prompts().back().text, "Contenu Y : un nombre entier positif ou nul est attendu.");
+    EXPECT_EQ(stored("document_content_y"), "140");
+}
+
+// ---- stationery images -------------------------------------------------------
+
+TEST_F(PageLayout, ChosenImagesAreCopiedUnderFreeNamesAndStoredAtOnce) {
+    open();
+    m_chosen = make_image("scan.png", 40, 60);
+    click(button(m_view, "Charger image"));
+    ASSERT_EQ(m_requests.size(), 1u);
+    EXPECT_EQ(m_requests[0].title, "Image modele ordonnance");
+    EXPECT_EQ(m_requests[0].filter, "Images (*.png *.jpg *.jpeg *.bmp)");
+    EXPECT_EQ(stored("prescription_template_path"), templates("scan.png"));
+    EXPECT_TRUE(QFileInfo::exists(templates("scan.png")));
+    EXPECT_EQ(m_rx->image_label()->text(), "scan.png");
+    EXPECT_EQ(QFileInfo(templates("scan.png")).lastModified(), QFileInfo(m_chosen).lastModified());
+
+    click(button(m_view, "Charger image document"));
+    EXPECT_EQ(m_requests.back().title, "Image modele documents medicaux");
+    EXPECT_EQ(stored("document_template_path"), templates("doc_scan.png"));
+    EXPECT_EQ(m_doc->image_label()->text(), "doc_scan.png");
+
+    // A new scan of the same name never replaces the copy in use.
+    const QByteArray first = [] {
+        QFile f(templates("scan.png"));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    m_chosen = make_image("scan.png", 80, 30);
+    click(button(m_view, "Charger image"));
+    EXPECT_EQ(stored("prescription_template_path"), templates("scan_2.png"));
+    QFile kept(templates("scan.png"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), first);
+    EXPECT_TRUE(prompts().empty());
+}
+
+TEST_F(PageLayout, AFileThatIsNotAnImageIsRefusedAndNothingChanges) {
+    open();
+    m_chosen = QDir(home()).filePath("notes.png");
+    QFile fake(m_chosen);
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write("pas une image");
+    fake.close();
+    click(button(m_view, "Charger image"));
+    ASSERT_EQ(prompts().size(), 1u);
+    EXPECT_EQ(prompts()[0].title, "Erreur");
+    EXPECT_TRUE(prompts()[0].text.startsWith("Le fichier choisi n'est pas une image lisible"));
+    EXPECT_EQ(stored("prescription_template_path"), "");
+    EXPECT_EQ(m_rx->image_label()->text(), "Aucun modele");
+    EXPECT_FALSE(QFileInfo::exists(templates("notes.png")));
+
+    m_chosen.clear();
+    click(button(m_view, "Charger image"));
+    EXPECT_EQ(prompts().size(), 1u);
+}
+
+// ---- field placement editor ------------------------------------------------------
+
+TEST_F(PageLayout, EditorNeedsAStoredImageThatLoads) {
+    open();
+    EXPECT_EQ(open_editor(), nullptr);
+    EXPECT_EQ(prompts().back().title, "Modele");
+    EXPECT_EQ(prompts().back().text, "Chargez d'abord une image.");
+
+    db::set_setting("prescription_template_path", QDir(home()).filePath("gone.png"));
+    EXPECT_EQ(open_editor(), nullptr);
+    EXPECT_EQ(prompts().back().text, "Chargez d'abord une image.");
+
+    const QString broken = QDir(home()).filePath("broken.png");
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("xx");
+    f.close();
+    db::set_setting("prescription_template_path", broken);
+    EXPECT_EQ(open_editor(), nullptr);
+    EXPECT_EQ(prompts().back().title, "Modele");
+    EXPECT_TRUE(prompts().back().text.startsWith("Le fichier modele ne se lit pas comme une image"));
+}
+
+TEST_F(PageLayout, EditorShowsAWideImageAtHalfSizeAndWritesFullSizePixels) {
+    db::set_setting("prescription_template_path", make_image("large.png", 1560, 2200));
+    open();
+    TemplateEditorDialog* editor = open_editor();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->windowTitle(), "Editeur modele ordonnance");
+    EXPECT_TRUE(editor->isModal());
+    EXPECT_DOUBLE_EQ(editor->ratio(), 0.5);
+    EXPECT_EQ(editor->shown_size(), QSize(780, 1100));
+    EXPECT_EQ(editor->canvas()->size(), QSize(780, 1100));
+    EXPECT_EQ(editor->active_item(), "date");
+    // The stored positions show scaled; the start line is at 250 / 2.
+    EXPECT_EQ(editor->marker("date"), QPoint(200, 40));
+    EXPECT_EQ(editor->med_line_y(), 125);
+
+    QTest::mouseClick(editor->canvas(), Qt::LeftButton, {}, QPoint(200, 100));
+    EXPECT_EQ(x_box("date")->text(), "400");
+    EXPECT_EQ(y_box("date")->text(), "200");
+    EXPECT_EQ(editor->marker("date"), QPoint(200, 100));
+    EXPECT_EQ(editor->active_item(), "nom");
+    EXPECT_EQ(editor->coordinate_text(), "X=400, Y=200");
+
+    QTest::mouseMove(editor->canvas(), QPoint(51, 77));
+    EXPECT_EQ(editor->coordinate_text(), "Nom: X=102, Y=154");
+
+    // After scrolling, a click still gives the position on the image.
+    editor->scroll_area()->verticalScrollBar()->setValue(300);
+    const QPoint on_screen(120, 40);
+    QTest::mouseClick(editor->canvas(), Qt::LeftButton, {},
+                      editor->canvas()->mapFrom(editor->scroll_area()->viewport(), on_screen));
+    EXPECT_EQ(x_box("nom")->text(), "240");
+    EXPECT_EQ(y_box("nom")->text(),
+              QString::number((40 + editor->scroll_area()->verticalScrollBar()->value()) * 2));
+
+    for (const char* key : {"prenom", "age", "sexe", "adresse"}) {
+        EXPECT_EQ(editor->active_item(), key);
+        QTest::mouseClick(editor->canvas(), Qt::LeftButton, {}, QPoint(11, 21));
+    }
+    EXPECT_EQ(editor->active_item(), TemplateEditorDialog::MED);
+    EXPECT_EQ(x_box("adresse")->text(), "22");
+    QTest::mouseClick(editor->canvas(), Qt::LeftButton, {}, QPoint(5, 301));
+    EXPECT_EQ(m_rx->med_start_y_entry()->text(), "602");
+    EXPECT_EQ(editor->med_line_y(), 301);
+    EXPECT_EQ(editor->active_item(), TemplateEditorDialog::MED);
+    QTest::mouseClick(editor->canvas(), Qt::LeftButton, {}, QPoint(5, 333));
+    EXPECT_EQ(m_rx->med_start_y_entry()->text(), "666");
+
+    // A field's button picks it again; the click moves only that field.
+    editor->item_button("age")->click();
+    EXPECT_EQ(editor->active_item(), "age");
+    QTest::mouseClick(editor->canvas(), Qt::LeftButton, {}, QPoint(300, 150));
+    EXPECT_EQ(x_box("age")->text(), "600");
+    EXPECT_EQ(y_box("age")->text(), "300");
+    EXPECT_EQ(x_box("date")->text(), "400");
+    EXPECT_EQ(editor->marker("age"), QPoint(300, 150));
+
+    // Closing stores nothing: the form's save does.
+    click(button(editor, "Appliquer"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_rx->editor() == nullptr; }, 5000));
+    EXPECT_EQ(stored("prescription_fields"), kSeededFields);
+    EXPECT_EQ(stored("prescription_start_y"), "250");
+    save_rx();
+    EXPECT_TRUE(stored("prescription_fields").contains(R"("age": {"x": 600, "y": 300})"));
+    EXPECT_EQ(stored("prescription_start_y"), "666");
+}
+
+TEST_F(PageLayout, EditorShowsANarrowImageAtItsOwnSize) {
+    db::set_setting("prescription_template_path", make_image("a5.png", 600, 850));
+    open();
+    x_box("nom")->setText("");
+    y_box("nom")->setText("");
+    x_box("age")->setText("0");
+    y_box("age")->setText("0");
+    x_box("sexe")->setText("12.7");
+    y_box("sexe")->setText("abc");
+    m_rx->med_start_y_entry()->setText("");
+    TemplateEditorDialog* editor = open_editor();
+    ASSERT_TRUE(editor);
+    EXPECT_DOUBLE_EQ(editor->ratio(), 1.0);
+    EXPECT_EQ(editor->shown_size(), QSize(600, 850));
+    EXPECT_FALSE(editor->marker("nom"));
+    EXPECT_FALSE(editor->marker("age"));
+    EXPECT_FALSE(editor->marker("sexe"));
+    EXPECT_EQ(editor->marker("prenom"), QPoint(400, 120));
+    EXPECT_EQ(editor->med_line_y(), 250);
+
+    editor->item_button("nom")->click();
+    QTest::mouseClick(editor->canvas(), Qt::LeftButton, {}, QPoint(123, 456));
+    EXPECT_EQ(x_box("nom")->text(), "123");
+    EXPECT_EQ(y_box("nom")->text(), "456");
+    EXPECT_EQ(editor->marker("nom"), QPoint(123, 456));
+    editor->close();
+}
+
+} // namespace
