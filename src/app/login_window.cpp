@@ -97,9 +97,7 @@ void LoginWindow::build_ui() {
         create_text_label(card, QStringLiteral("Mot de passe"), 10, QStringLiteral("text_secondary")));
     form->addSpacing(5);
     m_password_entry = field(card);
-    m_password_entry->setEchoMode(QLineEdit::Password);
-    // Each typed character shows as "*".
-    m_password_entry->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    set_password_echo(m_password_entry);
     form->addWidget(m_password_entry);
     form->addSpacing(25);
 

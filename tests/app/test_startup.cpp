@@ -276,6 +276,9 @@ TEST_F(LoginTest, WindowLayoutAndFocus) {
     EXPECT_EQ(window.size(), QSize(450, 520));
     EXPECT_EQ(window.minimumSize(), window.maximumSize()) << "not resizable";
     EXPECT_EQ(window.password_entry()->echoMode(), QLineEdit::Password);
+    window.password_entry()->setText("abc");
+    EXPECT_EQ(window.password_entry()->displayText(), "***") << "each character shows as *";
+    window.password_entry()->clear();
     EXPECT_TRUE(window.error_label()->text().isEmpty());
     EXPECT_EQ(QApplication::focusWidget(), window.username_entry());
 }

@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOptionComboBox>
@@ -131,6 +132,27 @@ QString app_style_sheet() {
         .arg(c("text"), c("primary_light"), c("primary"), family, c("header_bg"), c("border"), c("bg"),
              c("bg_card"), c("text_light"))
         .arg(c("secondary"));
+}
+
+namespace {
+
+class StarPasswordStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+} // namespace
+
+void set_password_echo(QLineEdit* box) {
+    // One style for every such box, alive as long as the program.
+    static auto* const style = new StarPasswordStyle;
+    box->setStyle(style);
+    box->setEchoMode(QLineEdit::Password);
 }
 
 void apply_app_style(QApplication& app) {

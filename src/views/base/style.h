@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QString>
 
+class QLineEdit;
+
 class QApplication;
 class QWidget;
 
@@ -40,3 +42,7 @@ void set_width_chars(QWidget* widget, int n);
 // Paints widget's own background (not its children's) in that colour. The
 // widget keeps its object name; one without a name gets "calvenor_bg".
 void set_background(QWidget* widget, const QString& name_or_hex);
+// Hides the box's text, each typed character showing as "*". The hint comes
+// from a style of its own: under the program's style sheets a box's own
+// lineedit-password-character is not applied.
+void set_password_echo(QLineEdit* box);

@@ -7,24 +7,11 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProxyStyle>
 #include <QVBoxLayout>
 
 namespace {
 constexpr int kLabelChars = 18;
 constexpr int kBoxChars = 25;
-
-// The settings page's style sheets keep a box's own
-// lineedit-password-character from applying: the hint comes from the style.
-class StarPasswordStyle : public QProxyStyle {
-public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* data) const override {
-        if (hint == SH_LineEdit_PasswordCharacter)
-            return '*';
-        return QProxyStyle::styleHint(hint, option, widget, data);
-    }
-};
 } // namespace
 
 QFrame* add_separator(QWidget* parent, QVBoxLayout* column) {
@@ -42,10 +29,7 @@ QLabel* block_heading(QWidget* parent, const QString& text) {
 }
 
 QLineEdit* as_password_box(QLineEdit* box) {
-    // One style for every such box, alive as long as the program.
-    static auto* const style = new StarPasswordStyle;
-    box->setStyle(style);
-    box->setEchoMode(QLineEdit::Password);
+    set_password_echo(box);
     return box;
 }
 

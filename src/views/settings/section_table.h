@@ -16,13 +16,11 @@ template <class Part> SettingsSection* make_section(SettingsView& view) {
     return new Part(view);
 }
 
-// One section of the settings screen: its key, its navigator label, the
-// title of its card, and the parts that fill it, built in this order. A
-// section without parts shows a card saying it is not available yet.
+// One section of the settings screen: its key, its navigator label and the
+// parts that fill it, built in this order (each part makes its own card).
 struct SectionRow {
     QString key;
     QString label;
-    QString card_title;
     std::vector<SectionFactory> parts;
 };
 

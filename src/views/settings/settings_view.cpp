@@ -66,11 +66,6 @@ void style_navigator_label(QLabel* label, const QString& background, const QStri
                              .arg(style_color(background), style_color(colour)));
 }
 
-QLabel* pending_text(QWidget* parent) {
-    return settings_label(parent, QStringLiteral("Cette section n'est pas encore disponible."), 9,
-                          QStringLiteral("text_secondary"));
-}
-
 } // namespace
 
 SettingsView::SettingsView(QWidget* parent, AppContext* app)
@@ -103,11 +98,6 @@ void SettingsView::build_ui() {
     // Every part is built, in table order, before any section is shown.
     for (const SectionRow& row : settings_sections()) {
         QWidget* frame = m_frames.at(row.key);
-        if (row.parts.empty()) {
-            QFrame* card = add_section_card(frame, row.card_title);
-            card_column(card)->addWidget(pending_text(card));
-            continue;
-        }
         for (const SectionFactory& make : row.parts) {
             SettingsSection* part = make(*this);
             part->build(frame);

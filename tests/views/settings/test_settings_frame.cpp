@@ -124,14 +124,6 @@ TEST_F(SettingsFrame, AboutCardShowsNameVersionAndSubtitleOnly) {
               QStringList({"A propos", "Dr Calvenor v1.0.0", "Logiciel de Gestion de Cabinet Medical"}));
 }
 
-TEST_F(SettingsFrame, SectionsStillToComeSayTheyAreNotAvailable) {
-    QStringList texts;
-    for (auto* label : m_view->section_frame("backup")->findChildren<QLabel*>())
-        texts << label->text();
-    EXPECT_TRUE(texts.contains("Cette section n'est pas encore disponible."))
-        << texts.join('|').toStdString();
-}
-
 TEST_F(SettingsFrame, AStoreFailureWhileLoadingGivesTheErrorPanel) {
     auto window = std::make_unique<MainApplication>(db::public_user(*db::get_user(0, "admin")));
     window->show();
