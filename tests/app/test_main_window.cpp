@@ -570,7 +570,7 @@ TEST_F(MainWindowTest, TypingInTheGlobalSearchAndChoosingKeepsTheChosenText) {
     fire(field->fetch_timer());
     ASSERT_NE(field->popup(), nullptr);
     QTest::mouseClick(window->page_title(), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(field->popup(), nullptr, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->popup() == nullptr; }, 5000));
     field->setFocus();
 
     field->clear();
