@@ -24,7 +24,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
+
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 
@@ -251,7 +253,17 @@ void ImportExportSection::import_patients() {
     db::PatientImportResult result;
     try {
         const Working working(&view());
-        result = db::import_patients_csv(path);
+        // A file of a few hundred rows is stored at once; a longer one shows
+        // its progress.
+        constexpr int kProgressRows = 300;
+        std::unique_ptr<Working> progress;
+        result = db::import_patients_csv(path, [&](int done, int total) {
+            if (total < kProgressRows)
+                return;
+            if (!progress)
+                progress = std::make_unique<Working>(&view(), QStringLiteral("Import des patients..."));
+            progress->step(done, total);
+        });
     } catch (const std::exception& failure) {
         view().show_failure(failure);
         return;

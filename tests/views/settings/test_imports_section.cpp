@@ -9,13 +9,19 @@
 #include "utils/clock.h"
 #include "utils/csv.h"
 #include "views/base/file_choice.h"
+
+#include <QApplication>
+#include <QProgressDialog>
+
 #include "views/settings/imports_section.h"
+#include <algorithm>
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 
 namespace {
 
@@ -205,6 +211,20 @@ TEST_F(ImportsSection, PatientImportMessages) {
     m_open_path = path("absent.csv");
     part->import_patients();
     EXPECT_EQ(prompts().back().title, "Erreur");
+
+    // A longer file goes through the progress dialog, then the same message.
+    QByteArray many = "nom,prenom\n";
+    for (int i = 0; i < 400; ++i)
+        many += "Nom" + QByteArray::number(i) + ",Prenom\n";
+    const QString long_file = path("nombreux.csv");
+    utils::write_file(long_file, many);
+    m_open_path = long_file;
+    part->import_patients();
+    expect_last(Kind::Info, "Import patients", "400 patients importes, 0 ignores.");
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    EXPECT_TRUE(std::none_of(windows.begin(), windows.end(), [](QWidget* w) {
+        return qobject_cast<QProgressDialog*>(w) != nullptr;
+    })) << "the progress dialog is gone";
 }
 
 TEST_F(ImportsSection, DailyBackupSettings) {
