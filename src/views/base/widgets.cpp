@@ -4,6 +4,7 @@
 #include "views/base/style.h"
 
 #include <QAbstractItemView>
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
@@ -320,6 +321,17 @@ RoundedButton* create_styled_button(QWidget* parent, const QString& text, std::f
                                     const QString& style, std::optional<int> width) {
     const ButtonStyle look = button_style(style);
     return new RoundedButton(parent, text, std::move(command), look.colors, app_font(9, look.bold), width);
+}
+
+QList<RoundedButton*> add_button_row(QWidget* parent, QBoxLayout* line,
+                                     const std::vector<ButtonSpec>& buttons) {
+    QList<RoundedButton*> made;
+    for (const ButtonSpec& spec : buttons) {
+        made << create_styled_button(parent, spec.text, spec.command, spec.style);
+        line->addWidget(made.back());
+    }
+    line->addStretch(1);
+    return made;
 }
 
 // ---- Labels ----

@@ -2,6 +2,7 @@
 
 #include "views/base/rounded_button.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+class QBoxLayout;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -37,6 +39,16 @@ ButtonStyle button_style(const QString& style);
 RoundedButton* create_styled_button(QWidget* parent, const QString& text, std::function<void()> command,
                                     const QString& style = QStringLiteral("primary"),
                                     std::optional<int> width = std::nullopt);
+
+// One button of a row of form buttons: its text, its command and its style.
+struct ButtonSpec {
+    QString text;
+    std::function<void()> command;
+    QString style;
+};
+// Adds the buttons to the line in order, then a stretch; returns them.
+QList<RoundedButton*> add_button_row(QWidget* parent, QBoxLayout* line,
+                                     const std::vector<ButtonSpec>& buttons);
 
 // ---- Labels ----
 

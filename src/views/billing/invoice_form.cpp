@@ -133,16 +133,11 @@ InvoiceForm::InvoiceForm(QWidget* parent, const std::optional<db::Record>& store
     layout->addLayout(payment);
 
     auto* buttons = new QHBoxLayout;
-    const std::pair<QString, std::pair<std::function<void()>, QString>> specs[] = {
-        {QStringLiteral("Enregistrer"), {actions.save, QStringLiteral("success")}},
-        {QStringLiteral("Enreg. + Imprimer"), {actions.save_and_print, QStringLiteral("primary")}},
-        {QStringLiteral("Annuler"), {actions.cancel, QStringLiteral("secondary")}},
-    };
-    for (const auto& [caption, spec] : specs) {
-        m_buttons << create_styled_button(body, caption, spec.first, spec.second);
-        buttons->addWidget(m_buttons.back());
-    }
-    buttons->addStretch(1);
+    m_buttons = add_button_row(
+        body, buttons,
+        {{QStringLiteral("Enregistrer"), actions.save, QStringLiteral("success")},
+         {QStringLiteral("Enreg. + Imprimer"), actions.save_and_print, QStringLiteral("primary")},
+         {QStringLiteral("Annuler"), actions.cancel, QStringLiteral("secondary")}});
     layout->addLayout(buttons);
     layout->addStretch(1);
 }

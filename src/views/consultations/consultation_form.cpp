@@ -381,18 +381,13 @@ QWidget* ConsultationForm::build_buttons(QWidget* page, const Actions& actions) 
     auto* row = new QWidget(page);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 12, 0, 0);
-    const std::pair<QString, std::pair<std::function<void()>, QString>> buttons[] = {
-        {QStringLiteral("Enregistrer"), {actions.save, QStringLiteral("success")}},
-        {QStringLiteral("Enreg. + Ordonnance"), {actions.save_and_prescribe, QStringLiteral("primary")}},
-        {QStringLiteral("Facture"), {actions.save_and_invoice, QStringLiteral("warning")}},
-        {QStringLiteral("Annuler"), {actions.cancel, QStringLiteral("secondary")}},
-    };
-    for (const auto& [text, command] : buttons) {
-        RoundedButton* b = create_styled_button(row, text, command.first, command.second);
-        m_buttons.push_back(b);
-        line->addWidget(b);
-    }
-    line->addStretch(1);
+    const QList<RoundedButton*> made = add_button_row(
+        row, line,
+        {{QStringLiteral("Enregistrer"), actions.save, QStringLiteral("success")},
+         {QStringLiteral("Enreg. + Ordonnance"), actions.save_and_prescribe, QStringLiteral("primary")},
+         {QStringLiteral("Facture"), actions.save_and_invoice, QStringLiteral("warning")},
+         {QStringLiteral("Annuler"), actions.cancel, QStringLiteral("secondary")}});
+    m_buttons.assign(made.begin(), made.end());
     return row;
 }
 

@@ -77,17 +77,12 @@ NewDocumentForm::NewDocumentForm(QWidget* parent, const QStringList& types, cons
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(4);
-    const std::pair<QString, std::pair<std::function<void()>, QString>> specs[] = {
-        {QStringLiteral("Enregistrer"), {actions.save, QStringLiteral("success")}},
-        {QStringLiteral("Enreg. + Imprimer"), {actions.save_and_print, QStringLiteral("primary")}},
-        {QStringLiteral("Facture"), {actions.save_and_invoice, QStringLiteral("warning")}},
-        {QStringLiteral("Annuler"), {actions.cancel, QStringLiteral("secondary")}},
-    };
-    for (const auto& [caption, spec] : specs) {
-        m_buttons << create_styled_button(body, caption, spec.first, spec.second);
-        buttons->addWidget(m_buttons.back());
-    }
-    buttons->addStretch(1);
+    m_buttons += add_button_row(
+        body, buttons,
+        {{QStringLiteral("Enregistrer"), actions.save, QStringLiteral("success")},
+         {QStringLiteral("Enreg. + Imprimer"), actions.save_and_print, QStringLiteral("primary")},
+         {QStringLiteral("Facture"), actions.save_and_invoice, QStringLiteral("warning")},
+         {QStringLiteral("Annuler"), actions.cancel, QStringLiteral("secondary")}});
     layout->addLayout(buttons);
 }
 

@@ -45,11 +45,7 @@ QFrame* last_section_card(QWidget* frame) {
 
 QLabel* settings_label(QWidget* parent, const QString& text, int point_size, const QString& colour,
                        bool bold) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(app_font(point_size, bold));
-    label->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; background: transparent; }").arg(style_color(colour)));
-    return label;
+    return create_text_label(parent, text, point_size, colour, bold);
 }
 
 QVBoxLayout* card_column(const QFrame* card) {
