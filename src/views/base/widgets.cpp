@@ -326,8 +326,8 @@ RoundedButton* create_styled_button(QWidget* parent, const QString& text, std::f
 QList<RoundedButton*> add_button_row(QWidget* parent, QBoxLayout* line,
                                      const std::vector<ButtonSpec>& buttons) {
     QList<RoundedButton*> made;
-    for (const ButtonSpec& spec : buttons) {
-        made << create_styled_button(parent, spec.text, spec.command, spec.style);
+    for (const ButtonSpec& button : buttons) {
+        made << create_styled_button(parent, button.text, button.command, button.style);
         line->addWidget(made.back());
     }
     line->addStretch(1);

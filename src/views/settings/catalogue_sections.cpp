@@ -31,14 +31,14 @@ const QString kAutres = QStringLiteral("Autres");
 // --- The shared list card ---------------------------------------------------
 
 void CatalogueListSection::build(QWidget* frame) {
-    const Layout spec = layout();
-    QFrame* card = add_section_card(frame, spec.card_title);
+    const Layout shape = layout();
+    QFrame* card = add_section_card(frame, shape.card_title);
     QVBoxLayout* column = card_column(card);
-    column->addWidget(settings_label(card, spec.hint, 8, QStringLiteral("text_secondary")));
+    column->addWidget(settings_label(card, shape.hint, 8, QStringLiteral("text_secondary")));
     build_before_list(column);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(5);
-    for (const Button& b : spec.buttons) {
+    for (const Button& b : shape.buttons) {
         const Action action = b.action;
         buttons->addWidget(create_styled_button(
             card, b.text,
@@ -61,11 +61,11 @@ void CatalogueListSection::build(QWidget* frame) {
     column->addLayout(buttons);
     QStringList headings;
     std::vector<ColumnWidth> widths;
-    for (const Column& c : spec.columns) {
+    for (const Column& c : shape.columns) {
         headings << c.heading;
         widths.push_back({c.width, QString()});
     }
-    const StripedList list = create_treeview(card, headings, spec.rows);
+    const StripedList list = create_treeview(card, headings, shape.rows);
     m_tree = list.tree;
     set_column_widths(m_tree, widths);
     column->addWidget(list.frame);
