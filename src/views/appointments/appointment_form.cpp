@@ -69,10 +69,7 @@ AppointmentFields::AppointmentFields(QWidget* parent, const db::Record& appointm
         layout->addSpacing(5);
     };
 
-    m_patient = new AutocompleteEntry(
-        this,
-        [](const QString& text) { return patient_reference::references_of(db::get_patient_names(text)); }, {},
-        look.patient_width);
+    m_patient = new AutocompleteEntry(this, patient_reference::suggestions_for, {}, look.patient_width);
     m_patient->setFont(app_font(10));
     m_patient->setText(patient);
     m_patient->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

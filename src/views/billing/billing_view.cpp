@@ -214,9 +214,7 @@ void BillingView::show_form(std::optional<qint64> invoice_id, std::optional<qint
         opening_base = ir::opening_base_text(db::get_act_by_code(ir::DEFAULT_ACT_CODE));
 
     InvoiceForm::Actions actions;
-    actions.search_patients = [](const QString& text) {
-        return patient_reference::references_of(db::get_patient_names(text));
-    };
+    actions.search_patients = patient_reference::suggestions_for;
     actions.patient_picked = [this](const QString& text) { on_patient_select(text); };
     actions.save = [this] { save_invoice(); };
     actions.save_and_print = [this] { save_and_print_invoice(); };

@@ -173,10 +173,7 @@ QWidget* ConsultationForm::build_patient_block(QWidget* page) {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 2, 0, 2);
     line->addWidget(create_text_label(row, QStringLiteral("Patient *"), 9, QStringLiteral("text")));
-    m_patient = new AutocompleteEntry(
-        row,
-        [](const QString& text) { return patient_reference::references_of(db::get_patient_names(text)); }, {},
-        kPatientWidth);
+    m_patient = new AutocompleteEntry(row, patient_reference::suggestions_for, {}, kPatientWidth);
     m_patient->setFont(app_font(10));
     // Like every wide field of the form, it gives way to a narrow panel.
     m_patient->setMinimumWidth(chars_width(m_patient, 12));

@@ -282,7 +282,7 @@ void DocumentsView::print_document(const QString& content, const QString& title)
 }
 
 QStringList DocumentsView::search_patients(const QString& text) const {
-    return patient_reference::references_of(db::get_patient_names(text));
+    return patient_reference::suggestions_for(text);
 }
 
 // ---- new-document form ------------------------------------------------

@@ -224,10 +224,7 @@ QWidget* PrescriptionForm::build_top_line(QWidget* page) {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(10, 8, 10, 0);
     line->addWidget(create_text_label(row, QStringLiteral("Patient *"), 9, QStringLiteral("text")));
-    m_patient = new AutocompleteEntry(
-        row,
-        [](const QString& text) { return patient_reference::references_of(db::get_patient_names(text)); }, {},
-        kPatientWidth);
+    m_patient = new AutocompleteEntry(row, patient_reference::suggestions_for, {}, kPatientWidth);
     const std::optional<qint64> shown = m_header_record.contains(u"patient_id")
                                             ? std::optional<qint64>(m_header_record.integer(u"patient_id"))
                                             : m_handed_patient;
