@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace agenda_rules {
 
 namespace {
@@ -87,6 +89,33 @@ QStringList day_slots(const WorkDay& day) {
     for (int t = day.start; t < day.end; t += day.slot)
         times << time_text(t);
     return times;
+}
+
+QString day_row_time(const QString& start_time, const WorkDay& day) {
+    const auto start = read_time(start_time.section(u':', 0, 1));
+    if (!start)
+        return start_time.trimmed().left(5);
+    if (*start >= day.start) {
+        const int slot = day.start + (*start - day.start) / day.slot * day.slot;
+        if (slot < day.end)
+            return time_text(slot);
+    }
+    return time_text(*start);
+}
+
+QStringList day_rows(const WorkDay& day, const QStringList& appointment_rows) {
+    QStringList rows = day_slots(day);
+    for (const QString& row : appointment_rows)
+        if (!rows.contains(row))
+            rows << row;
+    std::stable_sort(rows.begin(), rows.end(), [](const QString& a, const QString& b) {
+        const auto ta = read_time(a);
+        const auto tb = read_time(b);
+        if (ta && tb)
+            return *ta < *tb;
+        return ta.has_value() && !tb;
+    });
+    return rows;
 }
 
 QString weekday_name(const QDate& date) {
@@ -179,6 +208,10 @@ QString day_block_text(const db::Record& appointment) {
 
 QString week_block_text(const db::Record& appointment) {
     return appointment.text(u"start_time").left(5) + u' ' + appointment.text(u"patient_name").left(15);
+}
+
+QString week_more_text(qsizetype hidden) {
+    return QStringLiteral("+%1").arg(hidden);
 }
 
 QString day_count_text(qsizetype count) {

@@ -51,6 +51,14 @@ struct WorkDay {
 WorkDay work_day(const QString& work_start, const QString& work_end, const QString& slot_duration);
 // The slot times from the start, a slot apart, while before the end.
 QStringList day_slots(const WorkDay& day);
+// The time of the day view's row that shows an appointment starting at
+// start_time ("HH:MM", seconds allowed): the slot that holds its start, or
+// its own time when it starts before the first slot or after the last one;
+// a start that is no time of day gives its text.
+QString day_row_time(const QString& start_time, const WorkDay& day);
+// The rows of the day view: every slot, and the rows that appointments
+// outside the slots take, in time order; texts that are no time last.
+QStringList day_rows(const WorkDay& day, const QStringList& appointment_rows);
 
 // ---- dates -----------------------------------------------------------------
 
@@ -83,6 +91,9 @@ QStringList month_heads();
 QString day_block_text(const db::Record& appointment);
 // "09:00 Name" with the first 15 characters of the name.
 QString week_block_text(const db::Record& appointment);
+// What closes a week column that shows fewer appointments than the day
+// holds: the count of the others, "+70".
+QString week_more_text(qsizetype hidden);
 // "3 rendez-vous", "2 RDV".
 QString day_count_text(qsizetype count);
 QString month_count_text(qsizetype count);

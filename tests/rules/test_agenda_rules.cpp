@@ -40,6 +40,39 @@ TEST(AgendaRules, SlotsStepFromStartWhileBeforeTheEnd) {
               (QStringList{"08:00", "08:20", "08:40"}));
 }
 
+TEST(AgendaRules, AnAppointmentStandsInTheSlotHoldingItsStart) {
+    struct Case {
+        const char *start, *end, *slot, *start_time, *row;
+    };
+    const Case cases[] = {
+        {"08:00", "17:00", "15", "08:05", "08:00"},    // off the grid
+        {"08:00", "17:00", "15", "08:00", "08:00"},    // on it
+        {"08:00", "17:00", "15", "08:14:59", "08:00"}, // seconds
+        {"08:00", "17:00", "15", "08:15:00", "08:15"},
+        {"08:00", "17:00", "15", "9:07", "09:00"},  // no leading zero
+        {"08:00", "17:00", "15", "16:59", "16:45"}, // the last slot
+        {"08:00", "12:00", "20", "11:59", "11:40"},
+        {"08:10", "12:00", "20", "08:29", "08:10"}, // the grid starts at 08:10
+        {"08:00", "17:00", "15", "07:30", "07:30"}, // before the day: a row of its own
+        {"08:00", "17:00", "15", "17:00", "17:00"}, // after it
+        {"08:00", "17:00", "15", "23:05", "23:05"},
+        {"09:00", "09:00", "15", "09:00", "09:00"}, // a day without slots
+        {"08:00", "17:00", "15", "9h30", "9h30"},   // no time: its text
+        {"08:00", "17:00", "15", "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ar::day_row_time(c.start_time, ar::work_day(c.start, c.end, c.slot)), c.row)
+            << c.start << "-" << c.end << "/" << c.slot << " " << c.start_time;
+}
+
+TEST(AgendaRules, DayRowsAreTheSlotsAndTheRowsOutsideThemInTimeOrder) {
+    const ar::WorkDay day = ar::work_day("08:00", "09:00", "30");
+    EXPECT_EQ(ar::day_rows(day, {}), (QStringList{"08:00", "08:30"}));
+    EXPECT_EQ(ar::day_rows(day, {"08:30", "08:00"}), (QStringList{"08:00", "08:30"}));
+    EXPECT_EQ(ar::day_rows(day, {"9h30", "18:00", "07:45", "18:00", "08:30"}),
+              (QStringList{"07:45", "08:00", "08:30", "18:00", "9h30"}));
+}
+
 TEST(AgendaRules, TimesReadAndEndTimesWrapPastMidnight) {
     EXPECT_EQ(ar::read_time("8:05"), 8 * 60 + 5);
     EXPECT_EQ(ar::read_time(" 23:59 "), 23 * 60 + 59);
@@ -125,6 +158,7 @@ TEST(AgendaRules, BlockTextsShowTypeAndReasonOnlyWhenGiven) {
     EXPECT_EQ(ar::day_block_text(reason_only), "  A B | 09:00-09:15 - Vaccin");
     const db::Record long_name{{"patient_name", "Abdelkader Benmoussa"}, {"start_time", "14:30"}};
     EXPECT_EQ(ar::week_block_text(long_name), "14:30 Abdelkader Benm");
+    EXPECT_EQ(ar::week_more_text(70), "+70");
     EXPECT_EQ(ar::day_count_text(3), "3 rendez-vous");
     EXPECT_EQ(ar::month_count_text(2), "2 RDV");
 }

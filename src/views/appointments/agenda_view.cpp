@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace ar = agenda_rules;
@@ -189,9 +190,12 @@ QWidget* AppointmentsView::build_day_view() {
     const ar::WorkDay work =
         ar::work_day(settings.value(QStringLiteral("work_start")), settings.value(QStringLiteral("work_end")),
                      settings.value(QStringLiteral("slot_duration")));
-    std::map<QString, std::vector<const db::Record*>> by_slot;
+    std::map<QString, std::vector<const db::Record*>> by_row;
     for (const db::Record& a : appointments)
-        by_slot[a.text(u"start_time").left(5)].push_back(&a);
+        by_row[ar::day_row_time(a.text(u"start_time"), work)].push_back(&a);
+    QStringList taken;
+    for (const auto& [row, list] : by_row)
+        taken << row;
 
     auto* scroll = vertical_scroll_area(m_area);
     scroll->setObjectName(QStringLiteral("agenda_day"));
@@ -201,24 +205,26 @@ QWidget* AppointmentsView::build_day_view() {
     rows->setContentsMargins(5, 5, 5, 5);
     rows->setSpacing(1);
     const QFont block_font = app_font(9);
-    for (const QString& slot : ar::day_slots(work)) {
+    for (const QString& slot : ar::day_rows(work, taken)) {
         auto* row = new QHBoxLayout;
         row->setSpacing(2);
         QLabel* time = text_label(inner, slot, app_font(9), QStringLiteral("text_secondary"));
         time->setFixedWidth(chars_width(time, 6));
         row->addWidget(time);
-        const auto found = by_slot.find(slot);
-        if (found != by_slot.end()) {
+        const auto found = by_row.find(slot);
+        if (found != by_row.end()) {
             for (const db::Record* a : found->second) {
                 const db::Record appointment = *a;
-                auto* block = new ClickArea(inner, ar::day_block_text(appointment).trimmed(),
+                const QString block_text = ar::day_block_text(appointment);
+                auto* block = new ClickArea(inner, block_text.trimmed(),
                                             [this, appointment] { show_inline_form(appointment); });
                 block->setObjectName(QStringLiteral("agenda_block"));
                 fill_frame(block, appointment.text(u"color"));
+                // Blocks sharing a row cut their text: the whole of it on hover.
+                set_plain_tooltip(block, block_text.trimmed());
                 auto* block_layout = new QHBoxLayout(block);
                 block_layout->setContentsMargins(2, 4, 2, 4);
-                QLabel* text = (text_label(block, ar::day_block_text(appointment), block_font,
-                                           QStringLiteral("#FFFFFF")));
+                QLabel* text = (text_label(block, block_text, block_font, QStringLiteral("#FFFFFF")));
                 text->setMinimumWidth(1);
                 block_layout->addWidget(text);
                 row->addWidget(block, 1);
@@ -279,8 +285,8 @@ QWidget* AppointmentsView::build_week_view() {
         const auto found = by_day.find(day.toString(Qt::ISODate));
         if (found != by_day.end()) {
             const db::Records& list = found->second;
-            for (std::size_t i = 0; i < list.size() && i < static_cast<std::size_t>(ar::WEEK_DAY_LIMIT);
-                 ++i) {
+            const std::size_t shown = std::min(list.size(), static_cast<std::size_t>(ar::WEEK_DAY_LIMIT));
+            for (std::size_t i = 0; i < shown; ++i) {
                 const db::Record appointment = list[i];
                 auto* block = new ClickArea(column, ar::week_block_text(appointment),
                                             [this, appointment] { show_inline_form(appointment); });
@@ -293,6 +299,19 @@ QWidget* AppointmentsView::build_week_view() {
                 text->setMinimumWidth(1);
                 block_layout->addWidget(text);
                 stack->addWidget(block);
+            }
+            if (const auto hidden = static_cast<qsizetype>(list.size() - shown); hidden > 0) {
+                auto* more = new ClickArea(column, QStringLiteral("%1 autres rendez-vous").arg(hidden),
+                                           [this, day] { goto_day(day); });
+                more->setObjectName(QStringLiteral("agenda_week_more"));
+                fill_frame(more, QStringLiteral("bg"));
+                auto* more_layout = new QHBoxLayout(more);
+                more_layout->setContentsMargins(3, 2, 3, 2);
+                QLabel* text = text_label(more, ar::week_more_text(hidden), app_font(7, true),
+                                          QStringLiteral("primary"));
+                text->setAlignment(Qt::AlignCenter);
+                more_layout->addWidget(text);
+                stack->addWidget(more);
             }
         }
         stack->addStretch(1);

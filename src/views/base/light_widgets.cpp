@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QTextDocument>
 
 ClickArea::ClickArea(QWidget* parent, const QString& accessible_name, std::function<void()> command)
     : QFrame(parent)
@@ -39,6 +40,10 @@ void paint_colors(QWidget* widget, const QString& color, const QString& backgrou
         widget->setAutoFillBackground(true);
     }
     widget->setPalette(palette);
+}
+
+void set_plain_tooltip(QWidget* widget, const QString& text) {
+    widget->setToolTip(text.isEmpty() ? QString() : Qt::convertFromPlainText(text));
 }
 
 QLabel* painted_label(QWidget* parent, const QString& text, const QFont& font, const QString& color,

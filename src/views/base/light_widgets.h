@@ -34,6 +34,9 @@ private:
 // fast, where a style sheet per widget does not. No background keeps the
 // parent's.
 void paint_colors(QWidget* widget, const QString& color, const QString& background = QString());
+// Shows text as the widget's tooltip as typed: Qt reads a tooltip that
+// looks like markup as rich text, so it is handed over escaped.
+void set_plain_tooltip(QWidget* widget, const QString& text);
 // A label in that font and those colours, its clicks passed to its parent.
 QLabel* painted_label(QWidget* parent, const QString& text, const QFont& font, const QString& color,
                       const QString& background = QString());

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextDocument>
 
 namespace {
 
@@ -168,7 +169,7 @@ TEST_F(AgendaScreen, SharedRowsOffSlotTimesAndLongAppointments) {
     add_appointment(m_patient, "2026-06-11", "09:00"); // another day
     reload();
     const QList<QFrame*> blocks = frames("agenda_block");
-    ASSERT_EQ(blocks.size(), 3); // 08:05 is counted, not drawn
+    ASSERT_EQ(blocks.size(), 4); // 08:05 too, in the 08:00 row
     EXPECT_EQ(count_text(), "4 rendez-vous");
     EXPECT_FALSE(free_slot("08:00"));
     EXPECT_TRUE(free_slot("08:15")); // the 30 minutes fill one row only
@@ -191,6 +192,124 @@ TEST_F(AgendaScreen, SharedRowsOffSlotTimesAndLongAppointments) {
     QTest::keyClick(free_slot("08:15"), Qt::Key_Space);
     EXPECT_EQ(band_text(), "Nouveau RDV");
     EXPECT_EQ(fields()->time_entry()->text(), "08:15");
+}
+
+TEST_F(AgendaScreen, EveryAppointmentStandsInTheRowOfTheSlotHoldingItsStart) {
+    const qint64 other = add_patient("Benali", "Karim");
+    struct Case {
+        const char* start;
+        qint64 patient;
+        const char* row;
+    };
+    const Case cases[] = {
+        {"08:05", m_patient, "08:00"},                                // off the grid
+        {"08:00", other, "08:00"},                                    // shares the row with it
+        {"10:14", m_patient, "10:00"}, {"16:59", m_patient, "16:45"}, // the last slot
+        {"07:30", m_patient, "07:30"},                                // before the day: a row of its own
+        {"18:20", m_patient, "18:20"},                                // after it
+    };
+    for (const Case& c : cases)
+        add_appointment(c.patient, "2026-06-10", c.start);
+    reload();
+    EXPECT_EQ(count_text(), "6 rendez-vous");
+    ASSERT_EQ(frames("agenda_block").size(), 6);
+    const auto row_label = [&](const QString& time) -> QLabel* {
+        for (QLabel* l : view()->calendar()->findChildren<QLabel*>())
+            if (l->text() == time && !l->parentWidget()->inherits("ClickArea"))
+                return l;
+        return nullptr;
+    };
+    QList<int> row_tops;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        QFrame* block = nullptr;
+        for (QFrame* b : frames("agenda_block"))
+            if (b->findChild<QLabel*>()->text().contains(QStringLiteral("| %1-").arg(c.start)))
+                block = b;
+        ASSERT_TRUE(block);
+        QLabel* label = row_label(c.row);
+        ASSERT_TRUE(label);
+        const QPoint block_centre = block->mapTo(view()->calendar(), block->rect().center());
+        const QPoint label_centre = label->mapTo(view()->calendar(), label->rect().center());
+        EXPECT_NEAR(block_centre.y(), label_centre.y(), 2);
+        EXPECT_LT(label_centre.x(), block_centre.x());
+        EXPECT_FALSE(free_slot(c.row));
+    }
+    // The rows go down in time order: 07:30 above 08:00, 18:20 below 16:45.
+    EXPECT_LT(row_label("07:30")->y(), row_label("08:00")->y());
+    EXPECT_GT(row_label("18:20")->y(), row_label("16:45")->y());
+    EXPECT_EQ(frames("agenda_free").size(), 36 - 3);
+}
+
+TEST_F(AgendaScreen, BlocksThatShareARowShowTheirWholeTextAsPlainTooltip) {
+    const qint64 other = add_patient("<b>Gras</b> & <i>Co</i>", "Amel");
+    add_appointment(m_patient, "2026-06-10", "10:00", {{"reason", "Controle de la tension arterielle"}});
+    add_appointment(other, "2026-06-10", "10:00", {{"appointment_type", "Suivi"}, {"reason", "<img src=x>"}});
+    reload();
+    const QList<QFrame*> blocks = frames("agenda_block");
+    ASSERT_EQ(blocks.size(), 2);
+    for (QFrame* block : blocks) {
+        const QString text = block->findChild<QLabel*>()->text().trimmed();
+        SCOPED_TRACE(text.toStdString());
+        // Qt reads the tooltip as rich text; what it shows is the text.
+        ASSERT_FALSE(block->toolTip().isEmpty());
+        EXPECT_TRUE(Qt::mightBeRichText(block->toolTip()));
+        QTextDocument shown;
+        shown.setHtml(block->toolTip());
+        EXPECT_EQ(shown.toPlainText(), text);
+        EXPECT_TRUE(text.contains("| 10:00-10:00")) << "the whole text";
+    }
+    QTextDocument hostile;
+    hostile.setHtml(blocks[1]->toolTip());
+    EXPECT_EQ(hostile.toPlainText(), "Amel <b>Gras</b> & <i>Co</i> | 10:00-10:00 | Suivi - <img src=x>");
+}
+
+TEST_F(AgendaScreen, AWeekColumnEndsWithTheCountOfTheAppointmentsItCannotShow) {
+    // 76 on Monday from 08:00, six on Tuesday, seven on Wednesday.
+    for (int i = 0; i < 76; ++i)
+        add_appointment(m_patient, "2026-06-08", ar::time_text(8 * 60 + 5 * i));
+    for (int i = 0; i < 6; ++i)
+        add_appointment(m_patient, "2026-06-09", ar::time_text(9 * 60 + 15 * i));
+    for (int i = 0; i < 7; ++i)
+        add_appointment(m_patient, "2026-06-10", ar::time_text(9 * 60 + 15 * i));
+    click(view()->mode_button(ar::Mode::Week));
+    process_events();
+    const QList<QFrame*> columns = frames("agenda_week_day");
+    ASSERT_EQ(columns.size(), 7);
+    struct Case {
+        int column;
+        int blocks;
+        const char* more; // nullptr: no count
+    };
+    const Case cases[] = {{0, 6, "+70"}, {1, 6, nullptr}, {2, 6, "+1"}, {3, 0, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        QFrame* column = columns[c.column];
+        const QList<QFrame*> blocks = column->findChildren<QFrame*>("agenda_block");
+        EXPECT_EQ(blocks.size(), c.blocks);
+        auto* more = column->findChild<QFrame*>("agenda_week_more");
+        if (!c.more) {
+            EXPECT_FALSE(more);
+            continue;
+        }
+        ASSERT_TRUE(more);
+        EXPECT_EQ(more->findChild<QLabel*>()->text(), c.more);
+        EXPECT_FALSE(more->isHidden());
+        // It ends the column, under the last block shown, and fits in it.
+        EXPECT_GT(more->y(), blocks.last()->y());
+        EXPECT_LE(more->geometry().bottom(), column->contentsRect().bottom());
+    }
+    EXPECT_EQ(columns[0]->findChildren<QFrame*>("agenda_block").first()->findChild<QLabel*>()->text(),
+              "08:00 Marie Dupont");
+
+    // A click there opens that day, with all of its appointments.
+    click_widget(columns[0]->findChild<QFrame*>("agenda_week_more"));
+    process_events();
+    EXPECT_EQ(view()->view_mode(), ar::Mode::Day);
+    EXPECT_EQ(view()->current_date(), QDate(2026, 6, 8));
+    EXPECT_EQ(view()->mode_button(ar::Mode::Day)->colors().bg, button_style("primary").colors.bg);
+    EXPECT_EQ(frames("agenda_block").size(), 76);
+    EXPECT_EQ(count_text(), "76 rendez-vous");
 }
 
 TEST_F(AgendaScreen, WeekShowsTheFirstSixOfEachDayFromMonday) {
