@@ -115,7 +115,7 @@ void AppointmentsView::restyle_mode_buttons() {
         RoundedButton* fresh = create_styled_button(
             button->parentWidget(), button->text(), [this, m] { set_mode(m); },
             m == m_mode ? QStringLiteral("primary") : QStringLiteral("secondary"));
-        button->parentWidget()->layout()->replaceWidget(button, fresh);
+        delete button->parentWidget()->layout()->replaceWidget(button, fresh);
         // The replaced button may be the one whose command runs now.
         button->hide();
         button->deleteLater();
