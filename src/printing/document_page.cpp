@@ -28,20 +28,32 @@ QString document_page(const Settings& settings, const QString& title, const QStr
                    setting(settings, QStringLiteral("document_orientation"), QStringLiteral("Portrait")));
     // The background holds the whole stationery image: appended, not
     // formatted in, so that it is copied once.
-    style.reserve(style.size() + background.size() + 800);
+    style.reserve(style.size() + background.size() + 1000);
     style +=
         QStringLiteral("body { margin: 0; padding: 0; font-family: '%1', Arial, sans-serif; font-size: %2px;"
-                       " color: %3; position: relative; width: 100%; min-height: 100vh;")
+                       " color: %3; position: relative; width: 100%; min-height: 100vh; }\n")
             .arg(font, QString::number(size), colour);
-    style += background;
-    style += QLatin1String(" }\n");
+    // A fixed layer is printed on every page, where the body's background
+    // would cover the first page only.
+    if (!background.isEmpty()) {
+        style += QLatin1String(
+            ".stationery { position: fixed; left: 0; top: 0; width: 100%; height: 100%; z-index: -1;");
+        style += background;
+        style += QLatin1String(" }\n");
+    }
     style += QStringLiteral(".doc-title { position: absolute; left: %1px; top: %2px; right: %1px;"
                             " font-size: %3px; font-weight: bold; text-transform: uppercase;"
                             " text-align: center; }\n")
                  .arg(QString::number(margin), QString::number(title_y), QString::number(size + 2));
-    style += QStringLiteral(".doc-content { position: absolute; left: %1px; top: %2px; right: %1px; }\n")
+    // The text top is a padding cloned onto every page the text runs over,
+    // so that a long text starts as low on the next pages as on the first;
+    // the blanks of its lines are kept (the lab-test request indents its
+    // items by three).
+    style += QStringLiteral(".doc-content { position: absolute; left: %1px; top: 0; right: %1px;"
+                            " padding-top: %2px; box-decoration-break: clone; }\n")
                  .arg(QString::number(margin), QString::number(content_y));
-    style += QStringLiteral(".doc-content p { margin: 0; padding: 0; line-height: %1px; }\n")
+    style += QStringLiteral(
+                 ".doc-content p { margin: 0; padding: 0; line-height: %1px; white-space: pre-wrap; }\n")
                  .arg(QString::number(size + spacing + 4));
 
     QString paragraphs;
@@ -53,9 +65,10 @@ QString document_page(const Settings& settings, const QString& title, const QStr
                           ? QStringLiteral("<p>&nbsp;</p>\n")
                           : QStringLiteral("<p>") + escape_html(text) + QStringLiteral("</p>\n");
     }
-    const QString body = QStringLiteral("<div class=\"doc-title\">") + escape_html(title) +
-                         QStringLiteral("</div>\n<div class=\"doc-content\">\n") + paragraphs +
-                         QStringLiteral("</div>\n");
+    const QString body =
+        (background.isEmpty() ? QString() : QStringLiteral("<div class=\"stationery\"></div>\n")) +
+        QStringLiteral("<div class=\"doc-title\">") + escape_html(title) +
+        QStringLiteral("</div>\n<div class=\"doc-content\">\n") + paragraphs + QStringLiteral("</div>\n");
     return page_document(title.isEmpty() ? QStringLiteral("Document medical") : title, style, body);
 }
 

@@ -19,8 +19,9 @@ TEST(DocumentPage, SeededLayoutWithoutSettings) {
         "font-family: 'Arial', Arial, sans-serif; font-size: 11px; color: #000000;",
         ".doc-title { position: absolute; left: 60px; top: 80px; right: 60px; font-size: 13px; font-weight: "
         "bold; text-transform: uppercase; text-align: center; }",
-        ".doc-content { position: absolute; left: 60px; top: 140px; right: 60px; }",
-        ".doc-content p { margin: 0; padding: 0; line-height: 20px; }",
+        ".doc-content { position: absolute; left: 60px; top: 0; right: 60px; padding-top: 140px;"
+        " box-decoration-break: clone; }",
+        ".doc-content p { margin: 0; padding: 0; line-height: 20px; white-space: pre-wrap; }",
         "<body onload=\"window.print()\">",
         "<div class=\"doc-title\">Certificat medical</div>",
         "<p>Ligne 1</p>",
@@ -48,9 +49,9 @@ TEST(DocumentPage, SettingsShapeTheStyle) {
           {"document_title_y", " "},
           {"document_content_y", ""},
           {"document_margin_x", ""}},
-         {"font-size: 11px;", "top: 80px;", "top: 140px;", "left: 60px;"}},
+         {"font-size: 11px;", "top: 80px;", "padding-top: 140px;", "left: 60px;"}},
         {{{"document_title_y", "100"}, {"document_content_y", "200"}, {"document_margin_x", "30"}},
-         {"left: 30px; top: 100px; right: 30px;", "left: 30px; top: 200px; right: 30px;"}},
+         {"left: 30px; top: 100px; right: 30px;", "left: 30px; top: 0; right: 30px; padding-top: 200px;"}},
     };
     for (const Case& c : cases) {
         const QString html = document_page(c.settings, "T", "x");
@@ -89,12 +90,18 @@ TEST(DocumentPage, StationeryImageOnlyWhenPresentAndNotPreprinted) {
     f.write("abc");
     f.close();
     const QString with = document_page({{"document_template_path", jpg}}, "T", "x");
-    EXPECT_TRUE(with.contains("background-image: url('data:image/jpeg;base64,YWJj');"));
-    EXPECT_TRUE(with.contains("background-size: 100% 100%;"));
-    EXPECT_FALSE(document_page({{"document_template_path", jpg}, {"document_preprinted", "1"}}, "T", "x")
-                     .contains("background-image"));
-    EXPECT_FALSE(document_page({{"document_template_path", dir.filePath("absent.png")}}, "T", "x")
-                     .contains("background"));
+    // A fixed layer under the text, which the browser prints on every page.
+    EXPECT_TRUE(with.contains(".stationery { position: fixed; left: 0; top: 0; width: 100%; height: 100%;"
+                              " z-index: -1; background-image: url('data:image/jpeg;base64,YWJj');"
+                              " background-size: 100% 100%; background-repeat: no-repeat; }"));
+    EXPECT_TRUE(with.contains("<body onload=\"window.print()\">\n<div class=\"stationery\"></div>\n"
+                              "<div class=\"doc-title\">"));
+    for (const QString& without :
+         {document_page({{"document_template_path", jpg}, {"document_preprinted", "1"}}, "T", "x"),
+          document_page({{"document_template_path", dir.filePath("absent.png")}}, "T", "x")}) {
+        EXPECT_FALSE(without.contains("background"));
+        EXPECT_FALSE(without.contains("stationery"));
+    }
 }
 
 TEST(DocumentPage, RendersTitleAndTextAtTheirDistances) {

@@ -218,6 +218,24 @@ int image_count(const Document& doc) {
     return std::max<int>(0, static_cast<int>(lines.size()) - 2);
 }
 
+std::vector<PlacedImage> placed_images(const Document& doc) {
+    QTemporaryDir dir;
+    const QString pdf_path = write_pdf(dir, doc);
+    const QList<QByteArray> lines =
+        run_tool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf_path}).trimmed().split('\n');
+    // Two heading lines; then page, num, type, width, height, color, comp,
+    // bpc, enc, interp, object, ID, x-ppi, y-ppi, size, ratio.
+    std::vector<PlacedImage> out;
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QList<QByteArray> f = lines[i].simplified().split(' ');
+        if (f.size() < 14)
+            fail(QStringLiteral("pdfimages -list gave an unreadable line: ") +
+                 QString::fromLocal8Bit(lines[i]));
+        out.push_back({f[0].toInt(), f[3].toInt(), f[4].toInt(), f[12].toDouble(), f[13].toDouble()});
+    }
+    return out;
+}
+
 void save_png(const Document& doc, const QString& png_path, int dpi) {
     QTemporaryDir dir;
     const QString pdf_path = write_pdf(dir, doc);

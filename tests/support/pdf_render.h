@@ -76,6 +76,19 @@ Document render_html(const QString& html);
 // The number of images the PDF embeds (pdfimages -list).
 int image_count(const Document& doc);
 
+// An image as a page draws it: its page (from 1), its size in pixels and
+// its resolution on the page (96 for an A4 scan of 794 by 1123 pixels
+// stretched over an A4 page).
+struct PlacedImage {
+    int page = 0;
+    int width = 0;
+    int height = 0;
+    double x_ppi = 0;
+    double y_ppi = 0;
+};
+// Every image each page draws, in page order (pdfimages -list).
+std::vector<PlacedImage> placed_images(const Document& doc);
+
 // Saves the first page of the PDF as a PNG (pdftoppm), for a look.
 void save_png(const Document& doc, const QString& png_path, int dpi = 60);
 

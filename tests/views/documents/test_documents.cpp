@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 #include "database/database.h"
+#include "support/pdf_render.h"
 #include "support/printed_pages.h"
 #include "support/screen_fixture.h"
 #include "utils/clock.h"
@@ -21,7 +22,10 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -350,6 +354,67 @@ TEST_F(DocumentsScreen, SaveAndPrintShowsTheStoredDocumentThenPrints) {
     EXPECT_EQ(prompt_titles().back(), "Erreur impression");
     EXPECT_EQ(pages().size(), 1u);
     EXPECT_EQ(m_view->panel(), DocumentsView::Panel::Detail);
+}
+
+TEST_F(DocumentsScreen, ALabTestRequestPrintsOnSeveralPagesEachWithStationeryAndTopMargin) {
+    QTemporaryDir dir;
+    const QString stationery = dir.filePath("papier.png");
+    QFile file(stationery);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pdf::blank_png(794, 1123)); // A4 scanned at 96 dpi
+    file.close();
+    db::set_setting("document_template_path", stationery);
+    m_view->new_document(m_patient);
+    choose_type("Demande de bilan");
+    click(form()->button("Enreg. + Imprimer"));
+    ASSERT_EQ(pages().size(), 1u);
+    RENDER_PDF_OR_SKIP(doc, page_text(pages()[0]));
+
+    // The seeded catalogue takes more than one page.
+    ASSERT_GE(doc.pages.size(), 2u);
+    const std::vector<pdf::PlacedImage> images = pdf::placed_images(doc);
+    const double text_top = pdf::px_to_pt(140);     // the seeded text top
+    const double blank = pdf::px_to_pt(11 * 0.278); // a blank of Arial at 11 px
+    int items = 0;
+    for (std::size_t i = 0; i < doc.pages.size(); ++i) {
+        SCOPED_TRACE("page " + std::to_string(i + 1));
+        const pdf::Page& page = doc.pages[i];
+        EXPECT_NEAR(page.width, pdf::A4.width, 1.0);
+        EXPECT_NEAR(page.height, pdf::A4.height, 1.0);
+        // The stationery stretched over the whole page.
+        const auto drawn = std::count_if(images.begin(), images.end(), [&](const pdf::PlacedImage& image) {
+            return image.page == static_cast<int>(i + 1) && std::abs(image.x_ppi - 96) < 2 &&
+                   std::abs(image.y_ppi - 96) < 2;
+        });
+        EXPECT_EQ(drawn, 1);
+        // The text starts at the text top on every page (the title alone
+        // stands above it, on the first).
+        ASSERT_FALSE(page.words.empty());
+        double top = page.height;
+        for (const pdf::Word& w : page.words)
+            if (i > 0 || w.y_min > pdf::px_to_pt(120))
+                top = std::min(top, w.y_min);
+        EXPECT_NEAR(top, text_top, pdf::mm_to_pt(2));
+        // Each item keeps its three blanks before "[ ]": it stands right of
+        // its category's ">>".
+        std::optional<double> category_left;
+        for (const pdf::Word& w : page.words) {
+            if (w.text == ">>")
+                category_left = w.x_min;
+            if (w.text == "[") {
+                ++items;
+                if (category_left) {
+                    EXPECT_NEAR(w.x_min - *category_left, 3 * blank, 2.0);
+                }
+            }
+        }
+        ASSERT_TRUE(category_left.has_value() || i == 0);
+    }
+    // No item is lost between the pages.
+    int active = 0;
+    for (const db::BilanCategory& category : db::get_bilan_categories())
+        active += static_cast<int>(category.items.size());
+    EXPECT_EQ(items, active);
 }
 
 TEST_F(DocumentsScreen, InvoiceButtonHandsThePatientToANewInvoice) {
