@@ -25,8 +25,7 @@ const QString kStyle = QStringLiteral(
     ".stamp { text-align: center; border: 1px dashed #94A3B8; padding: 20px 40px; border-radius: 5px; }\n"
     ".legal { font-size: 9px; color: #94A3B8; text-align: center; margin-top: 30px;"
     " border-top: 1px solid #E2E8F0; padding-top: 10px; }\n"
-    ".fiscal { font-size: 10px; color: #64748B; }\n"
-    "@media print { body { margin: 0; } }\n");
+    ".fiscal { font-size: 10px; color: #64748B; }\n");
 
 // "16 - Alger" gives "Alger"; a text without " - " is the name itself.
 QString wilaya_name(const QString& stored) {
@@ -119,7 +118,9 @@ QString invoice_page(const InvoicePageInput& in) {
             escape_html(in.doctor_name) + QStringLiteral("</div>\n</div>\n");
     body += QStringLiteral("<div class=\"legal\">Facture emise par ") + escape_html(cabinet) +
             QStringLiteral(" - Document a conserver</div>\n");
-    return page_document(QStringLiteral("Facture ") + in.invoice_number, kStyle, body);
+    // A4 whatever the paper the browser would choose (Letter in some).
+    return page_document(QStringLiteral("Facture ") + in.invoice_number,
+                         paper_rule(QStringLiteral("A4"), QStringLiteral("Portrait")) + kStyle, body);
 }
 
 } // namespace printing

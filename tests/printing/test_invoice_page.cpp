@@ -45,13 +45,13 @@ TEST(InvoicePage, HeaderPatientAndAmounts) {
         "<tr class=\"total-row\"><td></td><td>TOTAL</td><td style=\"text-align:right\">1 500 DA</td></tr>",
         "Cachet et signature<br><br><br>Dr Rudize Darer",
         "Facture emise par Cabinet Dr Darer - Document a conserver",
-        "@media print { body { margin: 0; } }",
+        // A4 as the other printed pages, whatever the browser's own paper.
+        "@page { size: A4 portrait; margin: 0; }\n@media print { body { margin: 0; } }\n",
     };
     for (const QString& w : wanted)
         EXPECT_TRUE(has(html, w)) << w.toStdString() << "\n" << html.toStdString();
     EXPECT_FALSE(has(html, "Depassement"));
     EXPECT_FALSE(has(html, "breakdown\">"));
-    EXPECT_FALSE(has(html, "@page"));
 }
 
 TEST(InvoicePage, TownLine) {
@@ -137,7 +137,12 @@ TEST(InvoicePage, RendersAmountsInTheirPlaces) {
     in.invoice.set("surcharge", 500.0);
     in.invoice.set("total_amount", 2000.0);
     RENDER_PDF_OR_SKIP(doc, invoice_page(in));
+    // Headless Chromium's own paper is Letter: the page asks for A4.
+    ASSERT_EQ(doc.pages.size(), 1u);
+    EXPECT_TRUE(doc.page_size_line.contains("A4")) << doc.page_size_line.toStdString();
     const pdf::Page& page = doc.pages[0];
+    EXPECT_NEAR(page.width, pdf::A4.width, 1.0);
+    EXPECT_NEAR(page.height, pdf::A4.height, 1.0);
     const auto description = page.phrase("Consultation <b>urgente</b>");
     ASSERT_TRUE(description) << page.text().toStdString();
     const auto surcharge = page.phrase("Depassement");
