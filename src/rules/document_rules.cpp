@@ -57,9 +57,16 @@ QString doctor_name(const QString& active_doctor_name, const db::Record* current
     return current_user->text(u"last_name");
 }
 
-QString fill_template(const QString& text, const FillContext& context) {
+QString fill_template(const QString& template_text, const FillContext& context) {
     static const QRegularExpression kPlaceholder(QStringLiteral("\\[([A-Z_]+)\\]"));
+    // Without a town "Fait a [VILLE], le [DATE]" reads "Fait le [DATE]",
+    // not "Fait a , le".
+    static const QRegularExpression kAtTown(QStringLiteral("(?<!\\S)[a\\x{e0}] \\[VILLE\\],? (?=le\\b)"),
+                                            QRegularExpression::CaseInsensitiveOption);
     const QMap<QString, QString> values = placeholder_values(context);
+    QString text = template_text;
+    if (values.value(QStringLiteral("VILLE")).trimmed().isEmpty())
+        text.remove(kAtTown);
     QString out;
     out.reserve(text.size());
     qsizetype from = 0;

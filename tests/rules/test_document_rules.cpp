@@ -88,6 +88,37 @@ TEST_F(DocumentRules, BuiltInTextsAreFilledLineByLine) {
     EXPECT_EQ(dr::builtin_template("Compte rendu"), "");
 }
 
+TEST_F(DocumentRules, WithoutATownTheDateLineLeavesOutWhere) {
+    const auto filled = [](const char* city, const char* address, const char* text) {
+        dr::FillContext c = context();
+        c.settings[QStringLiteral("cabinet_city")] = QString::fromUtf8(city);
+        c.settings[QStringLiteral("cabinet_address")] = QString::fromUtf8(address);
+        return dr::fill_template(QString::fromUtf8(text), c);
+    };
+    struct Case {
+        const char *city, *address, *text, *expected;
+    };
+    const Case cases[] = {
+        {"Blida", "", "Fait a [VILLE], le [DATE]", "Fait a Blida, le 05/03/2025"},
+        {"", "12 rue Larbi", "Fait a [VILLE], le [DATE]", "Fait a 12 rue Larbi, le 05/03/2025"},
+        {"", "", "Fait a [VILLE], le [DATE]", "Fait le 05/03/2025"},
+        {"", "  ", "Fait a [VILLE], le [DATE]", "Fait le 05/03/2025"},
+        {"", "", "Fait \xc3\xa0 [VILLE] le [DATE]", "Fait le 05/03/2025"},
+        {"", "", "FAIT A [VILLE], LE [DATE]", "FAIT LE 05/03/2025"},
+        // Only the place of the date line goes; any other use stays.
+        {"", "", "Cabinet de [VILLE].", "Cabinet de ."},
+        {"", "", "Va a [VILLE], lentement", "Va a , lentement"},
+        {"", "", "Fait a [VILLE], le [DATE]\nDr [NOM_MEDECIN]", "Fait le 05/03/2025\nDr Rudize Darer"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(filled(c.city, c.address, c.text), QString::fromUtf8(c.expected)) << c.text;
+    // The built-in texts that carry the line.
+    for (const char* type : {"Certificat medical", "Arret de travail"})
+        EXPECT_TRUE(filled("", "", dr::builtin_template(type).toUtf8().constData())
+                        .contains("\nFait le 05/03/2025\nDr Rudize Darer"))
+            << type;
+}
+
 TEST_F(DocumentRules, DoctorNameFallsBackToTheUsersLastName) {
     const db::Record user{{"last_name", "Systeme"}};
     EXPECT_EQ(dr::doctor_name("Rudize Darer", &user), "Rudize Darer");
