@@ -22,6 +22,8 @@ rm -rf "$keyring_home"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCALVENOR_SANITIZE=ON -DCALVENOR_BUILD_BENCH=OFF
 cmake --build build-asan -j "$jobs"
-# Qt's and fontconfig's one-time allocations are not leaks of ours.
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+# With LeakSanitizer: a test whose process ends with memory of the program's
+# own unreachable fails. The suppressions name libraries, never the program.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    LSAN_OPTIONS=suppressions="$PWD/scripts/lsan.supp":print_suppressions=0 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
