@@ -43,7 +43,10 @@ void paint_colors(QWidget* widget, const QString& color, const QString& backgrou
 }
 
 void set_plain_tooltip(QWidget* widget, const QString& text) {
-    widget->setToolTip(text.isEmpty() ? QString() : Qt::convertFromPlainText(text));
+    // On one line, as Qt shows a plain tooltip: it wraps rich ones narrowly.
+    widget->setToolTip(Qt::mightBeRichText(text) ? QStringLiteral("<p style='white-space:pre'>") +
+                                                       text.toHtmlEscaped() + QStringLiteral("</p>")
+                                                 : text);
 }
 
 QLabel* painted_label(QWidget* parent, const QString& text, const QFont& font, const QString& color,

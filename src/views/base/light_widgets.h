@@ -35,7 +35,7 @@ private:
 // parent's.
 void paint_colors(QWidget* widget, const QString& color, const QString& background = QString());
 // Shows text as the widget's tooltip as typed: Qt reads a tooltip that
-// looks like markup as rich text, so it is handed over escaped.
+// looks like markup as rich text, so such a text is handed over escaped.
 void set_plain_tooltip(QWidget* widget, const QString& text);
 // A label in that font and those colours, its clicks passed to its parent.
 QLabel* painted_label(QWidget* parent, const QString& text, const QFont& font, const QString& color,

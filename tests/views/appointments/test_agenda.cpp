@@ -248,20 +248,19 @@ TEST_F(AgendaScreen, BlocksThatShareARowShowTheirWholeTextAsPlainTooltip) {
     reload();
     const QList<QFrame*> blocks = frames("agenda_block");
     ASSERT_EQ(blocks.size(), 2);
-    for (QFrame* block : blocks) {
-        const QString text = block->findChild<QLabel*>()->text().trimmed();
-        SCOPED_TRACE(text.toStdString());
-        // Qt reads the tooltip as rich text; what it shows is the text.
-        ASSERT_FALSE(block->toolTip().isEmpty());
-        EXPECT_TRUE(Qt::mightBeRichText(block->toolTip()));
-        QTextDocument shown;
-        shown.setHtml(block->toolTip());
-        EXPECT_EQ(shown.toPlainText(), text);
-        EXPECT_TRUE(text.contains("| 10:00-10:00")) << "the whole text";
-    }
-    QTextDocument hostile;
-    hostile.setHtml(blocks[1]->toolTip());
-    EXPECT_EQ(hostile.toPlainText(), "Amel <b>Gras</b> & <i>Co</i> | 10:00-10:00 | Suivi - <img src=x>");
+    // What Qt shows of a tooltip: a rich one as its document reads.
+    const auto shown = [](const QString& tooltip) {
+        if (!Qt::mightBeRichText(tooltip))
+            return tooltip;
+        QTextDocument document;
+        document.setHtml(tooltip);
+        return document.toPlainText();
+    };
+    EXPECT_EQ(shown(blocks[0]->toolTip()),
+              "Marie Dupont | 10:00-10:00 | consultation - Controle de la tension arterielle");
+    EXPECT_EQ(shown(blocks[1]->toolTip()), "Amel <b>Gras</b> & <i>Co</i> | 10:00-10:00 | Suivi - <img src=x>");
+    for (QFrame* block : blocks)
+        EXPECT_EQ(shown(block->toolTip()), block->findChild<QLabel*>()->text().trimmed());
 }
 
 TEST_F(AgendaScreen, AWeekColumnEndsWithTheCountOfTheAppointmentsItCannotShow) {
