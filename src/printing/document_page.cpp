@@ -15,6 +15,8 @@ QString document_page(const Settings& settings, const QString& title, const QStr
                                             QStringLiteral("Marge laterale"));
     const int spacing = whole_number_setting(settings, QStringLiteral("document_line_spacing"), 5,
                                              QStringLiteral("Interligne"));
+    const int margin_bottom = whole_number_setting(settings, QStringLiteral("document_margin_bottom"), 50,
+                                                   QStringLiteral("Marge basse"));
     const QString colour =
         css_color(setting(settings, QStringLiteral("document_text_color"), QStringLiteral("Noir")));
     const QString font =
@@ -45,13 +47,14 @@ QString document_page(const Settings& settings, const QString& title, const QStr
                             " font-size: %3px; font-weight: bold; text-transform: uppercase;"
                             " text-align: center; }\n")
                  .arg(QString::number(margin), QString::number(title_y), QString::number(size + 2));
-    // The text top is a padding cloned onto every page the text runs over,
-    // so that a long text starts as low on the next pages as on the first;
-    // the blanks of its lines are kept (the lab-test request indents its
-    // items by three).
+    // The text top and the bottom margin are paddings cloned onto every
+    // page the text runs over: a long text starts as low on the next pages
+    // as on the first, and no page's text runs to the paper's edge, where
+    // printers cannot print. The blanks of its lines are kept (the lab-test
+    // request indents its items by three).
     style += QStringLiteral(".doc-content { position: absolute; left: %1px; top: 0; right: %1px;"
-                            " padding-top: %2px; box-decoration-break: clone; }\n")
-                 .arg(QString::number(margin), QString::number(content_y));
+                            " padding-top: %2px; padding-bottom: %3px; box-decoration-break: clone; }\n")
+                 .arg(QString::number(margin), QString::number(content_y), QString::number(margin_bottom));
     style += QStringLiteral(
                  ".doc-content p { margin: 0; padding: 0; line-height: %1px; white-space: pre-wrap; }\n")
                  .arg(QString::number(size + spacing + 4));

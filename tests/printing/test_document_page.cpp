@@ -20,7 +20,7 @@ TEST(DocumentPage, SeededLayoutWithoutSettings) {
         ".doc-title { position: absolute; left: 60px; top: 80px; right: 60px; font-size: 13px; font-weight: "
         "bold; text-transform: uppercase; text-align: center; }",
         ".doc-content { position: absolute; left: 60px; top: 0; right: 60px; padding-top: 140px;"
-        " box-decoration-break: clone; }",
+        " padding-bottom: 50px; box-decoration-break: clone; }",
         ".doc-content p { margin: 0; padding: 0; line-height: 20px; white-space: pre-wrap; }",
         "<body onload=\"window.print()\">",
         "<div class=\"doc-title\">Certificat medical</div>",
@@ -52,6 +52,8 @@ TEST(DocumentPage, SettingsShapeTheStyle) {
          {"font-size: 11px;", "top: 80px;", "padding-top: 140px;", "left: 60px;"}},
         {{{"document_title_y", "100"}, {"document_content_y", "200"}, {"document_margin_x", "30"}},
          {"left: 30px; top: 100px; right: 30px;", "left: 30px; top: 0; right: 30px; padding-top: 200px;"}},
+        {{{"document_margin_bottom", "80"}}, {"padding-bottom: 80px;"}},
+        {{{"document_margin_bottom", ""}}, {"padding-bottom: 50px;"}},
     };
     for (const Case& c : cases) {
         const QString html = document_page(c.settings, "T", "x");
@@ -62,7 +64,7 @@ TEST(DocumentPage, SettingsShapeTheStyle) {
 
 TEST(DocumentPage, LayoutSettingThatIsNotAWholeNumberStopsThePage) {
     for (const char* key : {"document_font_size", "document_title_y", "document_content_y",
-                            "document_margin_x", "document_line_spacing"}) {
+                            "document_margin_x", "document_line_spacing", "document_margin_bottom"}) {
         for (const char* value : {"12px", "1.5", "80; } body { display:none"}) {
             EXPECT_THROW(document_page({{key, value}}, "T", "x"), printing::PrintError)
                 << key << " " << value;

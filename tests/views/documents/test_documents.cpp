@@ -356,7 +356,7 @@ TEST_F(DocumentsScreen, SaveAndPrintShowsTheStoredDocumentThenPrints) {
     EXPECT_EQ(m_view->panel(), DocumentsView::Panel::Detail);
 }
 
-TEST_F(DocumentsScreen, ALabTestRequestPrintsOnSeveralPagesEachWithStationeryAndTopMargin) {
+TEST_F(DocumentsScreen, ALabTestRequestPrintsOnSeveralPagesEachWithStationeryAndMargins) {
     QTemporaryDir dir;
     const QString stationery = dir.filePath("papier.png");
     QFile file(stationery);
@@ -388,13 +388,17 @@ TEST_F(DocumentsScreen, ALabTestRequestPrintsOnSeveralPagesEachWithStationeryAnd
         });
         EXPECT_EQ(drawn, 1);
         // The text starts at the text top on every page (the title alone
-        // stands above it, on the first).
+        // stands above it, on the first) and stops above the bottom margin.
         ASSERT_FALSE(page.words.empty());
         double top = page.height;
-        for (const pdf::Word& w : page.words)
+        double bottom = 0;
+        for (const pdf::Word& w : page.words) {
             if (i > 0 || w.y_min > pdf::px_to_pt(120))
                 top = std::min(top, w.y_min);
+            bottom = std::max(bottom, w.y_max);
+        }
         EXPECT_NEAR(top, text_top, pdf::mm_to_pt(2));
+        EXPECT_LT(bottom, page.height - pdf::px_to_pt(50)); // the seeded bottom margin
         // Each item keeps its three blanks before "[ ]": it stands right of
         // its category's ">>".
         std::optional<double> category_left;
