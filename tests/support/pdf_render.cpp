@@ -130,6 +130,13 @@ QByteArray blank_png(int width, int height) {
            png_chunk("IEND", QByteArray());
 }
 
+void write_blank_png(const QString& path, int width, int height) {
+    const QByteArray png = blank_png(width, height);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size())
+        fail(QStringLiteral("cannot write ") + path);
+}
+
 QString browser_unavailable_reason() {
     static const QString reason = [] {
         const QString program = browser_program();

@@ -64,6 +64,10 @@ struct Document {
 // stationery scan of the pixel size a test needs.
 QByteArray blank_png(int width, int height);
 
+// Writes blank_png(width, height) to path, as a stationery scan would
+// lie in the data folder; raises std::runtime_error when it cannot.
+void write_blank_png(const QString& path, int width, int height);
+
 // Why no browser can run here, or an empty text when one can. Only then
 // may a test skip.
 QString browser_unavailable_reason();

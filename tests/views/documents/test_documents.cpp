@@ -359,10 +359,7 @@ TEST_F(DocumentsScreen, SaveAndPrintShowsTheStoredDocumentThenPrints) {
 TEST_F(DocumentsScreen, ALabTestRequestPrintsOnSeveralPagesEachWithStationeryAndMargins) {
     QTemporaryDir dir;
     const QString stationery = dir.filePath("papier.png");
-    QFile file(stationery);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(pdf::blank_png(794, 1123)); // A4 scanned at 96 dpi
-    file.close();
+    pdf::write_blank_png(stationery, 794, 1123); // A4 scanned at 96 dpi
     db::set_setting("document_template_path", stationery);
     m_view->new_document(m_patient);
     choose_type("Demande de bilan");
