@@ -16,26 +16,42 @@ namespace db {
 namespace {
 constexpr int kBusyTimeoutMs = 5000;
 
-// The engine's message and extended result code for a failed call.
-Error error_of(sqlite3* db, int rc) {
-    if (db) {
-        const int code = sqlite3_extended_errcode(db);
-        return Error(QString::fromUtf8(sqlite3_errmsg(db)), code != SQLITE_OK ? code : rc);
-    }
-    return Error(QString::fromUtf8(sqlite3_errstr(rc)), rc);
+std::function<void(Access)>& use_hook() {
+    static std::function<void(Access)> hook;
+    return hook;
+}
+
+// The engine's message and extended result code for a failed call of a use
+// of that access: a write's failure rolls its whole transaction back.
+Error error_of(sqlite3* db, int rc, Access access = Access::Read) {
+    const int code = db ? sqlite3_extended_errcode(db) : SQLITE_OK;
+    Error error(QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)),
+                code != SQLITE_OK ? code : rc);
+    error.set_rolled_back(access == Access::Write);
+    return error;
+}
+
+void check(sqlite3* db, int rc, Access access) {
+    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw error_of(db, rc, access);
 }
 } // namespace
 
 void check(sqlite3* db, int rc) {
-    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
-        throw error_of(db, rc);
+    check(db, rc, Access::Read);
+}
+
+void set_use_hook_for_tests(std::function<void(Access)> hook) {
+    use_hook() = std::move(hook);
 }
 
 // --- Statement -------------------------------------------------------------
 
-Statement::Statement(sqlite3* db, std::string_view sql)
-    : m_db(db) {
-    check(m_db, sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr));
+Statement::Statement(sqlite3* db, std::string_view sql, Access access)
+    : m_db(db)
+    , m_access(access) {
+    check(m_db, sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr),
+          m_access);
     if (!m_stmt)
         throw Error("empty statement");
 }
@@ -47,6 +63,7 @@ Statement::~Statement() {
 Statement::Statement(Statement&& other) noexcept
     : m_db(other.m_db)
     , m_stmt(other.m_stmt)
+    , m_access(other.m_access)
     , m_names(std::move(other.m_names))
     , m_names_unique(other.m_names_unique) {
     other.m_stmt = nullptr;
@@ -87,7 +104,7 @@ Statement& Statement::bind_at(int index, const Value& value) {
         break;
     }
     }
-    check(m_db, rc);
+    check(m_db, rc, m_access);
     return *this;
 }
 
@@ -97,7 +114,7 @@ bool Statement::step() {
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    throw error_of(m_db, rc);
+    throw error_of(m_db, rc, m_access);
 }
 
 void Statement::run() {
@@ -165,6 +182,7 @@ Connection::Connection(const QString& path, Access access)
 }
 
 void Connection::open(Access access) {
+    m_access = access;
     // The write-ahead journal needs every user of the file on one host: on
     // a shared folder the rollback journal is the safe choice. A shared
     // file is never created here (the secretary's program owns it) and
@@ -174,7 +192,7 @@ void Connection::open(Access access) {
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (shared ? 0 : SQLITE_OPEN_CREATE);
     const int rc = sqlite3_open_v2(path.constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const Error error = error_of(m_db, rc);
+        const Error error = error_of(m_db, rc, access);
         close();
         throw error;
     }
@@ -196,8 +214,14 @@ void Connection::open(Access access) {
         // reads.
         if (!shared)
             exec("PRAGMA mmap_size = 268435456");
+        if (use_hook())
+            use_hook()(access);
         exec(access == Access::Write ? "BEGIN IMMEDIATE" : "BEGIN");
         m_in_transaction = true;
+    } catch (Error& error) {
+        close();
+        error.set_rolled_back(access == Access::Write);
+        throw;
     } catch (...) {
         close();
         throw;
@@ -220,7 +244,7 @@ Connection::~Connection() noexcept(false) {
         } else {
             const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
             if (rc != SQLITE_OK) {
-                const Error error = error_of(m_db, rc);
+                const Error error = error_of(m_db, rc, m_access);
                 sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
                 close();
                 throw error;
@@ -236,14 +260,14 @@ void Connection::commit() {
     m_in_transaction = false;
     const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        const Error error = error_of(m_db, rc);
+        const Error error = error_of(m_db, rc, m_access);
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw error;
     }
 }
 
 Statement Connection::prepare(std::string_view sql) {
-    return Statement(m_db, sql);
+    return Statement(m_db, sql, m_access);
 }
 
 void Connection::exec(std::string_view sql) {
@@ -251,9 +275,11 @@ void Connection::exec(std::string_view sql) {
     const std::string text(sql);
     const int rc = sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
-        Error error = error_of(m_db, rc);
-        if (err)
+        Error error = error_of(m_db, rc, m_access);
+        if (err) {
             error = Error(QString::fromUtf8(err), error.code());
+            error.set_rolled_back(m_access == Access::Write);
+        }
         sqlite3_free(err);
         throw error;
     }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -13,10 +14,17 @@ struct sqlite3_stmt;
 
 namespace db {
 
+enum class Access {
+    Read,  // deferred transaction: a consistent snapshot, no write lock
+    Write, // BEGIN IMMEDIATE: takes the write lock up front, waiting for it
+};
+
 // A prepared statement owned for its lifetime (finalized on destruction).
 class Statement {
 public:
-    Statement(sqlite3* db, std::string_view sql);
+    // access: that of the use the statement belongs to, which its failures
+    // carry (db::Error::rolled_back).
+    Statement(sqlite3* db, std::string_view sql, Access access = Access::Read);
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -41,13 +49,9 @@ public:
 private:
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
+    Access m_access = Access::Read;
     mutable QStringList m_names;
     mutable bool m_names_unique = true;
-};
-
-enum class Access {
-    Read,  // deferred transaction: a consistent snapshot, no write lock
-    Write, // BEGIN IMMEDIATE: takes the write lock up front, waiting for it
 };
 
 // One use of the database: a fresh connection to the file in use, one
@@ -89,11 +93,18 @@ private:
 
     sqlite3* m_db = nullptr;
     QString m_path;
+    Access m_access = Access::Read;
     bool m_in_transaction = false;
     int m_uncaught = 0;
 };
 
 // Raises db::Error with the connection's last message when rc is an error.
 void check(sqlite3* db, int rc);
+
+// Tests only: runs as each use opens, before its transaction begins, with
+// the use's access. A db::Error it raises fails that use as the engine's
+// own failure would (a file busy with another workstation's lock, a share
+// gone). An empty function removes it.
+void set_use_hook_for_tests(std::function<void(Access)> hook);
 
 } // namespace db

@@ -14,22 +14,31 @@ StaleRecord::StaleRecord(const QString& table, qint64 id)
 
 namespace {
 
-QString cause_of(int code) {
+// What the user is told of a failure's cause; for a write that rolled
+// back, also that nothing was stored.
+QString cause_of(int code, bool rolled_back) {
     if (code == SQLITE_CONSTRAINT_FOREIGNKEY)
         return QStringLiteral("Operation refusee : cet enregistrement est encore lie a d'autres donnees "
                               "(ou renvoie a une donnee qui n'existe plus).");
     switch (code & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return QStringLiteral("La base de donnees est occupee ou verrouillee par un autre poste. "
-                              "Rien n'a ete enregistre : reessayez dans un instant.");
+        return rolled_back
+                   ? QStringLiteral("La base de donnees est occupee ou verrouillee par un autre poste. "
+                                    "Rien n'a ete enregistre : reessayez dans un instant.")
+                   : QStringLiteral("La base de donnees est occupee ou verrouillee par un autre poste : "
+                                    "reessayez dans un instant.");
     case SQLITE_FULL:
-        return QStringLiteral("Le disque est plein. Rien n'a ete enregistre : liberez de la place "
-                              "puis reessayez.");
+        return rolled_back
+                   ? QStringLiteral("Le disque est plein. Rien n'a ete enregistre : liberez de la place "
+                                    "puis reessayez.")
+                   : QStringLiteral("Le disque est plein : liberez de la place puis reessayez.");
     case SQLITE_READONLY:
     case SQLITE_PERM:
-        return QStringLiteral("Le fichier de la base de donnees est en lecture seule. Rien n'a ete "
-                              "enregistre.");
+        return rolled_back
+                   ? QStringLiteral("Le fichier de la base de donnees est en lecture seule. Rien n'a ete "
+                                    "enregistre.")
+                   : QStringLiteral("Le fichier de la base de donnees est en lecture seule.");
     case SQLITE_CANTOPEN:
     case SQLITE_IOERR:
         return QStringLiteral("Le fichier de la base de donnees est inaccessible (dossier absent, "
@@ -46,7 +55,7 @@ QString cause_of(int code) {
 } // namespace
 
 QString french_message(const Error& error) {
-    const QString cause = error.code() == 0 ? QString() : cause_of(error.code());
+    const QString cause = error.code() == 0 ? QString() : cause_of(error.code(), error.rolled_back());
     if (cause.isEmpty())
         return error.message();
     return cause + QStringLiteral("\n\nDetail : ") + error.message();

@@ -22,7 +22,7 @@ void set_setting(Connection& conn, const QString& key, const QString& value) {
                  {key, value, utils::now_iso()});
 }
 
-void set_settings(const std::vector<std::pair<QString, QString>>& values) {
+void set_settings(const SettingValues& values) {
     Connection conn(Access::Write);
     for (const auto& [key, value] : values)
         set_setting(conn, key, value);

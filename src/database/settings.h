@@ -10,6 +10,9 @@ namespace db {
 
 class Connection;
 
+// (key, value) pairs, in the order they are written.
+using SettingValues = std::vector<std::pair<QString, QString>>;
+
 // The stored value of key, or fallback when no row holds the key (a stored
 // empty text is returned as it is).
 QString get_setting(const QString& key, const QString& fallback = QString());
@@ -20,6 +23,6 @@ QMap<QString, QString> get_all_settings();
 // written together with the rest of that use's changes.
 void set_setting(Connection& conn, const QString& key, const QString& value);
 // Writes every (key, value) in one transaction: all or none.
-void set_settings(const std::vector<std::pair<QString, QString>>& values);
+void set_settings(const SettingValues& values);
 
 } // namespace db

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+
 namespace {
 
 class ErrorsTest : public RecordsTest {};
@@ -57,6 +59,58 @@ TEST_F(ErrorsTest, AReadOnlyFileIsNamedAsSuch) {
             QStringLiteral("Le fichier de la base de donnees est en lecture seule.")));
         EXPECT_TRUE(db::french_message(e).endsWith(kDetail + e.message()));
     }
+}
+
+// "Rien n'a ete enregistre" only when it is true: the use that failed was a
+// write, and it rolled back. A read that fails (a list reloaded after a
+// commit) never says it.
+TEST_F(ErrorsTest, OnlyAFailedWriteSaysThatNothingWasStored) {
+    const QString nothing = QStringLiteral("Rien n'a ete enregistre");
+    struct Case {
+        const char* name;
+        std::function<void()> use;
+        bool write;
+    };
+    const Case cases[] = {
+        {"setting written", [] { db::set_setting(QStringLiteral("cabinet_name"), QStringLiteral("x")); }, true},
+        {"setting read", [] { db::get_setting(QStringLiteral("cabinet_name")); }, false},
+        {"list read", [] { db::get_patients(); }, false},
+        {"patient saved", [] { db::save_patient({{"last_name", "A"}, {"first_name", "B"}}); }, true},
+    };
+    // The other workstation's lock, met as the use opens.
+    db::set_use_hook_for_tests([](db::Access) { throw db::Error("database is locked", SQLITE_BUSY); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.use();
+            ADD_FAILURE() << "the use must fail";
+        } catch (const db::Error& e) {
+            EXPECT_EQ(e.rolled_back(), c.write);
+            const QString text = db::french_message(e);
+            EXPECT_EQ(text.contains(nothing), c.write) << text.toStdString();
+            EXPECT_TRUE(text.startsWith("La base de donnees est occupee ou verrouillee par un autre poste"));
+            EXPECT_TRUE(text.endsWith(kDetail + "database is locked"));
+        }
+    }
+    db::set_use_hook_for_tests({});
+
+    // The engine's own refusal inside a use: the same statement says it for
+    // a write and not for a read.
+    for (const db::Access access : {db::Access::Write, db::Access::Read}) {
+        const bool write = access == db::Access::Write;
+        SCOPED_TRACE(write ? "write" : "read");
+        try {
+            db::Connection conn(access);
+            conn.exec("PRAGMA query_only = 1");
+            db::Statement st = conn.prepare("DELETE FROM patients");
+            st.run();
+            ADD_FAILURE() << "the connection is read-only";
+        } catch (const db::Error& e) {
+            EXPECT_EQ(e.primary_code(), SQLITE_READONLY);
+            EXPECT_EQ(db::french_message(e).contains(nothing), write) << db::french_message(e).toStdString();
+        }
+    }
+    EXPECT_EQ(db::count_patients(), 0);
 }
 
 TEST_F(ErrorsTest, EveryCommonCauseHasItsSentenceAndOtherFailuresKeepTheirText) {

@@ -160,6 +160,10 @@ void AppointmentsView::goto_day(const QDate& date) {
 }
 
 void AppointmentsView::load_view() {
+    // A save, delete or cancel from the keyboard closes the form under the
+    // focus, and a rebuild removes the view under it: the focus goes to the
+    // new view rather than to the window's next tab stop (the sidebar).
+    const bool had_focus = holds_focus(m_form_panel) || holds_focus(m_calendar);
     hide_form();
     m_heading->setText(ar::heading(m_current_date, m_mode));
     // Built before the old view goes: a failing query leaves it in place.
@@ -181,6 +185,12 @@ void AppointmentsView::load_view() {
     }
     m_calendar = built;
     m_area->layout()->addWidget(built);
+    if (had_focus) {
+        // Shown now, not at the next turn of the event loop: a widget that
+        // is not shown takes no focus.
+        built->show();
+        focus_first_stop(built);
+    }
 }
 
 QWidget* AppointmentsView::build_day_view() {
@@ -419,12 +429,15 @@ void AppointmentsView::show_inline_form(const db::Record& appointment, const QSt
 void AppointmentsView::hide_form() {
     if (!m_form_panel)
         return;
+    const bool had_focus = holds_focus(m_form_panel);
     // The panel may hold the button whose command runs now.
     m_form_panel->hide();
     m_form_panel->deleteLater();
     m_form_panel = nullptr;
     m_fields = nullptr;
     m_form_id.reset();
+    if (had_focus)
+        focus_first_stop(m_calendar);
 }
 
 void AppointmentsView::place_form() {
@@ -444,7 +457,7 @@ void AppointmentsView::save_form() {
     if (!m_fields)
         return;
     if (appointment_actions::save(this, *m_fields, m_form_id))
-        load_view();
+        after_commit([this] { load_view(); });
 }
 
 void AppointmentsView::delete_form() {

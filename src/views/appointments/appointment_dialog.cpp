@@ -3,6 +3,7 @@
 #include "database/connection.h"
 #include "utils/clock.h"
 #include "views/appointments/appointment_form.h"
+#include "views/base/base_view.h"
 #include "views/base/style.h"
 #include "views/base/widgets.h"
 
@@ -59,8 +60,10 @@ void AppointmentFormDialog::build_form() {
 void AppointmentFormDialog::save() {
     if (!appointment_actions::save(this, *m_fields, m_appointment_id))
         return;
+    // The appointment is stored: the dialog closes even when the caller's
+    // reload fails, which says so.
     if (m_callback)
-        m_callback();
+        run_after_commit(this, m_callback);
     accept();
 }
 

@@ -40,7 +40,7 @@ void BaseView::show_error(const QString& message) {
 }
 
 void BaseView::show_failure(const std::exception& failure) {
-    show_error(db::french_message(failure));
+    show_error(m_following_commit > 0 ? reload_failure_message(failure) : db::french_message(failure));
 }
 
 void BaseView::show_warning(const QString& message) {
@@ -59,6 +59,56 @@ bool BaseView::guarded(const std::function<void()>& action) {
         show_failure(e);
     } catch (...) {
         show_error(QStringLiteral("Erreur inattendue."));
+    }
+    return false;
+}
+
+bool BaseView::after_commit(const std::function<void()>& follow_up) {
+    ++m_following_commit;
+    const bool ran = run_after_commit(this, follow_up);
+    --m_following_commit;
+    return ran;
+}
+
+QString reload_failure_message(const std::exception& failure) {
+    QString cause = db::french_message(failure);
+    // The cause never reads as if the save itself had been undone.
+    if (const auto* error = dynamic_cast<const db::Error*>(&failure); error && error->rolled_back()) {
+        db::Error as_read(error->message(), error->code());
+        cause = db::french_message(as_read);
+    }
+    return QStringLiteral("Les donnees ont bien ete enregistrees, mais l'affichage n'a pas pu etre "
+                          "recharge.\n\n") +
+           cause;
+}
+
+bool run_after_commit(QWidget* parent, const std::function<void()>& follow_up) {
+    QString failure;
+    try {
+        follow_up();
+        return true;
+    } catch (const std::exception& e) {
+        failure = reload_failure_message(e);
+    } catch (...) {
+        failure = reload_failure_message(std::runtime_error("Erreur inattendue."));
+    }
+    prompt::error(parent, QStringLiteral("Erreur"), failure);
+    return false;
+}
+
+bool holds_focus(const QWidget* widget) {
+    const QWidget* focus = QApplication::focusWidget();
+    return widget && focus && (focus == widget || widget->isAncestorOf(focus));
+}
+
+bool focus_first_stop(QWidget* area) {
+    if (!area)
+        return false;
+    for (QWidget* w = area->nextInFocusChain(); w && w != area; w = w->nextInFocusChain()) {
+        if (area->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
+            w->setFocus(Qt::TabFocusReason);
+            return true;
+        }
     }
     return false;
 }

@@ -42,7 +42,8 @@ public:
     void show_info(const QString& message);
     void show_error(const QString& message);
     // "Erreur" with the failure's sentence: for a data-store failure the
-    // French cause (busy, referenced, disk full...) and the engine's text.
+    // French cause (busy, referenced, disk full...) and the engine's text;
+    // during after_commit, the sentence of reload_failure_message.
     void show_failure(const std::exception& failure);
     void show_warning(const QString& message);
     bool confirm(const QString& message);
@@ -50,10 +51,30 @@ public:
     // Runs action; a failure it raises is shown in an "Erreur" box with its
     // own text instead of leaving the slot. True when it ran through.
     bool guarded(const std::function<void()>& action);
+    // run_after_commit over the screen. While it runs, a failure that the
+    // screen shows itself (show_failure) reads the same way.
+    bool after_commit(const std::function<void()>& follow_up);
 
 private:
     AppContext* m_app;
+    int m_following_commit = 0;
 };
+
+// The sentence for a failure of what follows a commit: what was saved stays
+// saved, only what the screen shows could not be read again.
+QString reload_failure_message(const std::exception& failure);
+
+// Runs what follows a save's commit (reloading a list, rebuilding the form
+// on the stored record). A failure there is shown over parent in an
+// "Erreur" box that says the data are saved and the display could not be
+// reloaded, never as a failed save; false then.
+bool run_after_commit(QWidget* parent, const std::function<void()>& follow_up);
+
+// True when the keyboard focus is on widget or on a widget inside it.
+bool holds_focus(const QWidget* widget);
+// Gives the focus to the first widget inside area that Tab reaches; false
+// when area holds none.
+bool focus_first_stop(QWidget* area);
 
 // While the pointer is over area, every wheel event of the application
 // scrolls area vertically, one scroll step (three lines of its font) per

@@ -56,6 +56,12 @@ private:
     int m_chars;
 };
 
+void paint_band(QLabel* band, bool stored_record) {
+    band->setStyleSheet(
+        QStringLiteral("background: %1; color: white; padding-left: 10px;")
+            .arg(style_color(stored_record ? QStringLiteral("warning") : QStringLiteral("success"))));
+}
+
 } // namespace
 
 TableForm::TableForm(QWidget* parent)
@@ -79,11 +85,17 @@ QLabel* TableForm::add_header_band(const QString& title, bool stored_record, int
     auto* band = new QLabel(title, m_page);
     band->setFixedHeight(height);
     band->setFont(app_font(10, true));
-    band->setStyleSheet(
-        QStringLiteral("background: %1; color: white; padding-left: 10px;")
-            .arg(style_color(stored_record ? QStringLiteral("warning") : QStringLiteral("success"))));
+    paint_band(band, stored_record);
     m_layout->insertWidget(0, band);
+    m_band = band;
     return band;
+}
+
+void TableForm::show_stored_band(const QString& title) {
+    if (!m_band)
+        return;
+    m_band->setText(title);
+    paint_band(m_band, true);
 }
 
 void TableForm::add_sections(const form::Table& table, const BlockMaker& blocks) {

@@ -38,6 +38,9 @@ public:
     // title for a stored record, "success" with a "Nouveau..." one for a
     // new record; white bold 10-point text, height in pixels.
     QLabel* add_header_band(const QString& title, bool stored_record, int height);
+    // The band becomes a stored record's, with that title: the form of a
+    // record just stored, when it could not be rebuilt on the stored record.
+    void show_stored_band(const QString& title);
     // Where the sections go; what the caller adds comes after them.
     QVBoxLayout* page_layout() const { return m_layout; }
     QWidget* page() const { return m_page; }
@@ -61,6 +64,7 @@ private:
     void add_field(QWidget* grid_owner, const form::Field& f, int row, int col);
 
     form::Table m_table;
+    QLabel* m_band = nullptr;
     QWidget* m_page = nullptr;
     QVBoxLayout* m_layout = nullptr;
     std::map<QString, QWidget*> m_fields;

@@ -1,9 +1,11 @@
 #include "views/base/list_panel.h"
 
+#include "views/base/base_view.h"
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
 #include "views/base/widgets.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTreeWidget>
@@ -87,6 +89,12 @@ void ListPanel::show_hint() {
 }
 
 void ListPanel::show_content(QWidget* content) {
+    // Hiding the widget that holds the focus sends it to the window's next
+    // tab stop, the sidebar's first entry: a keyboard user would lose his
+    // place at every save.
+    const bool had_focus = holds_focus(m_content);
+    const auto* pressed = qobject_cast<const RoundedButton*>(QApplication::focusWidget());
+    const QString caption = had_focus && pressed ? pressed->text() : QString();
     if (m_content) {
         m_panel_layout->removeWidget(m_content);
         m_content->hide();
@@ -97,6 +105,21 @@ void ListPanel::show_content(QWidget* content) {
     content->setParent(m_panel);
     m_panel_layout->addWidget(content);
     content->show();
+    if (had_focus)
+        take_focus(caption);
+}
+
+void ListPanel::take_focus(const QString& caption) {
+    if (!caption.isEmpty()) {
+        for (RoundedButton* button : m_content->findChildren<RoundedButton*>()) {
+            if (button->text() == caption && button->isVisible() && button->isEnabled()) {
+                button->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+    }
+    if (!focus_first_stop(m_content))
+        m_list->setFocus(Qt::OtherFocusReason);
 }
 
 QHBoxLayout* create_screen_header(QWidget* parent, const QString& title,

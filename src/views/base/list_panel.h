@@ -68,6 +68,9 @@ public:
     // The panel shows the hint, or content alone: what it held before is
     // discarded. That may be the form whose own button runs this very call:
     // it is hidden now and deleted once the event that runs it returns.
+    // When what goes held the keyboard focus, the focus stays in the screen:
+    // on the new content's button of the same caption (the same action on
+    // the stored record), else its first tab stop, else the list.
     void show_hint();
     void show_content(QWidget* content);
     // The hint label while the hint shows, else nullptr.
@@ -77,6 +80,10 @@ public:
     template <class T> T* content_as() const { return qobject_cast<T*>(m_content); }
 
 private:
+    // Gives the focus to the content's button of that caption, else to its
+    // first tab stop, else to the list.
+    void take_focus(const QString& caption);
+
     QTreeWidget* m_list = nullptr;
     QWidget* m_panel = nullptr;
     QVBoxLayout* m_panel_layout = nullptr;

@@ -288,6 +288,11 @@ std::optional<qint64> BillingView::store_invoice(db::Record* saved) {
         show_failure(e);
         return std::nullopt;
     }
+    // From the commit on the form stands for the stored invoice, so that no
+    // later failure can lead a second press to store it again.
+    db::Record stored = outcome.record;
+    stored.set(QStringLiteral("id"), id);
+    form->keep_stored(stored);
     if (saved)
         *saved = std::move(outcome.record);
     return id;
@@ -301,8 +306,10 @@ void BillingView::save_invoice() {
         return;
     db::log_audit(current_user_id(), edited ? QStringLiteral("UPDATE") : QStringLiteral("CREATE"),
                   QStringLiteral("facture"), *id, ir::audit_details(saved.real(u"total_amount")));
-    load_invoices();
-    build_placeholder();
+    after_commit([&] {
+        load_invoices();
+        build_placeholder();
+    });
 }
 
 void BillingView::save_and_print_invoice() {
@@ -310,10 +317,12 @@ void BillingView::save_and_print_invoice() {
     const auto id = store_invoice(&saved);
     if (!id)
         return;
-    load_invoices();
     // The stored invoice stays open: pressing again updates it instead of
     // storing a second one, also when the page below fails.
-    show_form(*id);
+    after_commit([&] {
+        load_invoices();
+        show_form(*id);
+    });
     print_invoice_html(saved.integer(u"patient_id"), saved, *id);
 }
 

@@ -142,6 +142,11 @@ InvoiceForm::InvoiceForm(QWidget* parent, const std::optional<db::Record>& store
     layout->addStretch(1);
 }
 
+void InvoiceForm::keep_stored(const db::Record& stored) {
+    m_stored = stored;
+    show_stored_band(QStringLiteral("Modifier facture"));
+}
+
 std::optional<qint64> InvoiceForm::invoice_id() const {
     if (!m_stored)
         return std::nullopt;

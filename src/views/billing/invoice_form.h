@@ -41,6 +41,9 @@ public:
     std::optional<qint64> patient_id() const { return m_patient_id; }
     void set_patient(qint64 patient_id, const QString& reference);
     void set_patient_id(qint64 patient_id) { m_patient_id = patient_id; }
+    // The form stands for the invoice just stored (the record with its id),
+    // when it could not be closed or rebuilt on it: a next save updates it.
+    void keep_stored(const db::Record& stored);
     void set_convention_line(const QString& text, const QString& colour);
 
     // The amount boxes: "base_amount", "surcharge", "patient_share",

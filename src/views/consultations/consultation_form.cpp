@@ -325,6 +325,14 @@ void ConsultationForm::add_attachment() {
     m_pending.push_back({path, label});
 }
 
+void ConsultationForm::keep_stored(qint64 id) {
+    m_consultation_id = id;
+    show_stored_band(QStringLiteral("Modifier consultation"));
+    for (const Pending& p : m_pending)
+        p.label->setReadOnly(true);
+    m_pending.clear();
+}
+
 void ConsultationForm::remove_attachment_line(QWidget* line) {
     for (auto it = m_line_actions.begin(); it != m_line_actions.end();) {
         if (it->first->parent() == line)

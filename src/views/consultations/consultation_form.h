@@ -66,6 +66,10 @@ public:
     void add_attachment();
     // Removes a stored attachment's line after its deletion.
     void remove_attachment_line(QWidget* line);
+    // The form stands for the consultation just stored under id, when it
+    // could not be rebuilt on it: a next save updates that consultation, and
+    // the files it listed as pending are stored with it (their labels too).
+    void keep_stored(qint64 id);
     void update_bmi();
 
     // The widgets, for the screen and for tests.

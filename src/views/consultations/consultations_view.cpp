@@ -209,6 +209,11 @@ void ConsultationsView::save(Then then) {
         return;
     }
 
+    // From the commit on the form stands for the stored consultation, so
+    // that no later failure can lead a second press to store it again.
+    form->keep_stored(id);
+    m_selected = id;
+
     // The notice follows the commit: its failure never undoes the save.
     if (const auto template_id = form->notice_template()) {
         try {
@@ -224,14 +229,10 @@ void ConsultationsView::save(Then then) {
                       request.consultation_id ? QStringLiteral("UPDATE") : QStringLiteral("CREATE"),
                       QStringLiteral("consultation"), id);
 
-    m_selected = id;
-    try {
+    after_commit([&] {
         load_consultations();
         show_form(id);
-    } catch (const std::exception& e) {
-        show_failure(e);
-        return;
-    }
+    });
     if (then != Then::Stay && app())
         app()->hand_off(then == Then::Prescribe ? screen::prescriptions : screen::billing, patient_id);
 }

@@ -343,7 +343,7 @@ void DashboardView::cycle_status(qint64 appointment_id, const QString& shown_sta
         // The badge stays as it was; the next build shows what is stored.
         return;
     }
-    build_content();
+    after_commit([this] { build_content(); });
 }
 
 QWidget* DashboardView::build_alerts(QWidget* parent) {

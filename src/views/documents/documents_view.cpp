@@ -240,11 +240,13 @@ void DocumentsView::save_edit(const db::Record& document) {
         return;
     }
     db::log_audit(current_user_id(), QStringLiteral("UPDATE"), QStringLiteral("document"), id, title);
-    load_documents();
-    if (const auto stored = db::get_document(id))
-        show_detail(*stored);
-    else
-        build_detail_panel();
+    after_commit([&] {
+        load_documents();
+        if (const auto stored = db::get_document(id))
+            show_detail(*stored);
+        else
+            build_detail_panel();
+    });
 }
 
 void DocumentsView::delete_document() {
@@ -384,25 +386,30 @@ std::optional<db::Record> DocumentsView::store_new_document(bool audit) {
     }
     const db::Record record =
         dr::new_document_record(*patient_id, form->type_name(), form->title_text(), form->content_text());
+    const std::optional<qint64> stored_id = form->stored_id();
     qint64 id = 0;
     try {
-        id = db::save_document(record);
+        id = db::save_document(record, stored_id);
     } catch (const std::exception& e) {
         show_failure(e);
         return std::nullopt;
     }
+    form->keep_stored(id);
     if (audit)
-        db::log_audit(current_user_id(), QStringLiteral("CREATE"), QStringLiteral("document"), id,
-                      record.text(u"title"));
-    load_documents();
+        db::log_audit(current_user_id(), stored_id ? QStringLiteral("UPDATE") : QStringLiteral("CREATE"),
+                      QStringLiteral("document"), id, record.text(u"title"));
     // The form gives way to the stored document, so that no further press
     // can store it a second time.
-    if (const auto stored = db::get_document(id)) {
-        show_detail(*stored);
-        return stored;
-    }
-    build_detail_panel();
-    return record;
+    std::optional<db::Record> stored;
+    after_commit([&] {
+        load_documents();
+        stored = db::get_document(id);
+        if (stored)
+            show_detail(*stored);
+        else
+            build_detail_panel();
+    });
+    return stored ? stored : record;
 }
 
 void DocumentsView::save_new_document() {

@@ -118,6 +118,11 @@ void NewDocumentForm::set_content_text(const QString& text) {
     m_content->setPlainText(text);
 }
 
+void NewDocumentForm::keep_stored(qint64 id) {
+    m_stored_id = id;
+    show_stored_band(QStringLiteral("Modifier document"));
+}
+
 RoundedButton* NewDocumentForm::button(const QString& caption) const {
     for (RoundedButton* b : m_buttons)
         if (b->text() == caption)

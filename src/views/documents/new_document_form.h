@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class AutocompleteEntry;
 class QComboBox;
@@ -43,6 +44,10 @@ public:
     bool recipient_visible() const;
     QString content_text() const;
     void set_content_text(const QString& text);
+    // The document the form stands for once stored, when the detail could
+    // not be shown in its place: a next save updates it.
+    std::optional<qint64> stored_id() const { return m_stored_id; }
+    void keep_stored(qint64 id);
 
     AutocompleteEntry* patient_entry() const { return m_patient; }
     QComboBox* type_box() const { return m_type; }
@@ -54,6 +59,7 @@ public:
     RoundedButton* button(const QString& caption) const;
 
 private:
+    std::optional<qint64> m_stored_id;
     AutocompleteEntry* m_patient = nullptr;
     QComboBox* m_type = nullptr;
     QLineEdit* m_title = nullptr;

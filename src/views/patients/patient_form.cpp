@@ -255,6 +255,11 @@ std::optional<pr::DateBoxes> PatientForm::opened_date_boxes() const {
     return pr::boxes_for_stored_date(stored_birth_date()).boxes;
 }
 
+void PatientForm::keep_stored(qint64 id) {
+    m_patient_id = id;
+    show_stored_band(QStringLiteral("Modifier patient"));
+}
+
 db::Value PatientForm::convention_id() const {
     return pr::convention_id_for(m_convention_check->isChecked(), m_convention_box->currentText(),
                                  m_conventions);

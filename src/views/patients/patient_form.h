@@ -46,6 +46,9 @@ public:
     QString stored_birth_date() const;
     std::optional<patient_rules::DateBoxes> opened_date_boxes() const;
     db::Value convention_id() const;
+    // The form stands for the patient just stored under id: a next save
+    // updates him.
+    void keep_stored(qint64 id);
 
     // The widgets, for the register and for tests.
     QComboBox* day_box() const { return m_day; }

@@ -147,7 +147,8 @@ void PatientsView::save_patient() {
     values.set(QStringLiteral("convention_id"), form->convention_id());
 
     const std::optional<qint64> patient_id = form->patient_id();
-    guarded([&] {
+    qint64 saved_id = 0;
+    const bool stored = guarded([&] {
         if (!patient_id) {
             const db::Records matches = db::find_duplicates_or_homonyms(
                 last_name, first_name, birth.birth_date, values.text(u"birth_place"),
@@ -165,19 +166,25 @@ void PatientsView::save_patient() {
                 }
             }
         }
-
-        const qint64 saved_id = db::save_patient(values, patient_id);
-        db::log_audit(current_user_id(), patient_id ? QStringLiteral("UPDATE") : QStringLiteral("CREATE"),
-                      QStringLiteral("patient"), saved_id, pr::audit_details(last_name, first_name));
-        load_patients();
-
-        if (patient_id) {
-            m_split->show_hint();
-        } else if (app()) {
-            // The form stays as filled here; hand_off reports its own failure.
-            app()->hand_off(screen::consultations, saved_id);
-        }
+        saved_id = db::save_patient(values, patient_id);
     });
+    if (!stored || saved_id == 0)
+        return;
+
+    db::log_audit(current_user_id(), patient_id ? QStringLiteral("UPDATE") : QStringLiteral("CREATE"),
+                  QStringLiteral("patient"), saved_id, pr::audit_details(last_name, first_name));
+    const bool shown = after_commit([&] {
+        load_patients();
+        if (patient_id)
+            m_split->show_hint();
+    });
+    // A form left on the screen by that failure stands for the stored
+    // patient: a second press updates him instead of creating him again.
+    if (PatientForm* open = this->form(); open && !shown)
+        open->keep_stored(saved_id);
+    // The form stays as filled here; hand_off reports its own failure.
+    if (!patient_id && app())
+        app()->hand_off(screen::consultations, saved_id);
 }
 
 void PatientsView::archive_patient() {

@@ -313,6 +313,11 @@ PrescriptionForm::Collected PrescriptionForm::collect() const {
     return out;
 }
 
+void PrescriptionForm::keep_stored(qint64 id) {
+    m_prescription_id = id;
+    show_stored_band(QStringLiteral("Modifier ordonnance"));
+}
+
 QStringList PrescriptionForm::search_meds(const QString& text) {
     m_last_results = db::search_medications(text);
     QStringList suggestions;

@@ -85,6 +85,9 @@ public:
     std::optional<qint64> patient_id() const;
     // Patient, date and at least one line, in that order of refusal.
     Collected collect() const;
+    // The form stands for the prescription just stored under id, when it
+    // could not be rebuilt on it: a next save updates that prescription.
+    void keep_stored(qint64 id);
 
     // The suggestion source of the medication search; keeps the results.
     QStringList search_meds(const QString& text);

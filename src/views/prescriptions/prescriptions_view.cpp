@@ -169,15 +169,16 @@ std::optional<PrescriptionsView::Stored> PrescriptionsView::store(bool audit) {
     Stored stored{0, collected.patient_id, std::move(collected.header), std::move(collected.lines)};
     if (!guarded([&] { stored.id = db::save_prescription(stored.header, stored.lines, opened); }))
         return std::nullopt;
+    // From the commit on the form stands for the stored prescription.
+    form->keep_stored(stored.id);
+    m_selected = stored.id;
     if (audit)
         db::log_audit(current_user_id(), opened ? QStringLiteral("UPDATE") : QStringLiteral("CREATE"),
                       QStringLiteral("prescription"), stored.id);
-    m_selected = stored.id;
-    if (!guarded([&] {
-            load_prescriptions();
-            show_form(stored.id);
-        }))
-        return std::nullopt;
+    after_commit([&] {
+        load_prescriptions();
+        show_form(stored.id);
+    });
     return stored;
 }
 

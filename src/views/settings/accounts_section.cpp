@@ -257,7 +257,7 @@ void AccountsSection::save_replace_doctor(DoctorBlock& block) {
         db::AccountSave::DuplicateUsername)
         return view().show_error(kDuplicate);
     prompt::info(&view(), kSuccess, QStringLiteral("Medecin '%1' enregistre.").arg(name));
-    refresh_replace_doctor_blocks();
+    view().after_commit([this] { refresh_replace_doctor_blocks(); });
 }
 
 void AccountsSection::delete_replace_doctor(DoctorBlock& block) {

@@ -121,7 +121,7 @@ void ActsSection::add_act() {
     m_name->clear();
     m_code->clear();
     m_price->clear();
-    load_acts();
+    view().after_commit([this] { load_acts(); });
 }
 
 void ActsSection::delete_act() {

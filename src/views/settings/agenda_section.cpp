@@ -80,11 +80,13 @@ void AgendaSection::save_agenda_settings() {
         prompt::error(&view(), QStringLiteral("Erreur"), refused);
         return;
     }
+    db::SettingValues stored;
     for (const QString& key : ENTRY_KEYS)
-        db::set_setting(key, entries.at(key)->text().trimmed());
+        stored.emplace_back(key, entries.at(key)->text().trimmed());
     std::array<bool, 7> ticked{};
     for (int i = 0; i < 7; ++i)
         ticked[static_cast<size_t>(i)] = m_days[static_cast<size_t>(i)]->isChecked();
-    db::set_setting(QStringLiteral("work_days"), sr::work_days_text(ticked));
+    stored.emplace_back(QStringLiteral("work_days"), sr::work_days_text(ticked));
+    db::set_settings(stored);
     prompt::info(&view(), QStringLiteral("Agenda"), QStringLiteral("Parametres de l'agenda enregistres."));
 }

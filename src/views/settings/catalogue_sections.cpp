@@ -402,7 +402,7 @@ void BilanSection::add_bilan_custom_item() {
     }
     db::add_bilan_custom_item(name);
     m_new_item->clear();
-    load_bilan_items();
+    view().after_commit([this] { load_bilan_items(); });
 }
 
 void BilanSection::delete_bilan_custom_item() {

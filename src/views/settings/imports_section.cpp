@@ -342,9 +342,9 @@ void AutoBackupSection::select_backup_path() {
 void AutoBackupSection::save_auto_backup_settings() {
     const bool enabled = m_switch->isChecked();
     const QString folder = m_path->text().trimmed();
-    db::set_setting(QStringLiteral("auto_backup_enabled"),
-                    enabled ? QStringLiteral("1") : QStringLiteral("0"));
-    db::set_setting(QStringLiteral("auto_backup_path"), folder);
+    db::set_settings(
+        {{QStringLiteral("auto_backup_enabled"), enabled ? QStringLiteral("1") : QStringLiteral("0")},
+         {QStringLiteral("auto_backup_path"), folder}});
     m_path->setText(folder);
     show_folder_state(enabled, folder);
     prompt::info(&view(), QStringLiteral("Sauvegarde automatique"),

@@ -154,17 +154,17 @@ void PageLayoutSection::load_shared(const SettingsMap& settings) {
     fill_box(m_line_spacing, settings, m_keys.line_spacing, QStringLiteral("5"));
 }
 
-void PageLayoutSection::store_choices() const {
-    db::set_setting(m_keys.paper, choice_or(m_paper, QStringLiteral("A4")));
-    db::set_setting(m_keys.orientation, choice_or(m_orientation, QStringLiteral("Portrait")));
-    db::set_setting(m_keys.font, choice_or(m_font, QStringLiteral("Arial")));
-    db::set_setting(m_keys.colour, choice_or(m_colour, QStringLiteral("Noir")));
+void PageLayoutSection::add_choices(db::SettingValues& values) const {
+    values.emplace_back(m_keys.paper, choice_or(m_paper, QStringLiteral("A4")));
+    values.emplace_back(m_keys.orientation, choice_or(m_orientation, QStringLiteral("Portrait")));
+    values.emplace_back(m_keys.font, choice_or(m_font, QStringLiteral("Arial")));
+    values.emplace_back(m_keys.colour, choice_or(m_colour, QStringLiteral("Noir")));
 }
 
-void PageLayoutSection::store_margins() const {
-    db::set_setting(m_keys.margin_top, trimmed_or(m_margin_top, QStringLiteral("40")));
-    db::set_setting(m_keys.margin_bottom, trimmed_or(m_margin_bottom, QStringLiteral("50")));
-    db::set_setting(m_keys.line_spacing, trimmed_or(m_line_spacing, QStringLiteral("5")));
+void PageLayoutSection::add_margins(db::SettingValues& values) const {
+    values.emplace_back(m_keys.margin_top, trimmed_or(m_margin_top, QStringLiteral("40")));
+    values.emplace_back(m_keys.margin_bottom, trimmed_or(m_margin_bottom, QStringLiteral("50")));
+    values.emplace_back(m_keys.line_spacing, trimmed_or(m_line_spacing, QStringLiteral("5")));
 }
 
 void PageLayoutSection::choose_image(const QString& dialog_title, const QString& prefix, const QString& key) {
@@ -315,14 +315,17 @@ void PrescriptionLayoutSection::save_ordonnance_settings() {
         options[i] = {m_active.at(key)->isChecked(), m_bold.at(key)->isChecked(),
                       sr::read_whole(m_size.at(key)->text())};
     }
-    db::set_setting(QStringLiteral("prescription_fields"), pl::fields_json(positions));
-    db::set_setting(QStringLiteral("prescription_font_size"), trimmed_or(m_font_size, QStringLiteral("11")));
-    db::set_setting(QStringLiteral("prescription_start_y"), trimmed_or(m_med_start_y, QStringLiteral("250")));
-    db::set_setting(m_keys.preprinted, switch_text(m_preprinted));
-    store_choices();
-    db::set_setting(QStringLiteral("prescription_margin_x"), trimmed_or(m_margin_x, QStringLiteral("60")));
-    store_margins();
-    db::set_setting(QStringLiteral("prescription_field_options"), pl::field_options_json(options));
+    db::SettingValues values = {
+        {QStringLiteral("prescription_fields"), pl::fields_json(positions)},
+        {QStringLiteral("prescription_font_size"), trimmed_or(m_font_size, QStringLiteral("11"))},
+        {QStringLiteral("prescription_start_y"), trimmed_or(m_med_start_y, QStringLiteral("250"))},
+        {m_keys.preprinted, switch_text(m_preprinted)}};
+    add_choices(values);
+    values.emplace_back(QStringLiteral("prescription_margin_x"),
+                        trimmed_or(m_margin_x, QStringLiteral("60")));
+    add_margins(values);
+    values.emplace_back(QStringLiteral("prescription_field_options"), pl::field_options_json(options));
+    db::set_settings(values);
     prompt::info(&view(), QStringLiteral("Ordonnance"),
                  QStringLiteral("Parametres d'ordonnance enregistres."));
 }
@@ -414,13 +417,15 @@ void DocumentLayoutSection::save_document_settings() {
         prompt::error(&view(), QStringLiteral("Erreur"), refused);
         return;
     }
-    db::set_setting(m_keys.preprinted, switch_text(m_preprinted));
-    db::set_setting(QStringLiteral("document_font_size"), trimmed_or(m_font_size, QStringLiteral("11")));
-    db::set_setting(QStringLiteral("document_title_y"), trimmed_or(m_title_y, QStringLiteral("80")));
-    db::set_setting(QStringLiteral("document_content_y"), trimmed_or(m_content_y, QStringLiteral("140")));
-    db::set_setting(QStringLiteral("document_margin_x"), trimmed_or(m_margin_x, QStringLiteral("60")));
-    store_choices();
-    store_margins();
+    db::SettingValues values = {
+        {m_keys.preprinted, switch_text(m_preprinted)},
+        {QStringLiteral("document_font_size"), trimmed_or(m_font_size, QStringLiteral("11"))},
+        {QStringLiteral("document_title_y"), trimmed_or(m_title_y, QStringLiteral("80"))},
+        {QStringLiteral("document_content_y"), trimmed_or(m_content_y, QStringLiteral("140"))},
+        {QStringLiteral("document_margin_x"), trimmed_or(m_margin_x, QStringLiteral("60"))}};
+    add_choices(values);
+    add_margins(values);
+    db::set_settings(values);
     prompt::info(&view(), QStringLiteral("Documents"),
                  QStringLiteral("Parametres de documents enregistres."));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/settings.h"
 #include "rules/page_layout_rules.h"
 #include "views/settings/settings_section.h"
 
@@ -62,10 +63,11 @@ protected:
     void build_margins_row(QWidget* card, QVBoxLayout* column);
     // Fills the shared rows from the settings.
     void load_shared(const SettingsMap& settings);
-    // Stores the four choices (paper, orientation, font, colour), then the
-    // margins and spacing; an empty choice or box stores its default.
-    void store_choices() const;
-    void store_margins() const;
+    // Adds the four choices (paper, orientation, font, colour), then the
+    // margins and spacing, to what a save writes; an empty choice or box
+    // writes its default.
+    void add_choices(db::SettingValues& values) const;
+    void add_margins(db::SettingValues& values) const;
     // Asks for an image, copies it under prefix and stores its path under
     // key at once; a refused image says why and changes nothing.
     void choose_image(const QString& dialog_title, const QString& prefix, const QString& key);

@@ -85,13 +85,16 @@ void PracticeSection::load(const SettingsMap& settings) {
 
 void PracticeSection::save_cabinet_settings() {
     const auto& entries = view().entries();
+    db::SettingValues values;
     for (const QString& key : ENTRY_KEYS)
-        db::set_setting(key, entries.at(key)->text().trimmed());
+        values.emplace_back(key, entries.at(key)->text().trimmed());
     // The principal doctor's printed name, typed in the accounts block of
     // the same card, goes with the practice's details.
     if (const auto doctor = entries.find(QStringLiteral("doctor_display_name")); doctor != entries.end())
-        db::set_setting(QStringLiteral("doctor_display_name"), doctor->second->text().trimmed());
-    db::set_setting(QStringLiteral("cabinet_city"), m_city->text().trimmed());
-    db::set_setting(QStringLiteral("cabinet_wilaya"), m_wilaya->currentText());
+        values.emplace_back(QStringLiteral("doctor_display_name"), doctor->second->text().trimmed());
+    values.emplace_back(QStringLiteral("cabinet_city"), m_city->text().trimmed());
+    values.emplace_back(QStringLiteral("cabinet_wilaya"), m_wilaya->currentText());
+    // One transaction: the card is never stored half old, half new.
+    db::set_settings(values);
     prompt::info(&view(), QStringLiteral("Cabinet"), QStringLiteral("Informations du cabinet enregistrees."));
 }

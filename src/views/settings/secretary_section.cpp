@@ -119,7 +119,7 @@ void SecretarySection::save_secretary_settings() {
         if (box->isChecked())
             acts.push_back(id);
 
-    std::vector<std::pair<QString, QString>> values;
+    db::SettingValues values;
     const QString password = m_password->text().trimmed();
     if (!password.isEmpty()) {
         const QString salt = account_rules::new_secretary_salt();

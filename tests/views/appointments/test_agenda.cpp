@@ -1,5 +1,6 @@
 #include "database/database.h"
 #include "support/screen_fixture.h"
+#include "support/store_faults.h"
 #include "utils/clock.h"
 #include "views/appointments/agenda_view.h"
 #include "views/appointments/appointment_dialog.h"
@@ -8,6 +9,7 @@
 #include "views/base/rounded_button.h"
 #include "views/base/widgets.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -158,6 +160,48 @@ TEST_F(AgendaScreen, BookingInAFreeSlotStoresAndDrawsTheAppointment) {
     EXPECT_EQ(block_texts(),
               QStringList{"  Marie Dupont | 10:00-10:15 | " + types.front().text(u"name") + " - Fievre"});
     EXPECT_EQ(count_text(), "1 rendez-vous");
+}
+
+TEST_F(AgendaScreen, AKeyboardSaveLeavesTheFocusInTheAgenda) {
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    click_widget(free_slot("10:00"));
+    ASSERT_TRUE(fields());
+    fields()->patient_entry()->setText(QStringLiteral("Dupont Marie (%1)").arg(m_patient));
+    RoundedButton* save = form_button("Enregistrer");
+    save->setFocus();
+    ASSERT_TRUE(save->hasFocus());
+    QTest::keyClick(save, Qt::Key_Space);
+    process_events();
+    ASSERT_EQ(appointment_count(), 1);
+    EXPECT_FALSE(view()->form_panel());
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    EXPECT_TRUE(view()->calendar()->isAncestorOf(focus)) << focus->metaObject()->className();
+    // A second Space acts in the agenda: the day's first slot opens its form.
+    QTest::keyClick(focus, Qt::Key_Space);
+    process_events();
+    EXPECT_EQ(window().current_view_name(), "appointments");
+    ASSERT_TRUE(fields());
+    EXPECT_EQ(fields()->time_entry()->text(), "08:00");
+}
+
+TEST_F(AgendaScreen, AViewThatCannotBeRebuiltAfterTheSaveSaysTheAppointmentIsStored) {
+    click_widget(free_slot("10:00"));
+    fields()->patient_entry()->setText(QStringLiteral("Dupont Marie (%1)").arg(m_patient));
+    {
+        BusyAfterFirstWrite busy;
+        click(form_button("Enregistrer"));
+        process_events();
+    }
+    EXPECT_EQ(appointment_count(), 1);
+    ASSERT_EQ(prompt_titles(), QStringList{"Erreur"});
+    EXPECT_TRUE(prompts()[0].text.startsWith(
+        "Les donnees ont bien ete enregistrees, mais l'affichage n'a pas pu etre recharge.\n\n"
+        "La base de donnees est occupee ou verrouillee par un autre poste : reessayez dans un instant."))
+        << prompts()[0].text.toStdString();
+    // The form is closed: nothing can store the appointment a second time.
+    EXPECT_FALSE(view()->form_panel());
 }
 
 TEST_F(AgendaScreen, SharedRowsOffSlotTimesAndLongAppointments) {

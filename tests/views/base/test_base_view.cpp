@@ -94,7 +94,9 @@ TEST_F(BaseViewTest, MessageOperationsAskThePromptServiceWithTheirTitles) {
 
 TEST_F(BaseViewTest, AFailureShowsErreurWithTheFrenchCauseThenTheEngineText) {
     BaseView view(nullptr, nullptr);
-    view.show_failure(db::Error("database is locked", 5 /* SQLITE_BUSY */));
+    db::Error busy("database is locked", 5 /* SQLITE_BUSY */);
+    busy.set_rolled_back(true);
+    view.show_failure(busy);
     view.show_failure(std::runtime_error("Autre panne"));
     ASSERT_EQ(prompts().size(), 2u);
     EXPECT_EQ(prompts()[0].kind, Kind::Error);

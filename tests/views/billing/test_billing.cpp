@@ -2,6 +2,7 @@
 #include "database/database.h"
 #include "support/printed_pages.h"
 #include "support/screen_fixture.h"
+#include "support/store_faults.h"
 #include "utils/clock.h"
 #include "utils/csv.h"
 #include "views/base/autocomplete_entry.h"
@@ -397,6 +398,45 @@ TEST_F(BillingScreen, ATakenNumberIsRefusedWithNothingStored) {
     EXPECT_EQ(prompts().back().title, "Erreur");
     EXPECT_TRUE(form()) << "the form stays";
     EXPECT_TRUE(invoices().empty());
+}
+
+TEST_F(BillingScreen, AReloadThatFailsAfterTheCommitSaysSavedAndASecondPressUpdates) {
+    const struct {
+        const char* button;
+        QStringList titles; // the page of "Enreg. + Imprimer" cannot be read either
+    } cases[] = {{"Enregistrer", {"Erreur"}}, {"Enreg. + Imprimer", {"Erreur", "Erreur impression"}}};
+    std::size_t stored = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        clear_prompts();
+        m_view->new_invoice();
+        form()->set_patient(m_patient, reference(m_patient, "Duvizu", "Amel"));
+        type(box("surcharge"), "500");
+        {
+            BusyAfterFirstWrite busy;
+            click(form()->button(c.button));
+        }
+        ASSERT_EQ(invoices().size(), ++stored);
+        const db::Record invoice = invoices().back();
+        EXPECT_EQ(prompt_titles(), c.titles);
+        EXPECT_TRUE(prompts()[0].text.startsWith(
+            "Les donnees ont bien ete enregistrees, mais l'affichage n'a pas pu etre recharge.\n\n"
+            "La base de donnees est occupee ou verrouillee par un autre poste : reessayez dans un instant."))
+            << prompts()[0].text.toStdString();
+        for (const auto& p : prompts())
+            EXPECT_FALSE(p.text.contains("Rien n'a ete enregistre")) << p.text.toStdString();
+        // The form that stays stands for the stored invoice.
+        ASSERT_TRUE(form());
+        EXPECT_EQ(form()->invoice_id(), invoice.integer(u"id"));
+
+        type(box("surcharge"), "700");
+        clear_prompts();
+        click(form()->button(c.button));
+        EXPECT_EQ(prompt_titles(), QStringList());
+        ASSERT_EQ(invoices().size(), stored) << "the second press updates";
+        EXPECT_EQ(invoices().back().real(u"total_amount"), invoice.real(u"total_amount") + 200);
+        EXPECT_EQ(invoices().back().text(u"invoice_number"), invoice.text(u"invoice_number"));
+    }
 }
 
 TEST_F(BillingScreen, SaveAndPrintKeepsTheStoredInvoiceOpen) {

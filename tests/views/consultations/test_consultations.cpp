@@ -2,6 +2,7 @@
 #include "support/fake_whatsapp.h"
 #include "support/qt_print.h"
 #include "support/screen_fixture.h"
+#include "support/store_faults.h"
 #include "views/base/autocomplete_entry.h"
 #include "views/base/desktop.h"
 #include "views/base/file_choice.h"
@@ -14,6 +15,7 @@
 #include "views/prescriptions/prescription_form.h"
 #include "views/prescriptions/prescriptions_view.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -337,6 +339,65 @@ TEST_F(ConsultationsScreen, AFaultAfterTheActsLeavesNothingStoredAndNoCopy) {
     // The form is left as it was, its file still pending.
     EXPECT_EQ(form()->header()->text(), "Nouvelle consultation");
     EXPECT_EQ(form()->pending().size(), 1u);
+}
+
+TEST_F(ConsultationsScreen, AReloadThatFailsAfterTheCommitSaysSavedAndASecondPressUpdates) {
+    new_form_for_patient();
+    set_text("reason", "Toux");
+    attach(make_file("docs", "bilan_b.pdf", "sang"), "sang");
+    {
+        BusyAfterFirstWrite busy;
+        press("Enregistrer");
+        ASSERT_GT(busy.refused(), 0);
+    }
+    ASSERT_EQ(count("consultations"), 1);
+    const qint64 id = rows("SELECT id FROM consultations").at(0).integer(u"id");
+    ASSERT_EQ(error_texts().size(), 1u);
+    const QString said = error_texts()[0];
+    EXPECT_TRUE(said.startsWith("Les donnees ont bien ete enregistrees, mais l'affichage n'a pas pu etre "
+                                "recharge.\n\nLa base de donnees est occupee ou verrouillee par un autre "
+                                "poste : reessayez dans un instant."))
+        << said.toStdString();
+    EXPECT_TRUE(said.endsWith("\n\nDetail : database is locked")) << said.toStdString();
+    EXPECT_FALSE(said.contains("Rien n'a ete enregistre")) << said.toStdString();
+    // The form that stays is the stored consultation's, its file no longer
+    // pending.
+    ASSERT_TRUE(form());
+    EXPECT_EQ(form()->consultation_id(), id);
+    EXPECT_EQ(form()->header()->text(), "Modifier consultation");
+    EXPECT_TRUE(form()->pending().empty());
+
+    set_text("reason", "Toux seche");
+    press("Enregistrer");
+    EXPECT_EQ(error_texts().size(), 1u) << "the second press goes through";
+    EXPECT_EQ(count("consultations"), 1);
+    EXPECT_EQ(rows("SELECT reason FROM consultations").at(0).text(u"reason"), "Toux seche");
+    EXPECT_EQ(count("attachments"), 1);
+    EXPECT_EQ(QDir(patient_folder()).entryList(QDir::Files), QStringList{"bilan_b.pdf"});
+    ASSERT_TRUE(form());
+    EXPECT_EQ(form()->consultation_id(), id);
+    EXPECT_EQ(form()->attachment_lines().size(), 1u);
+}
+
+TEST_F(ConsultationsScreen, AKeyboardSaveLeavesTheFocusOnTheStoredFormsButton) {
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    new_form_for_patient();
+    RoundedButton* save = form()->button("Enregistrer");
+    save->setFocus();
+    ASSERT_TRUE(save->hasFocus());
+    QTest::keyClick(save, Qt::Key_Space);
+    process_events();
+    ASSERT_EQ(count("consultations"), 1);
+    ASSERT_TRUE(form());
+    ASSERT_TRUE(form()->is_edit());
+    EXPECT_EQ(QApplication::focusWidget(), form()->button("Enregistrer"));
+    // A second Space saves the stored consultation again, in this screen.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    process_events();
+    EXPECT_EQ(window().current_view_name(), "consultations");
+    EXPECT_EQ(count("consultations"), 1);
+    EXPECT_TRUE(prompts().empty());
 }
 
 TEST_F(ConsultationsScreen, SavingAConsultationDeletedElsewhereStoresNothing) {

@@ -236,7 +236,9 @@ TEST_F(CatalogueDialogs, AFailedSaveKeepsTheDialogAndItsIdAndTheNextSaveUpdates)
     });
     dialog->name_entry()->setText("Sonatrach");
     EXPECT_FALSE(save(dialog));
-    expect_error("Rechargement impossible");
+    // The convention is stored: only the list behind could not be reloaded.
+    expect_error("Les donnees ont bien ete enregistrees, mais l'affichage n'a pas pu etre recharge.\n\n"
+                 "Rechargement impossible");
     ASSERT_EQ(count("conventions"), 1);
     fail = false;
     dialog->name_entry()->setText("Sonatrach SPA");

@@ -1,5 +1,6 @@
 #include "views/settings/settings_fixture.h"
 
+#include "database/settings.h"
 #include "utils/constants.h"
 #include "views/settings/about_section.h"
 #include "views/settings/page_layout_sections.h"
@@ -131,6 +132,44 @@ TEST_F(SettingsFrame, AStoreFailureWhileLoadingGivesTheErrorPanel) {
     window->show_view("settings");
     EXPECT_EQ(window->view("settings"), nullptr);
     EXPECT_TRUE(window->views().count("settings"));
+}
+
+// Each card writes its keys in one transaction: a write refused on one key
+// (the fifth, or the last of a shorter card) leaves every key as it was.
+TEST_F(SettingsFrame, ACardRefusedOnOneKeyStoresNoneOfItsKeys) {
+    const struct {
+        const char* button;
+        const char* refused_key;
+    } cards[] = {{"Enregistrer cabinet", "cabinet_nif"},
+                 {"Enregistrer agenda", "lunch_end"},
+                 {"Enregistrer ordonnance", "prescription_paper_size"},
+                 {"Enregistrer documents", "document_margin_x"},
+                 {"Enregistrer sauvegarde", "auto_backup_path"}};
+    // The file now holds other values than the form, as when another
+    // workstation changed them: every key the card writes would show.
+    db::Connection(db::Access::Write).exec("UPDATE cabinet_settings SET value = value || '~'");
+    for (const auto& card : cards) {
+        SCOPED_TRACE(card.button);
+        clear_prompts();
+        const QMap<QString, QString> before = db::get_all_settings();
+        db::Connection(db::Access::Write)
+            .execute(QStringLiteral("CREATE TRIGGER refuse_key BEFORE INSERT ON cabinet_settings "
+                                    "WHEN NEW.key = '%1' BEGIN SELECT RAISE(ABORT, 'disque plein'); END")
+                         .arg(card.refused_key)
+                         .toStdString());
+        RoundedButton* save = button(m_view, card.button);
+        ASSERT_TRUE(save);
+        save->click();
+        db::Connection(db::Access::Write).exec("DROP TRIGGER refuse_key");
+        EXPECT_EQ(prompt_titles(), QStringList{"Erreur"});
+        EXPECT_EQ(db::get_all_settings(), before);
+        // Without the refusal the same press stores the card whole.
+        clear_prompts();
+        save->click();
+        ASSERT_FALSE(prompts().empty());
+        EXPECT_EQ(prompts().back().kind, prompt::Kind::Info);
+        EXPECT_NE(db::get_setting(card.refused_key), before.value(card.refused_key));
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "views/settings/dialogs/catalogue_dialog.h"
 
 #include "database/error.h"
+#include "views/base/base_view.h"
 #include "views/base/prompt.h"
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
@@ -57,12 +58,15 @@ void CatalogueDialog::save() {
     }
     try {
         store();
-        if (m_callback)
-            m_callback();
     } catch (const std::exception& failure) {
         prompt::error(this, QStringLiteral("Erreur"), db::french_message(failure));
         return;
     }
+    // The record is stored (store() kept its id): a list behind that cannot
+    // be reloaded is said so, and the dialog stays for a next save, which
+    // updates the record.
+    if (m_callback && !run_after_commit(this, m_callback))
+        return;
     close();
 }
 

@@ -13,7 +13,8 @@ class RoundedButton;
 // that holds the input of the application while open, its fields from top
 // to bottom, then "Enregistrer" and "Annuler". A save checks the name,
 // stores through the dialog's own store(), runs the callback and closes;
-// any failure is shown as "Erreur" over the dialog, which stays open.
+// any failure is shown as "Erreur" over the dialog, which stays open (a
+// failure of the callback as a record stored whose list is not reloaded).
 // The dialog deletes itself when closed.
 class CatalogueDialog : public QDialog {
     Q_OBJECT
