@@ -187,7 +187,9 @@ TEST_F(CatalogueDialogs, ConventionPricesKeptWholeAcrossModeSwitchesAndDeactivat
     EXPECT_TRUE(dialog->percentage_block()->isHidden());
     EXPECT_FALSE(dialog->prices_block()->isHidden());
     ASSERT_EQ(dialog->price_rows().size(), acts.size() - 1);
-    EXPECT_EQ(dialog->price_rows()[0].entry->text(), "1500");
+    // Shown to the centime, as invoices use it.
+    EXPECT_EQ(dialog->price_rows()[0].entry->text(), "1500.75");
+    EXPECT_EQ(dialog->price_rows()[1].entry->text(), "");
     dialog->price_rows()[1].entry->setText("2000");
     EXPECT_TRUE(save(dialog));
     db::Records prices = db::get_convention_act_prices(id);
@@ -195,7 +197,7 @@ TEST_F(CatalogueDialogs, ConventionPricesKeptWholeAcrossModeSwitchesAndDeactivat
     for (const db::Record& p : prices)
         by_act[p.integer(u"act_id")] = p.real(u"custom_price");
     EXPECT_EQ(by_act.size(), 3u);
-    EXPECT_EQ(by_act[kept], 1500.75);  // untouched: kept whole
+    EXPECT_EQ(by_act[kept], 1500.75);  // untouched: reads back whole
     EXPECT_EQ(by_act[retired], 800.0); // deactivated act: kept
     EXPECT_EQ(by_act[acts[2].integer(u"id")], 2000.0);
     EXPECT_EQ(db::get_convention(id)->integer(u"is_active"), 1);
