@@ -5,9 +5,8 @@
 #include "database/list_filter.h"
 #include "database/save_pattern.h"
 #include "utils/clock.h"
+#include "utils/constants.h"
 
-#include <charconv>
-#include <cmath>
 #include <limits>
 
 namespace db {
@@ -68,18 +67,6 @@ std::optional<Record> get_patient_convention(qint64 patient_id) {
     return conn.query_one(kConvention, {patient_id});
 }
 
-double round_to_cents(double v) {
-    if (!std::isfinite(v))
-        return v;
-    // to_chars with a precision rounds the exact binary value, ties to
-    // even, like printf: 0.125 gives 0.12, 2.675 (really 2.67499...) 2.67.
-    char buf[400];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
-    double out = v;
-    std::from_chars(buf, res.ptr, out);
-    return out;
-}
-
 double get_convention_price_for_act(qint64 convention_id, const QString& act_code, double base_amount) {
     static constexpr std::string_view kConvention =
         "SELECT discount_type, discount_percent FROM conventions WHERE id = ?1";
@@ -97,7 +84,7 @@ double get_convention_price_for_act(qint64 convention_id, const QString& act_cod
         return price.is_null() ? base_amount : price.to_double(base_amount);
     }
     const double percent = convention->real(u"discount_percent", 0.0);
-    return round_to_cents(base_amount * (1.0 - percent / 100.0));
+    return constants::round_to_cents(base_amount * (1.0 - percent / 100.0));
 }
 
 } // namespace db

@@ -27,7 +27,5 @@ std::optional<Record> get_patient_convention(qint64 patient_id);
 // in percentage mode the base less the percentage, to the cent.
 double get_convention_price_for_act(qint64 convention_id, const QString& act_code = QString(),
                                     double base_amount = 0.0);
-// Rounds to two decimals on the exact value of v, halves to the even cent.
-double round_to_cents(double v);
 
 } // namespace db

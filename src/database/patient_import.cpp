@@ -141,18 +141,21 @@ Error refused_file(const QString& why, const QStringList& headers) {
             .arg(why, found.join(QStringLiteral(", ")), patient_csv_headers().join(QStringLiteral(", "))));
 }
 
+// The file's rows; a file that cannot be read whole stops the import before
+// anything is stored, and the refusal says so.
+std::vector<QStringList> read_rows(const QString& filepath) {
+    try {
+        return utils::read_csv_file(filepath);
+    } catch (const Error& e) {
+        throw Error(e.message() + QStringLiteral("\nAucun patient n'a ete importe."));
+    }
+}
+
 } // namespace
 
 PatientImportResult import_patients_csv(const QString& filepath, const ImportProgress& progress) {
-    std::vector<QStringList> rows = utils::read_csv_file(filepath);
-    auto first = std::find_if_not(rows.begin(), rows.end(), is_blank);
-    // A French spreadsheet separates by semicolons: its header row then
-    // reads as one field without a comma.
-    if (first != rows.end() && first->size() == 1 && !first->front().contains(u',') &&
-        first->front().contains(u';')) {
-        rows = utils::read_csv_file(filepath, u';');
-        first = std::find_if_not(rows.begin(), rows.end(), is_blank);
-    }
+    const std::vector<QStringList> rows = read_rows(filepath);
+    const auto first = std::find_if_not(rows.begin(), rows.end(), is_blank);
     PatientImportResult result;
     if (first == rows.end())
         return result;

@@ -43,13 +43,15 @@ using ImportProgress = std::function<void(int done, int total)>;
 // Reads and checks the whole file first, then stores its patients in one
 // transaction through the save pattern; nothing is stored when anything
 // stops the import. The file is comma-separated, or semicolon-separated
-// when its header row holds no comma and at least one semicolon (a French
+// when its header line holds no comma and at least one semicolon (a French
 // spreadsheet's CSV). Rows without both names are skipped; a row with more
 // values than headers, or one the database refuses, is reported and the
-// import goes on. Raises db::Error: when the file cannot be opened or is
-// not UTF-8; in French, naming the headers found and the expected ones,
-// when no header maps to a patient column or every row lacks a name; and
-// when the database fails as a whole (nothing stored then).
+// import goes on. Raises db::Error: saying that no patient was imported,
+// when the file cannot be opened, is not UTF-8, holds a NUL character or a
+// quote never closed (utils::read_csv_file); in French, naming the headers
+// found and the expected ones, when no header maps to a patient column or
+// every row lacks a name; and when the database fails as a whole (nothing
+// stored then).
 PatientImportResult import_patients_csv(const QString& filepath, const ImportProgress& progress = {});
 
 } // namespace db

@@ -12,6 +12,7 @@
 
 #include <openssl/rand.h>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace account_rules {
@@ -107,8 +108,10 @@ std::vector<qint64> read_allowed_acts(const QString& text) {
     for (const QJsonValue v : doc.array()) {
         if (!v.isDouble())
             continue;
+        // Converted only once known to be a whole number an identifier can
+        // be: a plain cast of 1e30 is undefined.
         const double d = v.toDouble();
-        if (d == static_cast<double>(static_cast<qint64>(d)))
+        if (d == std::trunc(d) && std::fabs(d) < 9007199254740992.0) // 2^53
             ids.push_back(static_cast<qint64>(d));
     }
     return ids;

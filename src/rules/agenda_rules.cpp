@@ -234,7 +234,7 @@ FormOutcome read_form(const FormInput& input, const db::Records& active_types) {
     if (!duration_text.isEmpty()) {
         bool ok = false;
         duration = duration_text.toInt(&ok);
-        if (!ok) {
+        if (!ok || duration < 1 || duration > MAX_DURATION) {
             out.error = MSG_BAD_DURATION;
             return out;
         }

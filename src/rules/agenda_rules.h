@@ -18,12 +18,15 @@ namespace agenda_rules {
 
 inline const QString MSG_PATIENT_REQUIRED = QStringLiteral("Patient obligatoire.");
 inline const QString MSG_BAD_DATE_TIME = QStringLiteral("Format date/heure invalide.");
-inline const QString MSG_BAD_DURATION = QStringLiteral("La duree doit etre un nombre entier de minutes.");
+inline const QString MSG_BAD_DURATION =
+    QStringLiteral("Duree (min) : la duree doit etre un nombre entier de minutes, de 1 a 1440 (24 h).");
 
 // The first appointments a day's column of the week shows.
 constexpr int WEEK_DAY_LIMIT = 6;
 constexpr int DEFAULT_SLOT_MINUTES = 15;
 constexpr int DEFAULT_DURATION = 15;
+// An appointment lasts at least a minute and at most a day.
+constexpr int MAX_DURATION = 24 * 60;
 
 enum class Mode { Day, Week, Month };
 // "day", "week", "month"; anything else reads as the day view.
@@ -118,7 +121,8 @@ struct FormOutcome {
 // The record to store: patient_id, appointment_date (YYYY-MM-DD),
 // start_time and end_time (HH:MM), duration, appointment_type, reason,
 // status, and color when an active type has the chosen name. The date is
-// read as ISO or day/month/year, parts without leading zeros.
+// read as ISO or day/month/year, parts without leading zeros; the duration
+// is a whole number of minutes from 1 to MAX_DURATION (15 when empty).
 FormOutcome read_form(const FormInput& input, const db::Records& active_types);
 
 // What the form shows at opening.

@@ -24,18 +24,10 @@ QString whatsapp_preview(const QString& message) {
     return message.left(60) + QStringLiteral("...");
 }
 
-QString whole_dinars(double price) {
-    if (!std::isfinite(price))
-        return QStringLiteral("0");
-    return QString::number(static_cast<qint64>(std::trunc(price)));
-}
-
-PriceEntry read_act_price(const QString& typed, const QString& shown, std::optional<double> stored) {
+PriceEntry read_act_price(const QString& typed) {
     const QString text = typed.trimmed();
     if (text.isEmpty())
         return {};
-    if (stored && text == shown.trimmed())
-        return {true, stored};
     const std::optional<double> price = settings_rules::read_price(text);
     if (!price)
         return {false, std::nullopt};

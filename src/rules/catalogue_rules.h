@@ -19,19 +19,16 @@ QString convention_reduction_text(const db::Record& convention);
 // The first 60 characters of a message, "..." after them when it is longer.
 QString whatsapp_preview(const QString& message);
 
-// A price as the convention dialog shows it: cut to whole dinars, no
-// thousands blank ("1500"), so that the text reads back as the number.
-QString whole_dinars(double price);
-
 // What a price box of the convention dialog gives on save.
 struct PriceEntry {
     bool valid = true;           // false: the text is not a price
     std::optional<double> price; // nothing: the act keeps no price
 };
-// An empty box gives no price; a box still showing the text it was opened
-// with keeps the stored price whole (1500.75 stays 1500.75); any other text
-// is read as a price in dinars (point or comma).
-PriceEntry read_act_price(const QString& typed, const QString& shown, std::optional<double> stored);
+// An empty box gives no price; any other text is read as a price in dinars
+// (settings_rules::read_price). The dialog shows stored prices to the
+// centime (constants::price_text), so an untouched box reads back as the
+// price stored.
+PriceEntry read_act_price(const QString& typed);
 
 // The percentage box: empty is 0; nothing when it is not a number from 0
 // to 100.

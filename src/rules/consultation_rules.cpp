@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <limits>
 
 namespace consultation_rules {
 
@@ -49,14 +50,14 @@ QStringList list_row(const db::Record& c) {
 
 const std::vector<VitalField>& vital_fields() {
     static const std::vector<VitalField> fields = {
-        {QStringLiteral("weight"), QStringLiteral("Poids(kg)"), VitalKind::Real},
-        {QStringLiteral("height"), QStringLiteral("Taille(cm)"), VitalKind::Real},
-        {QStringLiteral("systolic_bp"), QStringLiteral("TA sys"), VitalKind::Whole},
-        {QStringLiteral("diastolic_bp"), QStringLiteral("TA dia"), VitalKind::Whole},
-        {QStringLiteral("heart_rate"), QStringLiteral("FC"), VitalKind::Whole},
-        {QStringLiteral("temperature"), QStringLiteral("Temp."), VitalKind::Real},
-        {QStringLiteral("spo2"), QStringLiteral("SpO2%"), VitalKind::Whole},
-        {QStringLiteral("blood_glucose"), QStringLiteral("Glyc."), VitalKind::Real},
+        {QStringLiteral("weight"), QStringLiteral("Poids(kg)"), VitalKind::Real, 0.2, 500},
+        {QStringLiteral("height"), QStringLiteral("Taille(cm)"), VitalKind::Real, 20, 280},
+        {QStringLiteral("systolic_bp"), QStringLiteral("TA sys"), VitalKind::Whole, 40, 300},
+        {QStringLiteral("diastolic_bp"), QStringLiteral("TA dia"), VitalKind::Whole, 20, 200},
+        {QStringLiteral("heart_rate"), QStringLiteral("FC"), VitalKind::Whole, 20, 300},
+        {QStringLiteral("temperature"), QStringLiteral("Temp."), VitalKind::Real, 30, 45},
+        {QStringLiteral("spo2"), QStringLiteral("SpO2%"), VitalKind::Whole, 50, 100},
+        {QStringLiteral("blood_glucose"), QStringLiteral("Glyc."), VitalKind::Real, 0.1, 1500},
     };
     return fields;
 }
@@ -73,21 +74,28 @@ VitalReading read_vital(const VitalField& field, const QString& text) {
     const QString t = text.trimmed();
     if (t.isEmpty())
         return {};
+    db::Value value;
     if (field.kind == VitalKind::Whole) {
         bool ok = false;
         const qint64 n = t.toLongLong(&ok);
-        if (whole_pattern().match(t).hasMatch() && ok)
-            return {db::Value(n), {}};
-        return {{}, QStringLiteral("%1 : \"%2\" n'est pas un nombre entier.").arg(field.label, t)};
+        if (!whole_pattern().match(t).hasMatch() || !ok)
+            return {{}, QStringLiteral("%1 : \"%2\" n'est pas un nombre entier.").arg(field.label, t)};
+        value = n;
+    } else {
+        const double v =
+            real_pattern().match(t).hasMatch() ? t.toDouble() : std::numeric_limits<double>::quiet_NaN();
+        if (!std::isfinite(v))
+            return {{},
+                    QStringLiteral("%1 : \"%2\" n'est pas un nombre (point comme separateur decimal).")
+                        .arg(field.label, t)};
+        value = v;
     }
-    if (real_pattern().match(t).hasMatch()) {
-        const double v = t.toDouble();
-        if (std::isfinite(v))
-            return {db::Value(v), {}};
-    }
-    return {{},
-            QStringLiteral("%1 : \"%2\" n'est pas un nombre (point comme separateur decimal).")
-                .arg(field.label, t)};
+    const double v = value.to_double();
+    if (v < field.min || v > field.max)
+        return {{},
+                QStringLiteral("%1 : \"%2\" n'est pas une valeur possible (de %3 a %4).")
+                    .arg(field.label, t, QString::number(field.min), QString::number(field.max))};
+    return {std::move(value), {}};
 }
 
 QString vital_text(const db::Value& stored) {
@@ -132,7 +140,7 @@ db::ActPrices ticked_act_prices(const std::vector<ActChoice>& choices) {
     db::ActPrices out;
     for (const ActChoice& c : choices)
         if (c.ticked)
-            out.emplace_back(c.id, c.price);
+            out.emplace_back(c.id, constants::round_to_cents(c.price));
     return out;
 }
 
@@ -165,6 +173,14 @@ FormData read_form(const FormInput& input) {
     }
     for (int i = 2; i < texts.size(); ++i)
         r.append(texts[i], typed(texts[i]).trimmed());
+    const db::Value& systolic = r[u"systolic_bp"];
+    const db::Value& diastolic = r[u"diastolic_bp"];
+    if (!systolic.is_null() && !diastolic.is_null() && diastolic.to_int() >= systolic.to_int())
+        return {{},
+                QStringLiteral("TA dia : la pression diastolique (%1) doit etre inferieure a la systolique "
+                               "(%2).")
+                    .arg(diastolic.to_int())
+                    .arg(systolic.to_int())};
 
     const db::Value& weight = r[u"weight"];
     const db::Value& height = r[u"height"];

@@ -39,8 +39,16 @@ struct VitalField {
     QString key;   // column of consultations and vitals
     QString label; // as the form shows it
     VitalKind kind;
+    // The values a measurement can take, both ends included: none is zero
+    // or below, none beyond plain physical bounds.
+    double min;
+    double max;
 };
-// The eight vital signs in grid order: row by row, left then right.
+// The eight vital signs in grid order: row by row, left then right, with
+// their bounds: weight 0.2 to 500 kg, height 20 to 280 cm, systolic
+// pressure 40 to 300 and diastolic 20 to 200 mmHg, pulse 20 to 300 a
+// minute, temperature 30 to 45 degrees, saturation 50 to 100 %, glycaemia
+// 0.1 to 1500 (g/L, mmol/L or mg/dL: the form names no unit).
 const std::vector<VitalField>& vital_fields();
 
 // The text columns the form edits, in form order (after patient and date,
@@ -57,7 +65,8 @@ struct VitalReading {
 // The trimmed text as a number of its kind, the point as decimal separator:
 // "70", "70.5" or ".5" for a real, "120" for a whole number (a sign is
 // allowed). Anything else (a decimal in a whole field, a decimal comma,
-// letters) gives an error naming the field's label.
+// letters), or a number outside the field's bounds, gives an error naming
+// the field's label.
 VitalReading read_vital(const VitalField& field, const QString& text);
 
 // What a vital-sign field shows for its stored value: empty for NULL, a
@@ -86,7 +95,8 @@ struct ActChoice {
 // longer active give no choice.
 std::vector<ActChoice> act_choices(const db::Records& active_acts,
                                    const std::optional<db::Records>& stored_acts);
-// The (act id, default price) pairs of the ticked choices, in their order.
+// The (act id, default price to the centime) pairs of the ticked choices,
+// in their order.
 db::ActPrices ticked_act_prices(const std::vector<ActChoice>& choices);
 
 // ---- what a save writes ---------------------------------------------------------
@@ -108,7 +118,8 @@ struct FormData {
 // calculated value when weight and height are both present and non-zero,
 // else NULL, so that an update clearing them clears the stored value too.
 // The first refusal wins: no patient, an unreadable date, then the first
-// vital sign in grid order that is not a number of its kind.
+// vital sign in grid order that is not a number of its kind within its
+// bounds, then a diastolic pressure not below the systolic one.
 FormData read_form(const FormInput& input);
 
 // The vital-signs row of a consultation record: patient_id,

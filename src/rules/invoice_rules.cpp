@@ -35,6 +35,16 @@ QString not_a_number(const QString& field, const QString& text) {
     return QStringLiteral("%1 : \"%2\" n'est pas un nombre.").arg(field, text.trimmed());
 }
 
+// An amount the practice can bill: from 0 to the ceiling, to the centime.
+QString amount_error(const QString& field, double amount) {
+    if (amount < 0 || amount > constants::MAX_AMOUNT)
+        return QStringLiteral("%1 : le montant doit etre compris entre 0 et %2.")
+            .arg(field, constants::format_currency(constants::MAX_AMOUNT));
+    if (constants::round_to_cents(amount) != amount)
+        return QStringLiteral("%1 : le montant s'ecrit au centime pres (deux decimales au plus).").arg(field);
+    return {};
+}
+
 } // namespace
 
 std::optional<double> read_amount(const QString& text) {
@@ -49,14 +59,13 @@ std::optional<double> read_amount(const QString& text) {
 }
 
 QString amount_text(double amount) {
-    return db::real_text(amount);
+    return db::real_text(constants::round_to_cents(amount));
 }
 
 QString opening_base_text(const std::optional<db::Record>& consultation_act) {
     if (!consultation_act)
         return QStringLiteral("1500");
-    return QString::number(
-        static_cast<qint64>(std::trunc((*consultation_act)[u"default_price"].to_double())));
+    return constants::price_text((*consultation_act)[u"default_price"].to_double());
 }
 
 std::optional<QString> total_line(const QString& base_text, const QString& surcharge_text) {
@@ -82,7 +91,7 @@ ConventionLine convention_line(const std::optional<db::Record>& convention, bool
 }
 
 QString convention_base_text(double price) {
-    return QString::number(static_cast<qint64>(std::trunc(price)));
+    return constants::price_text(price);
 }
 
 double undiscounted_base(const QString& base_text, const std::optional<QString>& applied_text,
@@ -114,11 +123,19 @@ SaveOutcome invoice_record(const FormInput& in, const QDate& today) {
                          {"mutual_share", "Part mutuelle", &in.mutual_share}};
     double amounts[std::size(boxes)] = {};
     for (std::size_t i = 0; i < std::size(boxes); ++i) {
+        const QString label = QString::fromLatin1(boxes[i].label);
         const auto v = read_amount(*boxes[i].text);
         if (!v)
-            return {{}, not_a_number(QString::fromLatin1(boxes[i].label), *boxes[i].text)};
+            return {{}, not_a_number(label, *boxes[i].text)};
+        if (const QString refused = amount_error(label, *v); !refused.isEmpty())
+            return {{}, refused};
         amounts[i] = *v;
     }
+    // The sum of two amounts to the centime is one only once rounded
+    // (1500.10 + 500.35 is 2000.4499999999998 in binary).
+    const double total = constants::round_to_cents(amounts[0] + amounts[1]);
+    if (const QString refused = amount_error(QStringLiteral("Total"), total); !refused.isEmpty())
+        return {{}, refused};
 
     const QString stored_method = in.stored ? in.stored->text(u"payment_method") : QString();
     const QString stored_status = in.stored ? in.stored->text(u"payment_status") : QString();
@@ -131,7 +148,7 @@ SaveOutcome invoice_record(const FormInput& in, const QDate& today) {
     r.append(QStringLiteral("act_description"), in.act_description.trimmed());
     r.append(QStringLiteral("base_amount"), amounts[0]);
     r.append(QStringLiteral("surcharge"), amounts[1]);
-    r.append(QStringLiteral("total_amount"), amounts[0] + amounts[1]);
+    r.append(QStringLiteral("total_amount"), total);
     r.append(QStringLiteral("patient_share"), amounts[2]);
     r.append(QStringLiteral("insurance_share"), amounts[3]);
     r.append(QStringLiteral("mutual_share"), amounts[4]);
@@ -152,7 +169,7 @@ std::optional<QString> payment_date(const QString& status_code, const QString& s
 }
 
 QString audit_details(double total) {
-    return QStringLiteral("Montant: ") + db::real_text(total);
+    return QStringLiteral("Montant: ") + amount_text(total);
 }
 
 CardPeriods card_periods(const QDate& today) {

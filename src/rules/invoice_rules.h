@@ -21,10 +21,10 @@ inline const QString DEFAULT_ACT_DESCRIPTION = QStringLiteral("Consultation");
 // An amount box: blanks around are ignored, an empty box is 0; nothing when
 // the text is not a finite number.
 std::optional<double> read_amount(const QString& text);
-// A stored amount as the form shows it: 1500.0.
+// A stored amount as the form shows it, to the centime: 1500.0, 2000.45.
 QString amount_text(double amount);
 // The base amount a new invoice opens with: the default price of act "C"
-// cut to whole dinars, or 1500 without such an act.
+// to the centime ("1500", "1500.75"), or 1500 without such an act.
 QString opening_base_text(const std::optional<db::Record>& consultation_act);
 // "Total: " and base plus surcharge formatted; nothing when either box does
 // not hold a number (the line then keeps its text).
@@ -38,7 +38,7 @@ struct ConventionLine {
 // For a patient's convention; nothing gives the empty line, or after a
 // pick "Pas de convention".
 ConventionLine convention_line(const std::optional<db::Record>& convention, bool picked);
-// The convention price as the base box shows it: whole dinars, towards 0.
+// The convention price as the base box shows it, to the centime.
 QString convention_base_text(double price);
 // The amount a patient pick applies the convention to: the undiscounted
 // amount of an earlier pick while the base box still shows what that pick
@@ -64,7 +64,9 @@ struct FormInput {
     // The stored invoice when one is edited.
     std::optional<db::Record> stored;
 };
-// The record to save, or the refusal's text (error non-empty).
+// The record to save, or the refusal's text (error non-empty). Every
+// amount, and the total, must lie between 0 and constants::MAX_AMOUNT and
+// have at most two decimals; the total is rounded to the centime.
 struct SaveOutcome {
     db::Record record;
     QString error;
@@ -75,7 +77,7 @@ SaveOutcome invoice_record(const FormInput& input, const QDate& today);
 // date yet; nothing otherwise, which keeps the stored one.
 std::optional<QString> payment_date(const QString& status_code, const QString& stored_payment_date,
                                     const QDate& today);
-// The audit details of a save: "Montant: 1500.0".
+// The audit details of a save, to the centime: "Montant: 1500.0".
 QString audit_details(double total);
 
 // First days of the revenue cards' periods, which all end today.

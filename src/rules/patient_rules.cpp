@@ -195,9 +195,7 @@ BirthDateOutcome resolve_birth_date(const BirthDateInput& input) {
         out.year_box = input.boxes.year;
         return out;
     }
-    if (!input.opened) {
-        out.birth_date = build_birth_date(out.year_box, input.boxes.month, input.boxes.day);
-    } else if (!input.stored.isEmpty() && trimmed(input.boxes) == trimmed(*input.opened)) {
+    if (input.opened && !input.stored.isEmpty() && trimmed(input.boxes) == trimmed(*input.opened)) {
         out.birth_date = input.stored;
     } else {
         const StrictDate read = read_birth_date(out.year_box, input.boxes.month, input.boxes.day);

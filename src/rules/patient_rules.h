@@ -98,8 +98,10 @@ struct BirthDateInput {
     int current_year = 0;
     // Edit mode: the stored birth date and the boxes shown for it when the
     // form opened. Boxes left as they were keep the stored text, whatever
-    // form it is in, instead of rebuilding it from the boxes; boxes changed
-    // are read strictly, so that a slip cannot erase or spoil a stored date.
+    // form it is in, instead of rebuilding it from the boxes. Boxes changed,
+    // and those of a new patient, are read strictly (read_birth_date), so
+    // that a slip can neither store a date that does not exist nor erase or
+    // spoil a stored one.
     QString stored;
     std::optional<DateBoxes> opened;
 };

@@ -1,5 +1,7 @@
 #include "rules/settings_rules.h"
 
+#include "utils/constants.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -70,9 +72,10 @@ QString first_number_error(const std::vector<NumberCheck>& checks) {
 }
 
 std::optional<double> read_price(const QString& text) {
-    // Blanks of any kind between groups of three digits, as typed or pasted.
+    // Blanks of any kind between groups of three digits, as typed or pasted;
+    // a price is written to the centime.
     static const QRegularExpression grouped(
-        QStringLiteral("^(?:[0-9]{1,3}(?:[ \\x{00A0}\\x{202F}][0-9]{3})+|[0-9]+)(?:[.,]([0-9]+))?$"));
+        QStringLiteral("^(?:[0-9]{1,3}(?:[ \\x{00A0}\\x{202F}][0-9]{3})+|[0-9]+)(?:[.,]([0-9]{1,2}))?$"));
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return 0.0;
@@ -88,24 +91,19 @@ std::optional<double> read_price(const QString& text) {
     }
     bool ok = false;
     const double value = plain.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
+    if (!ok || !std::isfinite(value) || value > constants::MAX_AMOUNT)
         return std::nullopt;
     return value;
 }
 
 QString price_error(const QString& label) {
-    return QStringLiteral("%1 : un montant en dinars est attendu (par exemple 1500 ou 1 500,50).")
-        .arg(field_name(label));
+    return QStringLiteral("%1 : un montant en dinars de 0 a %2 est attendu, au centime pres "
+                          "(par exemple 1500 ou 1 500,50).")
+        .arg(field_name(label), constants::format_currency(constants::MAX_AMOUNT));
 }
 
 QString act_price_text(double price) {
-    if (!std::isfinite(price))
-        return QStringLiteral("0");
-    const qint64 whole = static_cast<qint64>(std::trunc(price));
-    QString digits = QString::number(whole < 0 ? -whole : whole);
-    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
-        digits.insert(i, u' ');
-    return whole < 0 ? u'-' + digits : digits;
+    return constants::group_thousands(constants::price_text(price));
 }
 
 bool is_time_of_day(const QString& text) {

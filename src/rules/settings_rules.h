@@ -34,13 +34,14 @@ struct NumberCheck {
 // the empty text when all of them are.
 QString first_number_error(const std::vector<NumberCheck>& checks);
 
-// A price in dinars as typed: digits with an optional decimal part after a
-// point or a comma, the thousands optionally split by blanks ("1 500,50").
-// An empty box is 0. Nothing for any other text or a negative amount.
+// A price in dinars as typed: digits with an optional decimal part of one
+// or two digits after a point or a comma, the thousands optionally split by
+// blanks ("1 500,50"). An empty box is 0. Nothing for any other text, a
+// negative amount or one above constants::MAX_AMOUNT.
 std::optional<double> read_price(const QString& text);
-// The refusal of a price box.
+// The refusal of a price box, naming it and the amounts it takes.
 QString price_error(const QString& label);
-// A price cut to whole dinars, thousands split by a blank ("1 500").
+// A price to the centime, thousands split by a blank ("1 500", "1 500.75").
 QString act_price_text(double price);
 
 // "HH:MM" from 00:00 to 23:59.

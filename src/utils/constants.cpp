@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QRegularExpression>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -350,15 +351,56 @@ QString format_currency(const QVariant& amount) {
     if (rounded == 0.0) {
         return QStringLiteral("0 DA");
     }
-    const QString digits = QString::number(std::fabs(rounded), 'f', 0);
-    QString grouped;
-    for (qsizetype i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) {
-            grouped += QLatin1Char(' ');
-        }
-        grouped += digits.at(i);
+    // Printed from the double itself: no integer type holds every amount.
+    return group_thousands(QString::number(rounded, 'f', 0)) + QStringLiteral(" DA");
+}
+
+double round_to_cents(double v) {
+    if (!std::isfinite(v)) {
+        return v;
     }
-    return (rounded < 0 ? QStringLiteral("-") : QString()) + grouped + QStringLiteral(" DA");
+    // to_chars with a precision rounds the exact binary value, ties to
+    // even, like printf.
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
+    double out = v;
+    std::from_chars(buf, res.ptr, out);
+    return out;
+}
+
+QString price_text(double price) {
+    if (!std::isfinite(price)) {
+        return QStringLiteral("0");
+    }
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, price, std::chars_format::fixed, 2);
+    QString text = QString::fromLatin1(buf, static_cast<qsizetype>(res.ptr - buf));
+    if (text.endsWith(QLatin1String(".00"))) {
+        text.chop(3);
+    }
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+}
+
+QString group_thousands(const QString& number) {
+    const qsizetype sign = number.startsWith(QLatin1Char('-')) ? 1 : 0;
+    qsizetype end = number.indexOf(QLatin1Char('.'));
+    if (end < 0) {
+        end = number.size();
+    }
+    QString grouped = number;
+    for (qsizetype i = end - 3; i > sign; i -= 3) {
+        grouped.insert(i, QLatin1Char(' '));
+    }
+    return grouped;
+}
+
+bool is_amount_column(QStringView column) {
+    static const QStringList amounts = {
+        QStringLiteral("base_amount"),   QStringLiteral("surcharge"),       QStringLiteral("total_amount"),
+        QStringLiteral("patient_share"), QStringLiteral("insurance_share"), QStringLiteral("mutual_share"),
+        QStringLiteral("default_price"), QStringLiteral("price"),           QStringLiteral("custom_price"),
+    };
+    return amounts.contains(column);
 }
 
 QString calculate_age(const QString& birth_date) {

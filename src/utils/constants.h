@@ -47,6 +47,22 @@ QString format_date(const QString& text, const QString& mode = QStringLiteral("s
 // Whole dinars (halves to the even neighbour), thousands split by a blank,
 // then " DA"; anything that is not a finite number gives "0 DA".
 QString format_currency(const QVariant& amount);
+
+// The most a practice bills in one price or amount, in dinars.
+inline constexpr double MAX_AMOUNT = 100'000'000.0;
+// Rounds to the centime on the exact value of v, halves to the even
+// centime (0.125 gives 0.12, 2.675, really 2.67499..., gives 2.67).
+double round_to_cents(double v);
+// A price as a box shows it, so that it reads back as the same amount:
+// whole dinars without decimals ("1500"), else two decimals ("1500.75",
+// "1500.50"); no thousands blank. Never overflows, whatever the double.
+QString price_text(double price);
+// Thousands of the whole part of a number's text split by a blank:
+// "1234567.80" gives "1 234 567.80".
+QString group_thousands(const QString& number);
+// Whether a column of the store holds an amount in dinars (prices, totals,
+// shares), which exports write to the centime.
+bool is_amount_column(QStringView column);
 // Whole years on utils::today(); empty unless birth_date is a bare YYYY-MM-DD.
 QString calculate_age(const QString& birth_date);
 // Weight over height in metres squared, to one decimal; nothing when the

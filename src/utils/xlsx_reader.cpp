@@ -475,9 +475,24 @@ struct XlsxReader::Impl {
         if (++rows_read > limits.max_rows)
             throw XlsxError(QStringLiteral("Classeur trop volumineux (%1): plus de %2 lignes.")
                                 .arg(file_name(), QString::number(limits.max_rows)));
-        bool ok = false;
-        const qint64 number = attribute(xml, "r").toLongLong(&ok);
-        row.number = ok && number > 0 ? number : last_row + 1;
+        // A row without a number follows the previous one. Any other text
+        // than a row number of the sheet, one past every integer type
+        // included, is damage: never a row without number.
+        const QString reference = attribute(xml, "r").trimmed();
+        if (reference.isEmpty()) {
+            row.number = last_row + 1;
+        } else {
+            qint64 number = 0;
+            for (const QChar c : reference) {
+                if (c < u'0' || c > u'9')
+                    damaged(sheet_part);
+                // Held just past the last row, so that no length overflows.
+                number = std::min(number * 10 + (c.unicode() - u'0'), kMaxSheetRows + 1);
+            }
+            if (number < 1)
+                damaged(sheet_part);
+            row.number = number;
+        }
         if (row.number > kMaxSheetRows)
             damaged(sheet_part);
         last_row = row.number;

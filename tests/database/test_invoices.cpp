@@ -107,21 +107,6 @@ TEST(InvoiceNumberFormat, PadsToFiveDigitsAtLeast) {
     EXPECT_EQ(db::format_invoice_number(2025, 100000), u"F2025100000");
 }
 
-TEST(RoundToCents, HalvesOfTheExactValueGoToTheEvenCent) {
-    struct Case {
-        double in, out;
-    };
-    const Case cases[] = {
-        {0.125, 0.12}, // exactly half: even
-        {0.375, 0.38}, // exactly half: even
-        {2.675, 2.67}, // stored as 2.67499...
-        {1.005, 1.0},  // stored as 1.00499...
-        {666.67, 666.67}, {1350.0, 1350.0}, {-0.125, -0.12}, {1e15 + 0.25, 1e15 + 0.25},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(db::round_to_cents(c.in), c.out) << c.in;
-}
-
 class ConventionPriceTest : public InvoicesTest {
 protected:
     qint64 add_convention(const char* type, Record extra = {}) {

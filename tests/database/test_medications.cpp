@@ -380,6 +380,13 @@ TEST_F(MedicationsTest, AWorkbookDamagedAfterItsHeaderChangesNothing) {
     EXPECT_TRUE(error_of([&] { db::import_medications_from_xlsx(file); }).startsWith("Classeur endommage"));
     EXPECT_TRUE(error_of([&] { db::replace_medications_from_xlsx(file); }).startsWith("Classeur endommage"));
     EXPECT_EQ(catalogue(), before);
+
+    // A row numbered past 64 bits is such damage, not a row without number.
+    fixture::write_zip(file, fixture::hand_written_xlsx("<x:row>" + text("NOM") + text("DCI") +
+                                                        "</x:row><x:row r=\"99999999999999999999\">" +
+                                                        text("Doliprane") + "</x:row>"));
+    EXPECT_TRUE(error_of([&] { db::import_medications_from_xlsx(file); }).startsWith("Classeur endommage"));
+    EXPECT_EQ(catalogue(), before);
 }
 
 TEST_F(MedicationsTest, ImportsTheActiveSheet) {

@@ -269,4 +269,34 @@ TEST_F(ImportTest, UnreadableFileRaisesBeforeAnyInsert) {
     EXPECT_EQ(db::count_patients(), 0);
 }
 
+// A NUL byte, a quote never closed and a Windows-1252 file each stop the
+// import with a French refusal naming the line (the quote's opening one)
+// or telling the cure; valid rows before the fault are not stored.
+TEST_F(ImportTest, NulsUnclosedQuotesAndOtherEncodingsAreRefusedStoringNothing) {
+    const struct {
+        QByteArray bytes;
+        const char* says;
+    } cases[] = {
+        {QByteArray("nom,prenom\nBenali,Amine\nBen\0ali,Karim\n", 38), "ligne 3 : un caractere nul"},
+        {QByteArray("nom,prenom\n\0\0\0,\0\0\0\n", 19), "ligne 2 : un caractere nul"},
+        {"nom,prenom,adresse\r\nBenali,Amine,\"3 rue\r\nKaci,Lina,Alger\r\nHaddad,Sami,Oran\r\n",
+         "ligne 2 : un guillemet ouvert n'est jamais referme."},
+        {"nom;prenom\nBenali;Amine\nKaci;\"Lina\n", "ligne 3 : un guillemet ouvert n'est jamais referme."},
+        {"nom,prenom\nBenali,Amine\nKaci,N\xE9mo\n", "enregistrez-le au format CSV UTF-8."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        ASSERT_GT(c.bytes.size(), 0);
+        try {
+            db::import_patients_csv(file(c.bytes));
+            ADD_FAILURE() << "expected a refusal";
+        } catch (const db::Error& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().endsWith("\nAucun patient n'a ete importe."))
+                << e.message().toStdString();
+        }
+        EXPECT_EQ(db::count_patients(), 0);
+    }
+}
+
 } // namespace

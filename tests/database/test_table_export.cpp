@@ -79,6 +79,34 @@ TEST_F(TableExport, EveryTableWithRowsIsWrittenAndReadsBack) {
     EXPECT_TRUE(found);
 }
 
+// Amounts stored unrounded (by another program, or before) are written to
+// the centime; other reals, like a weight, as they are.
+TEST_F(TableExport, AmountsAreWrittenToTheCentime) {
+    const qint64 patient = add_patient("Kaci", "Amel");
+    const qint64 consultation = add_consultation(patient);
+    {
+        db::Connection conn(db::Access::Write);
+        conn.execute("UPDATE consultations SET weight = ?1 WHERE id = ?2", {70.125, consultation});
+        conn.execute("UPDATE medical_acts SET default_price = ?1 WHERE code = 'C'", {1500.1 + 0.004999999});
+        conn.execute("INSERT INTO invoices (patient_id, invoice_date, base_amount, surcharge, total_amount) "
+                     "VALUES (?1, '2026-06-10', 1500.10, 500.35, ?2)",
+                     {patient, 1500.10 + 500.35});
+    }
+    db::export_tables_csv(folder());
+    const auto field = [this](const char* table, const char* column) {
+        const auto rows = utils::read_csv_file(QDir(folder()).filePath(QString::fromLatin1(table) + ".csv"));
+        return rows.at(1).at(rows.front().indexOf(QString::fromLatin1(column)));
+    };
+    EXPECT_EQ(field("invoices", "total_amount"), "2000.45");
+    EXPECT_EQ(field("invoices", "base_amount"), "1500.1");
+    EXPECT_EQ(field("invoices", "surcharge"), "500.35");
+    EXPECT_EQ(field("consultations", "weight"), "70.125");
+    const auto acts = utils::read_csv_file(QDir(folder()).filePath("medical_acts.csv"));
+    for (const QStringList& row : acts)
+        if (row[acts.front().indexOf("code")] == "C")
+            EXPECT_EQ(row[acts.front().indexOf("default_price")], "1500.1");
+}
+
 TEST_F(TableExport, EmptyTablesGiveNoFileAndLeaveAnOldOneAlone) {
     empty_all_tables();
     const QString old = QDir(folder()).filePath("patients.csv");

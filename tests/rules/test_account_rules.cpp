@@ -99,6 +99,8 @@ TEST(AccountRules, PermissionsAndActsInTheStoredForms) {
 
     EXPECT_EQ(ar::read_allowed_acts("[3, 7]"), (std::vector<qint64>{3, 7}));
     EXPECT_EQ(ar::read_allowed_acts("[3, \"7\", 2.5, 9]"), (std::vector<qint64>{3, 9}));
+    // Numbers no identifier can be are left out, never converted.
+    EXPECT_EQ(ar::read_allowed_acts("[1e30, -1e300, 4, 1.7976931348623157e308]"), (std::vector<qint64>{4}));
     EXPECT_TRUE(ar::read_allowed_acts("not json").empty());
     EXPECT_TRUE(ar::read_allowed_acts("{}").empty());
 }

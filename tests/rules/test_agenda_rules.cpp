@@ -200,7 +200,8 @@ TEST(AgendaRules, FormNormalisesDatesAndTimesAndDefaults) {
         {"5/1/2026", "08:00", " 20 ", "", "Controle", "2026-01-05", "08:00", "08:20", "scheduled", 20, true},
         {"05-01-2026", "23:50", "20", "En cours", "Ancien type", "2026-01-05", "23:50", "00:10",
          "in_progress", 20, false},
-        {" 2026-01-05 ", "9:05", "0", "Absent", "", "2026-01-05", "09:05", "09:05", "no_show", 0, false},
+        {" 2026-01-05 ", "9:05", "1", "Absent", "", "2026-01-05", "09:05", "09:06", "no_show", 1, false},
+        {"2026-01-05", "08:00", "1440", "", "", "2026-01-05", "08:00", "08:00", "scheduled", 1440, false},
     };
     for (const Case& c : cases) {
         ar::FormInput in = good_input();
@@ -234,6 +235,10 @@ TEST(AgendaRules, FormRefusesInOrderPatientDurationDateTime) {
         {"Dupont (Marie)", "2026-12-15", "09:00", "15", ar::MSG_PATIENT_REQUIRED},
         {"", "bad", "bad", "x", ar::MSG_PATIENT_REQUIRED},
         {"Dupont Marie (12)", "bad", "bad", "1.5", ar::MSG_BAD_DURATION},
+        {"Dupont Marie (12)", "2026-12-15", "08:00", "-15", ar::MSG_BAD_DURATION},
+        {"Dupont Marie (12)", "2026-12-15", "08:00", "0", ar::MSG_BAD_DURATION},
+        {"Dupont Marie (12)", "2026-12-15", "08:00", "1441", ar::MSG_BAD_DURATION},
+        {"Dupont Marie (12)", "2026-12-15", "08:00", "99999999999", ar::MSG_BAD_DURATION},
         {"Dupont Marie (12)", "2026-02-30", "09:00", "15", bad_date},
         {"Dupont Marie (12)", "15 decembre", "09:00", "15", bad_date},
         {"Dupont Marie (12)", "2026-12-15", "9h", "15", bad_time},

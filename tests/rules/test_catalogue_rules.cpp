@@ -34,27 +34,22 @@ TEST(CatalogueRules, WhatsAppPreviewCutsAfterSixtyCharacters) {
     EXPECT_EQ(cr::whatsapp_preview(""), "");
 }
 
-TEST(CatalogueRules, ActPriceKeptUnlessChanged) {
+TEST(CatalogueRules, ActPriceIsReadToTheCentime) {
     struct Case {
         QString typed;
-        QString shown;
-        std::optional<double> stored;
         bool valid;
         std::optional<double> price;
     };
     const Case cases[] = {
-        {"1500", "1500", 1500.75, true, 1500.75}, // untouched: stored whole
-        {" 1500 ", "1500", 1500.75, true, 1500.75},
-        {"1600", "1500", 1500.75, true, 1600.0},
-        {"1500,5", "1500", 1500.75, true, 1500.5},
-        {"", "1500", 1500.75, true, std::nullopt}, // emptied: no price
-        {"1200", "", std::nullopt, true, 1200.0},
-        {"abc", "", std::nullopt, false, std::nullopt},
-        {"-5", "", std::nullopt, false, std::nullopt},
-        {"12x", "1500", 1500.75, false, std::nullopt},
+        {"1500.75", true, 1500.75}, // as the dialog shows a stored 1500.75
+        {" 1500 ", true, 1500.0},          {"1500,5", true, 1500.5},
+        {"", true, std::nullopt}, // emptied: no price
+        {"  ", true, std::nullopt},        {"abc", false, std::nullopt},
+        {"-5", false, std::nullopt},       {"12x", false, std::nullopt},
+        {"1500.755", false, std::nullopt}, {"99999999999999999999999", false, std::nullopt},
     };
     for (const Case& c : cases) {
-        const cr::PriceEntry entry = cr::read_act_price(c.typed, c.shown, c.stored);
+        const cr::PriceEntry entry = cr::read_act_price(c.typed);
         EXPECT_EQ(entry.valid, c.valid) << c.typed.toStdString();
         EXPECT_EQ(entry.price, c.price) << c.typed.toStdString();
     }
@@ -67,12 +62,6 @@ TEST(CatalogueRules, Percentage) {
     EXPECT_EQ(cr::read_percentage("100"), 100.0);
     for (const char* bad : {"abc", "10%", "-1", "101", "nan", "inf"})
         EXPECT_FALSE(cr::read_percentage(bad)) << bad;
-}
-
-TEST(CatalogueRules, WholeDinars) {
-    EXPECT_EQ(cr::whole_dinars(1500.75), "1500");
-    EXPECT_EQ(cr::whole_dinars(0), "0");
-    EXPECT_EQ(cr::whole_dinars(12000.0), "12000");
 }
 
 TEST(CatalogueRules, MedicationNameOfSearchText) {

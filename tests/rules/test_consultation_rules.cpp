@@ -36,7 +36,8 @@ TEST(ConsultationRules, VitalSignsAreReadAsNumbersOfTheirKind) {
         {"spo2", "98", db::Value(qint64{98}), false},
         {"spo2", "98.5", db::Value(), true},
         {"spo2", "98.", db::Value(), true},
-        {"heart_rate", "-5", db::Value(qint64{-5}), false},
+        {"heart_rate", "-5", db::Value(), true},
+        {"heart_rate", "+80", db::Value(qint64{80}), false},
         {"systolic_bp", "12 0", db::Value(), true},
         {"systolic_bp", "99999999999999999999", db::Value(), true},
     };
@@ -49,6 +50,57 @@ TEST(ConsultationRules, VitalSignsAreReadAsNumbersOfTheirKind) {
         if (c.refused)
             EXPECT_TRUE(r.error.startsWith(f.label)) << r.error.toStdString();
     }
+}
+
+// A measurement cannot be zero or below, nor beyond plain physical bounds;
+// both bounds are values a measurement can take.
+TEST(ConsultationRules, VitalSignsOutsideTheirBoundsAreRefusedNamingTheField) {
+    struct Case {
+        const char* key;
+        const char* low_refused;
+        const char* lowest;
+        const char* highest;
+        const char* high_refused;
+    };
+    const Case cases[] = {
+        {"weight", "0.1", "0.2", "500", "500.5"},  {"height", "19.9", "20", "280", "281"},
+        {"systolic_bp", "39", "40", "300", "301"}, {"diastolic_bp", "19", "20", "200", "201"},
+        {"heart_rate", "19", "20", "300", "301"},  {"temperature", "29.9", "30", "45", "45.1"},
+        {"spo2", "49", "50", "100", "101"},        {"blood_glucose", "0", "0.1", "1500", "1501"},
+    };
+    for (const Case& c : cases) {
+        const auto& f = vital(QString::fromLatin1(c.key));
+        SCOPED_TRACE(c.key);
+        for (const char* good : {c.lowest, c.highest})
+            EXPECT_EQ(cr::read_vital(f, QString::fromLatin1(good)).error, "") << good;
+        for (const char* bad : {c.low_refused, c.high_refused, "0", "-5"}) {
+            const cr::VitalReading r = cr::read_vital(f, QString::fromLatin1(bad));
+            EXPECT_TRUE(r.value.is_null()) << bad;
+            EXPECT_EQ(r.error, QStringLiteral("%1 : \"%2\" n'est pas une valeur possible (de %3 a %4).")
+                                   .arg(f.label, QString::fromLatin1(bad), QString::fromLatin1(c.lowest),
+                                        QString::fromLatin1(c.highest)));
+        }
+    }
+    EXPECT_EQ(cr::read_vital(vital("temperature"), "50").error,
+              "Temp. : \"50\" n'est pas une valeur possible (de 30 a 45).");
+    EXPECT_EQ(cr::read_vital(vital("heart_rate"), "-5").error,
+              "FC : \"-5\" n'est pas une valeur possible (de 20 a 300).");
+}
+
+TEST(ConsultationRules, ADiastolicPressureMustStayBelowTheSystolicOne) {
+    cr::FormInput in{7, "2026-06-10", {{"systolic_bp", "120"}, {"diastolic_bp", "80"}}};
+    EXPECT_EQ(cr::read_form(in).error, "");
+    for (const char* dia : {"120", "130"}) {
+        in.texts["diastolic_bp"] = dia;
+        const cr::FormData out = cr::read_form(in);
+        EXPECT_EQ(out.error, QStringLiteral("TA dia : la pression diastolique (%1) doit etre inferieure a la "
+                                            "systolique (120).")
+                                 .arg(dia));
+        EXPECT_TRUE(out.record.empty());
+    }
+    // Either alone is no comparison.
+    in.texts.erase("systolic_bp");
+    EXPECT_EQ(cr::read_form(in).error, "");
 }
 
 TEST(ConsultationRules, BodyMassIndexText) {
@@ -126,9 +178,16 @@ TEST(ConsultationRules, VitalsRowOnlyWithWeightPressureOrTemperature) {
         return cr::read_form(in).record;
     };
     EXPECT_FALSE(cr::vitals_row(record({{"heart_rate", "80"}})));
-    EXPECT_FALSE(cr::vitals_row(record({{"weight", "0"}, {"spo2", "97"}})));
-    for (const char* key : {"weight", "systolic_bp", "temperature"})
-        EXPECT_TRUE(cr::vitals_row(record({{key, "12"}}))) << key;
+    // A stored zero (the form refuses one) writes no row either.
+    EXPECT_FALSE(cr::vitals_row({{"patient_id", 7},
+                                 {"consultation_date", "2026-06-10"},
+                                 {"weight", 0.0},
+                                 {"systolic_bp", nullptr},
+                                 {"temperature", nullptr},
+                                 {"spo2", 97}}));
+    for (const auto& [key, value] :
+         {std::pair("weight", "12"), std::pair("systolic_bp", "120"), std::pair("temperature", "37")})
+        EXPECT_TRUE(cr::vitals_row(record({{key, value}}))) << key;
 
     const auto row = cr::vitals_row(record({{"weight", "70"}, {"height", "175"}, {"heart_rate", "80"}}));
     ASSERT_TRUE(row);
@@ -156,6 +215,11 @@ TEST(ConsultationRules, ActsTickTheStoredOnesOrCodeCAndPriceAtTheDefault) {
     choices[2].ticked = true;
     EXPECT_EQ(cr::ticked_act_prices(choices), (db::ActPrices{{2, 2000.0}, {3, 0.0}}));
     EXPECT_TRUE(cr::ticked_act_prices(cr::act_choices(active, db::Records{})).empty());
+
+    // A default price written by another program is stored to the centime.
+    const auto odd =
+        cr::act_choices({{{"id", 4}, {"code", "C"}, {"default_price", 1500.1 + 0.004999}}}, std::nullopt);
+    EXPECT_EQ(cr::ticked_act_prices(odd), (db::ActPrices{{4, 1500.1}}));
 }
 
 TEST(ConsultationRules, AttachmentNamesTypesAndRows) {

@@ -40,9 +40,14 @@ TEST(InvoiceRules, AmountsAndTotalLine) {
     EXPECT_EQ(ir::total_line("1500", "x"), std::nullopt);
 
     EXPECT_EQ(ir::amount_text(1500), "1500.0");
+    EXPECT_EQ(ir::amount_text(1500.75), "1500.75");
+    EXPECT_EQ(ir::amount_text(2000.4499999999998), "2000.45");
     EXPECT_EQ(ir::audit_details(2000), "Montant: 2000.0");
+    EXPECT_EQ(ir::audit_details(2000.4499999999998), "Montant: 2000.45");
     EXPECT_EQ(ir::opening_base_text(std::nullopt), "1500");
-    EXPECT_EQ(ir::opening_base_text(db::Record{{"default_price", 1799.9}}), "1799");
+    EXPECT_EQ(ir::opening_base_text(db::Record{{"default_price", 1799.9}}), "1799.90");
+    EXPECT_EQ(ir::opening_base_text(db::Record{{"default_price", 1500.0}}), "1500");
+    EXPECT_EQ(ir::opening_base_text(db::Record{{"default_price", 1e23}}), "99999999999999991611392");
 }
 
 TEST(InvoiceRules, ConventionLineAndPrice) {
@@ -55,8 +60,9 @@ TEST(InvoiceRules, ConventionLineAndPrice) {
     EXPECT_EQ(ir::convention_line(std::nullopt, false).text, "");
     EXPECT_EQ(ir::convention_line(std::nullopt, true).text, "Pas de convention");
     EXPECT_EQ(ir::convention_line(std::nullopt, true).color, "text_light");
-    EXPECT_EQ(ir::convention_base_text(1349.5), "1349");
+    EXPECT_EQ(ir::convention_base_text(1349.5), "1349.50");
     EXPECT_EQ(ir::convention_base_text(1350.0), "1350");
+    EXPECT_EQ(ir::convention_base_text(666.67), "666.67");
 
     EXPECT_EQ(ir::undiscounted_base("1500", std::nullopt, std::nullopt), 1500.0);
     EXPECT_EQ(ir::undiscounted_base("abc", std::nullopt, std::nullopt), 0.0);
@@ -89,6 +95,26 @@ TEST(InvoiceRules, SaveRecordFromTheForm) {
     EXPECT_EQ(ir::invoice_record(typed, kToday).record.real(u"total_amount"), 2000.0);
 }
 
+TEST(InvoiceRules, TheTotalIsStoredToTheCentime) {
+    ir::FormInput in = filled();
+    in.base_amount = QStringLiteral("1500.10");
+    in.surcharge = QStringLiteral("500.35");
+    ASSERT_NE(1500.10 + 500.35, 2000.45) << "the fault this guards against";
+    const db::Record r = ir::invoice_record(in, kToday).record;
+    EXPECT_EQ(r.real(u"total_amount"), 2000.45);
+    EXPECT_EQ(r[u"total_amount"].to_text(), "2000.45");
+
+    // The ceiling itself is billed; the total of two amounts within it too,
+    // as long as it stays within it.
+    in.base_amount = QStringLiteral("100000000");
+    in.surcharge = QStringLiteral("0");
+    EXPECT_EQ(ir::invoice_record(in, kToday).error, "");
+    in.base_amount = QStringLiteral("60000000");
+    in.surcharge = QStringLiteral("50000000");
+    EXPECT_EQ(ir::invoice_record(in, kToday).error,
+              "Total : le montant doit etre compris entre 0 et 100 000 000 DA.");
+}
+
 TEST(InvoiceRules, SaveRefusesNamingTheField) {
     struct Case {
         void (*change)(ir::FormInput&);
@@ -104,6 +130,13 @@ TEST(InvoiceRules, SaveRefusesNamingTheField) {
         {[](ir::FormInput& in) { in.patient_share = "x"; }, "Part patient : "},
         {[](ir::FormInput& in) { in.insurance_share = "x"; }, "Part CNAS : "},
         {[](ir::FormInput& in) { in.mutual_share = "x"; }, "Part mutuelle : "},
+        {[](ir::FormInput& in) { in.base_amount = "99999999999999999999999"; },
+         "Montant (DA) : le montant doit etre compris entre 0 et 100 000 000 DA."},
+        {[](ir::FormInput& in) { in.surcharge = "100000000.01"; }, "Depassement : le montant doit"},
+        {[](ir::FormInput& in) { in.base_amount = "-1500"; }, "Montant (DA) : le montant doit"},
+        {[](ir::FormInput& in) { in.patient_share = "1e300"; }, "Part patient : le montant doit"},
+        {[](ir::FormInput& in) { in.insurance_share = "12.345"; },
+         "Part CNAS : le montant s'ecrit au centime pres (deux decimales au plus)."},
     };
     for (const Case& c : cases) {
         ir::FormInput in = filled();

@@ -179,7 +179,11 @@ TEST_F(PatientRules, SaveTakesTheYearFromTheAgeAndRefusesWithoutAny) {
         {{"", "", "1990"}, "40", "", "1990", "1990-01-01"}, // the year box wins
         {{"", "", "  "}, "", pr::MSG_YEAR_REQUIRED, "  ", ""},
         {{"", "", ""}, "quarante", pr::MSG_YEAR_REQUIRED, "", ""},
-        {{"", "", "mil"}, "", "", "mil", ""}, // not a number: stored without a date
+        // Read strictly, as an edit is: a date that does not exist is refused.
+        {{"", "", "mil"}, "", "Date de naissance : l'annee \"mil\" n'est pas un nombre.", "mil", ""},
+        {{"31", "2", "1980"}, "", "Date de naissance : le 31/2/1980 n'existe pas.", "1980", ""},
+        {{"29", "2", "1980"}, "", "", "1980", "1980-02-29"},
+        {{"5", "mars", "1980"}, "", "Date de naissance : le mois \"mars\" n'est pas un nombre.", "1980", ""},
     };
     for (const auto& c : cases) {
         const auto out = pr::resolve_birth_date({c.boxes, c.age, 2026, {}, std::nullopt});

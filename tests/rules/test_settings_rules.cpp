@@ -37,23 +37,34 @@ TEST(SettingsRules, Prices) {
     const std::pair<const char*, double> good[] = {{"1500", 1500},           {"", 0},
                                                    {" 2000 ", 2000},         {"1 500", 1500},
                                                    {"1500,50", 1500.5},      {"1 500,5", 1500.5},
-                                                   {"12 345 678", 12345678}, {"0.25", 0.25}};
+                                                   {"12 345 678", 12345678}, {"0.25", 0.25},
+                                                   {"100 000 000", 1e8},     {"1500.7", 1500.7}};
     for (const auto& [text, value] : good) {
         const auto price = sr::read_price(QString::fromUtf8(text));
         ASSERT_TRUE(price) << text;
         EXPECT_DOUBLE_EQ(*price, value) << text;
     }
     EXPECT_DOUBLE_EQ(*sr::read_price(QString::fromUtf8("1\u00a0500")), 1500);
-    for (const char* bad : {"abc", "15OO", "-100", "1 50", "1,500.50", "1.5.0", "1e3", "DA 100", "12 3456"})
+    for (const char* bad : {"abc", "15OO", "-100", "1 50", "1,500.50", "1.5.0", "1e3", "DA 100", "12 3456",
+                            "100000000.01", "99999999999999999999999", "1500.755"})
         EXPECT_FALSE(sr::read_price(bad)) << bad;
-    EXPECT_EQ(sr::price_error("Tarif (DA):"),
-              "Tarif (DA) : un montant en dinars est attendu (par exemple 1500 ou 1 500,50).");
+    EXPECT_EQ(sr::price_error("Tarif (DA):"), "Tarif (DA) : un montant en dinars de 0 a 100 000 000 DA est "
+                                              "attendu, au centime pres (par exemple 1500 ou 1 500,50).");
 }
 
-TEST(SettingsRules, ActPricesAreCutToWholeDinarsWithThousandsSplit) {
-    const std::pair<double, const char*> cases[] = {{1500, "1 500"}, {0, "0"},
-                                                    {999.99, "999"}, {1234567.8, "1 234 567"},
-                                                    {100, "100"},    {-1500, "-1 500"}};
+TEST(SettingsRules, ActPricesShowTheirCentimesWithThousandsSplit) {
+    const std::pair<double, const char*> cases[] = {
+        {1500, "1 500"},
+        {0, "0"},
+        {999.99, "999.99"},
+        {1500.75, "1 500.75"},
+        {1234567.8, "1 234 567.80"},
+        {100, "100"},
+        {-1500, "-1 500"},
+        // Stored by another program: never an overflowed integer.
+        {1e23, "99 999 999 999 999 991 611 392"},
+        {-1e23, "-99 999 999 999 999 991 611 392"},
+    };
     for (const auto& [price, text] : cases)
         EXPECT_EQ(sr::act_price_text(price), text) << price;
 }

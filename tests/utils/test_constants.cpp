@@ -161,6 +161,75 @@ TEST(FormatCurrency, Table) {
         EXPECT_EQ(format_currency(amount), expected) << amount.toString().toStdString();
 }
 
+TEST(FormatCurrency, NeverOverflowsOnHugeAmounts) {
+    // Past the 64-bit integers: printed from the double, sign kept.
+    EXPECT_EQ(format_currency(1e23), "99 999 999 999 999 991 611 392 DA");
+    EXPECT_EQ(format_currency(-1e23), "-99 999 999 999 999 991 611 392 DA");
+    EXPECT_EQ(format_currency(9223372036854775808.0), "9 223 372 036 854 775 808 DA");
+    EXPECT_TRUE(format_currency(1e300).endsWith(" DA"));
+    EXPECT_FALSE(format_currency(-1e300).startsWith("--"));
+}
+
+// ---- amounts to the centime --------------------------------------------------
+
+TEST(RoundToCents, HalvesOfTheExactValueGoToTheEvenCent) {
+    struct Case {
+        double in, out;
+    };
+    const Case cases[] = {
+        {0.125, 0.12}, // exactly half: even
+        {0.375, 0.38}, // exactly half: even
+        {2.675, 2.67}, // stored as 2.67499...
+        {1.005, 1.0},  // stored as 1.00499...
+        {666.67, 666.67}, {1350.0, 1350.0}, {-0.125, -0.12}, {1e15 + 0.25, 1e15 + 0.25},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(constants::round_to_cents(c.in), c.out) << c.in;
+}
+
+TEST(Amounts, PriceTextShowsTheCentimesItHas) {
+    const std::pair<double, const char*> cases[] = {
+        {1500, "1500"},
+        {1500.75, "1500.75"},
+        {1500.5, "1500.50"},
+        {0, "0"},
+        {-0.0, "0"},
+        {0.1, "0.10"},
+        {2000.4499999999998, "2000.45"},
+        {1799.9, "1799.90"},
+        {-1500.25, "-1500.25"},
+        {100000000, "100000000"},
+        {1e23, "99999999999999991611392"},
+        {std::numeric_limits<double>::infinity(), "0"},
+        {std::numeric_limits<double>::quiet_NaN(), "0"},
+    };
+    for (const auto& [price, text] : cases)
+        EXPECT_EQ(constants::price_text(price), text) << price;
+}
+
+TEST(Amounts, ThousandsAreGroupedInTheWholePartOnly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"0", "0"},
+        {"999", "999"},
+        {"1000", "1 000"},
+        {"1500.75", "1 500.75"},
+        {"-1500", "-1 500"},
+        {"-100", "-100"},
+        {"123456.789", "123 456.789"},
+        {"1234567", "1 234 567"},
+    };
+    for (const auto& [number, grouped] : cases)
+        EXPECT_EQ(constants::group_thousands(number), grouped) << number;
+}
+
+TEST(Amounts, AmountColumnsAreThePricesTotalsAndShares) {
+    for (const char* column : {"base_amount", "surcharge", "total_amount", "patient_share", "insurance_share",
+                               "mutual_share", "default_price", "price", "custom_price"})
+        EXPECT_TRUE(constants::is_amount_column(QString::fromLatin1(column))) << column;
+    for (const char* column : {"weight", "temperature", "bmi", "discount_percent", "id", "prices", ""})
+        EXPECT_FALSE(constants::is_amount_column(QString::fromLatin1(column))) << column;
+}
+
 // ---- calculate_age ---------------------------------------------------------
 
 class AgeTest : public ::testing::Test {

@@ -226,6 +226,17 @@ TEST_F(XlsxTest, ReadsHandWrittenParts) {
     EXPECT_EQ(texts(rows[2]), (QStringList{"", "TRUE"}));
 }
 
+TEST_F(XlsxTest, RowNumbersAreReadWithLeadingZerosAndBlanks) {
+    fixture::write_zip(path(),
+                       fixture::hand_written_xlsx(R"(<x:row r=" 00000002 "><x:c><x:v>2</x:v></x:c></x:row>)"
+                                                  R"(<x:row r="1048576"><x:c><x:v>9</x:v></x:c></x:row>)",
+                                                  kStrings));
+    const auto rows = read_all(path());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].number, 2);
+    EXPECT_EQ(rows[1].number, 1048576);
+}
+
 TEST_F(XlsxTest, SurvivesHostileParts) {
     // Nesting deep enough to overflow any recursive descent.
     const QByteArray deep = "<x:si>" + QByteArray("<x:r>").repeated(200000) + "<x:t>x</x:t>" +
@@ -341,6 +352,15 @@ TEST_F(XlsxTest, RefusesWorkbooksMadeToExhaustTheReader) {
          fixture::hand_written_xlsx(R"(<x:row r="1048577"/>)", kStrings), "Classeur endommage"},
         {"a row after the largest number there is",
          fixture::hand_written_xlsx(R"(<x:row r="9223372036854775807"/><x:row/>)", kStrings),
+         "Classeur endommage"},
+        {"a row numbered past 64 bits",
+         fixture::hand_written_xlsx(
+             R"(<x:row r="99999999999999999999"><x:c t="s"><x:v>0</x:v></x:c></x:row>)", kStrings),
+         "Classeur endommage"},
+        {"a row numbered 0", fixture::hand_written_xlsx(R"(<x:row r="0"/>)", kStrings), "Classeur endommage"},
+        {"a row numbered with a sign", fixture::hand_written_xlsx(R"(<x:row r="-3"/>)", kStrings),
+         "Classeur endommage"},
+        {"a row numbered in words", fixture::hand_written_xlsx(R"(<x:row r="deux"/>)", kStrings),
          "Classeur endommage"},
     };
     // The strings part starts with a DTD whose entity is used 200,000 times.

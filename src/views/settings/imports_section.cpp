@@ -120,6 +120,12 @@ void MedicationsSection::show_status(const QString& text, const QString& colour)
     set_colour(m_status, colour);
 }
 
+void MedicationsSection::show_import_failure(const std::exception& failure) {
+    // Either import is one transaction: a failure leaves the catalogue whole.
+    show_status(QStringLiteral("Import echoue : le catalogue n'a pas change."), QStringLiteral("danger"));
+    view().show_failure(failure);
+}
+
 void MedicationsSection::select_xlsx() {
     const QString path = file_choice::open_file(
         &view(), {QStringLiteral("Nomenclature XLSX"), QStringLiteral("Excel (*.xlsx)")});
@@ -146,7 +152,7 @@ void MedicationsSection::import_xlsx_add() {
         const Working working(&view(), QStringLiteral("Import des medicaments..."));
         result = db::import_medications_from_xlsx(m_path->text());
     } catch (const std::exception& failure) {
-        view().show_failure(failure);
+        show_import_failure(failure);
         return;
     }
     show_status(QStringLiteral("%1 ajoutes, %2 mis a jour").arg(result.inserted).arg(result.updated),
@@ -165,7 +171,7 @@ void MedicationsSection::import_xlsx_replace() {
         const Working working(&view(), QStringLiteral("Remplacement des medicaments..."));
         result = db::replace_medications_from_xlsx(m_path->text());
     } catch (const std::exception& failure) {
-        view().show_failure(failure);
+        show_import_failure(failure);
         return;
     }
     show_status(QStringLiteral("Base remplacee: %1 importes").arg(result.inserted),

@@ -2,6 +2,8 @@
 
 #include "views/settings/settings_section.h"
 
+#include <exception>
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -29,6 +31,8 @@ private:
     bool workbook_chosen() const;
     void refresh_count();
     void show_status(const QString& text, const QString& colour);
+    // The status line says the import failed, then the "Erreur" box its cause.
+    void show_import_failure(const std::exception& failure);
 
     QLabel* m_count = nullptr;
     QLabel* m_path = nullptr;

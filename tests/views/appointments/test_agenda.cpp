@@ -500,6 +500,11 @@ TEST_F(AgendaScreen, RefusedInputKeepsTheFormAndStoresNothing) {
     fields()->patient_entry()->setText(QStringLiteral("Dupont Marie (%1)").arg(m_patient));
     fields()->duration_entry()->setText("un quart");
     click(form_button("Enregistrer"));
+    // Ending before it starts, or not lasting at all.
+    fields()->duration_entry()->setText("-15");
+    click(form_button("Enregistrer"));
+    fields()->duration_entry()->setText("0");
+    click(form_button("Enregistrer"));
     fields()->duration_entry()->setText("15");
     fields()->date_entry()->setText("2026-02-30");
     click(form_button("Enregistrer"));
@@ -511,8 +516,8 @@ TEST_F(AgendaScreen, RefusedInputKeepsTheFormAndStoresNothing) {
         EXPECT_EQ(p.title, "Erreur");
         texts << p.text;
     }
-    EXPECT_EQ(texts, (QStringList{ar::MSG_PATIENT_REQUIRED, ar::MSG_BAD_DURATION,
-                                  ar::MSG_BAD_DATE_TIME + "\nChamp: Date (AAAA-MM-JJ)",
+    EXPECT_EQ(texts, (QStringList{ar::MSG_PATIENT_REQUIRED, ar::MSG_BAD_DURATION, ar::MSG_BAD_DURATION,
+                                  ar::MSG_BAD_DURATION, ar::MSG_BAD_DATE_TIME + "\nChamp: Date (AAAA-MM-JJ)",
                                   ar::MSG_BAD_DATE_TIME + "\nChamp: Heure"}));
     EXPECT_EQ(appointment_count(), 0);
     ASSERT_TRUE(fields());

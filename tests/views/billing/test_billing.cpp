@@ -102,12 +102,13 @@ TEST_F(BillingScreen, NewFormOpensWithTheConsultationPrice) {
     EXPECT_EQ(form()->method_box()->currentIndex(), -1);
     EXPECT_EQ(form()->status_box()->currentText(), "En attente");
 
-    // Act "C" priced otherwise, then gone: its price cut to whole dinars, then 1500.
+    // Act "C" priced otherwise, then gone: its price to the centime, then 1500.
     const auto act = db::get_act_by_code("C");
     ASSERT_TRUE(act);
     db::save_medical_act({{"default_price", 1799.9}}, act->integer(u"id"));
     m_view->new_invoice();
-    EXPECT_EQ(box("base_amount")->text(), "1799");
+    EXPECT_EQ(box("base_amount")->text(), "1799.90");
+    EXPECT_EQ(form()->total_label()->text(), "Total: 1 800 DA");
     db::delete_medical_act(act->integer(u"id"));
     m_view->new_invoice();
     EXPECT_EQ(box("base_amount")->text(), "1500");
@@ -142,6 +143,64 @@ TEST_F(BillingScreen, SurchargeMakesTheTotalSharesDoNot) {
     EXPECT_FALSE(m_view->selected_invoice());
     click(m_view->header_button("Supprimer"));
     EXPECT_EQ(prompts().back().text, "Selectionnez une facture.");
+}
+
+// 1500.10 + 500.35 is 2000.4499999999998 in binary: the total is stored,
+// exported and audited as the 2000.45 it is.
+TEST_F(BillingScreen, ATotalOfCentimesIsStoredExportedAndAuditedToTheCentime) {
+    m_view->new_invoice();
+    form()->set_patient(m_patient, reference(m_patient, "Duvizu", "Amel"));
+    type(box("base_amount"), "1500.10");
+    type(box("surcharge"), "500.35");
+    click(form()->button("Enregistrer"));
+    ASSERT_TRUE(prompts().empty()) << prompts()[0].text.toStdString();
+
+    const db::Records rows = invoices();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].real(u"total_amount"), 2000.45);
+    EXPECT_EQ(rows[0][u"total_amount"].to_text(), "2000.45"); // shortest form of the stored double
+    EXPECT_EQ(audit_rows("CREATE").at(0).text(u"details"), "Montant: 2000.45");
+
+    // A total stored unrounded by another program is written rounded.
+    add_invoice("2026-06-09", 2000.4499999999998);
+    m_view->refresh();
+    answer_save(QDir(home()).filePath("factures.csv"));
+    click(m_view->header_button("Exporter"));
+    QFile file(QDir(home()).filePath("factures.csv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_FALSE(bytes.contains("2000.4499")) << bytes.toStdString();
+    const auto csv = utils::parse_csv(QString::fromUtf8(bytes));
+    ASSERT_EQ(csv.size(), 3u);
+    const int total = static_cast<int>(csv[0].indexOf("total_amount"));
+    const int base = static_cast<int>(csv[0].indexOf("base_amount"));
+    const int surcharge = static_cast<int>(csv[0].indexOf("surcharge"));
+    EXPECT_EQ(csv[1][total], "2000.45");
+    EXPECT_EQ(csv[1][base], "1500.1");
+    EXPECT_EQ(csv[1][surcharge], "500.35");
+    EXPECT_EQ(csv[2][total], "2000.45");
+
+    // Reopened, the form shows the stored amounts to the centime.
+    m_view->show_form(rows[0].integer(u"id"));
+    EXPECT_EQ(box("base_amount")->text(), "1500.1");
+    EXPECT_EQ(box("surcharge")->text(), "500.35");
+}
+
+TEST_F(BillingScreen, AmountsBeyondWhatAPracticeBillsAreRefusedNamingTheField) {
+    m_view->new_invoice();
+    form()->set_patient(m_patient, reference(m_patient, "Duvizu", "Amel"));
+    type(box("base_amount"), "99999999999999999999999");
+    click(form()->button("Enregistrer"));
+    ASSERT_EQ(prompts().size(), 1u);
+    EXPECT_EQ(prompts()[0].title, "Erreur");
+    EXPECT_EQ(prompts()[0].text, "Montant (DA) : le montant doit etre compris entre 0 et 100 000 000 DA.");
+    type(box("base_amount"), "1500");
+    type(box("mutual_share"), "-20");
+    click(form()->button("Enreg. + Imprimer"));
+    EXPECT_TRUE(prompts().back().text.startsWith("Part mutuelle : le montant doit"))
+        << prompts().back().text.toStdString();
+    EXPECT_TRUE(invoices().empty());
+    EXPECT_TRUE(m_pages->names(INVOICE_PAGE_PREFIX).empty());
 }
 
 TEST_F(BillingScreen, SaveRefusesMissingPatientBadDateAndAmounts) {
@@ -207,6 +266,30 @@ TEST_F(BillingScreen, ConventionPricesApplyOnAPickOnly) {
     EXPECT_EQ(form()->patient_entry()->text(), reference(ten, "Dix", "X"));
     EXPECT_EQ(form()->convention_label()->text(), "Convention: CNAS - Reduction 10.0%");
     EXPECT_EQ(box("base_amount")->text(), "1500");
+}
+
+// The base box shows the convention's price as invoices use it, centimes
+// included, whether a dedicated price or a percentage.
+TEST_F(BillingScreen, ConventionPricesApplyToTheCentime) {
+    const qint64 fixed_c =
+        db::save_convention({{"entity_name", "Sonatrach"}, {"discount_type", "fixed_prices"}});
+    db::save_convention_act_prices(fixed_c, {{db::get_act_by_code("C")->integer(u"id"), 1500.75}});
+    const qint64 fixed =
+        db::save_patient({{"last_name", "Fixe"}, {"first_name", "X"}, {"convention_id", fixed_c}});
+    const qint64 third = patient_with_convention(
+        {{"entity_name", "Tiers"}, {"discount_type", "percentage"}, {"discount_percent", 33.333}}, "Tiers");
+
+    m_view->new_invoice();
+    pick(fixed, "Fixe", "X");
+    EXPECT_EQ(box("base_amount")->text(), "1500.75");
+    click(form()->button("Enregistrer"));
+    EXPECT_EQ(invoices().back().real(u"total_amount"), 1500.75);
+
+    m_view->new_invoice();
+    type(box("base_amount"), "1000");
+    pick(third, "Tiers", "X");
+    EXPECT_EQ(box("base_amount")->text(), "666.67");
+    EXPECT_EQ(form()->total_label()->text(), "Total: 667 DA");
 }
 
 TEST_F(BillingScreen, PaymentDateIsSetWhenPaidAndKeptAfterwards) {

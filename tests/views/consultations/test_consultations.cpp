@@ -197,8 +197,12 @@ TEST_F(ConsultationsScreen, BodyMassIndexFollowsTheTypedWeightAndHeight) {
 }
 
 TEST_F(ConsultationsScreen, VitalSignsThatAreNotNumbersOfTheirKindStoreNothing) {
+    // Values a measurement cannot take are refused the same way.
     for (const auto& [key, text, label] :
-         {std::tuple{"spo2", "98.5", "SpO2%"}, std::tuple{"temperature", "37,5", "Temp."}}) {
+         {std::tuple{"spo2", "98.5", "SpO2%"}, std::tuple{"temperature", "37,5", "Temp."},
+          std::tuple{"heart_rate", "-5", "FC : \"-5\" n'est pas une valeur possible (de 20 a 300)."},
+          std::tuple{"temperature", "50", "Temp. : \"50\" n'est pas une valeur possible (de 30 a 45)."},
+          std::tuple{"weight", "0", "Poids(kg) : "}}) {
         clear_prompts();
         new_form_for_patient();
         set_text(key, text);

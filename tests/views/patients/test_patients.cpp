@@ -429,6 +429,24 @@ TEST_F(PatientsScreen, AnEditWithAnImpossibleDateSaysErreurAndStoresNothing) {
     EXPECT_EQ(stored(id)->text(u"city"), "Oran");
 }
 
+TEST_F(PatientsScreen, ANewPatientBornOnADayThatDoesNotExistIsRefused) {
+    fill_new("DUVIZU", "Amel", "");
+    form()->day_box()->setEditText("31");
+    form()->month_box()->setEditText("2");
+    form()->year_box()->setEditText("1980");
+    click(form()->save_button());
+    ASSERT_EQ(prompt_titles(), QStringList{"Erreur"});
+    EXPECT_EQ(prompts()[0].text, "Date de naissance : le 31/2/1980 n'existe pas.");
+    EXPECT_TRUE(all_rows().empty());
+    ASSERT_TRUE(form()) << "the form stays as filled";
+    EXPECT_EQ(form()->date_boxes(), (patient_rules::DateBoxes{"31", "2", "1980"}));
+
+    form()->day_box()->setEditText("29");
+    click(form()->save_button());
+    ASSERT_EQ(all_rows().size(), 1u);
+    EXPECT_EQ(all_rows()[0].text(u"birth_date"), "1980-02-29");
+}
+
 TEST_F(PatientsScreen, UpdateOfAPatientDeletedMeanwhileIsAnError) {
     const qint64 id = add("DUVIZU", "Amel", {{"birth_date", "1980-03-12"}});
     view()->refresh();

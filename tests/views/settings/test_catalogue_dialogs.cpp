@@ -1,6 +1,7 @@
 #include "database/catalogues.h"
 #include "database/connection.h"
 #include "database/database.h"
+#include "rules/settings_rules.h"
 #include "support/qt_print.h"
 #include "support/ui_fixture.h"
 #include "views/base/autocomplete_entry.h"
@@ -8,6 +9,7 @@
 #include "views/settings/dialogs/catalogue_dialogs.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -187,7 +189,9 @@ TEST_F(CatalogueDialogs, ConventionPricesKeptWholeAcrossModeSwitchesAndDeactivat
     EXPECT_TRUE(dialog->percentage_block()->isHidden());
     EXPECT_FALSE(dialog->prices_block()->isHidden());
     ASSERT_EQ(dialog->price_rows().size(), acts.size() - 1);
-    EXPECT_EQ(dialog->price_rows()[0].entry->text(), "1500");
+    // Shown to the centime, as invoices use it.
+    EXPECT_EQ(dialog->price_rows()[0].entry->text(), "1500.75");
+    EXPECT_EQ(dialog->price_rows()[1].entry->text(), "");
     dialog->price_rows()[1].entry->setText("2000");
     EXPECT_TRUE(save(dialog));
     db::Records prices = db::get_convention_act_prices(id);
@@ -195,7 +199,7 @@ TEST_F(CatalogueDialogs, ConventionPricesKeptWholeAcrossModeSwitchesAndDeactivat
     for (const db::Record& p : prices)
         by_act[p.integer(u"act_id")] = p.real(u"custom_price");
     EXPECT_EQ(by_act.size(), 3u);
-    EXPECT_EQ(by_act[kept], 1500.75);  // untouched: kept whole
+    EXPECT_EQ(by_act[kept], 1500.75);  // untouched: reads back whole
     EXPECT_EQ(by_act[retired], 800.0); // deactivated act: kept
     EXPECT_EQ(by_act[acts[2].integer(u"id")], 2000.0);
     EXPECT_EQ(db::get_convention(id)->integer(u"is_active"), 1);
@@ -226,6 +230,36 @@ TEST_F(CatalogueDialogs, ConventionNumbersThatDoNotReadAreRefusedNamingTheField)
     EXPECT_TRUE(prompts().back().text.startsWith(dialog->price_rows()[0].label + " : un montant"))
         << prompts().back().text.toStdString();
     EXPECT_EQ(count("conventions"), 0);
+}
+
+// The doctor sees, and sets, the per-act price invoices use: to the
+// centime, within what a practice bills.
+TEST_F(CatalogueDialogs, ConventionPricesAreShownAndSetToTheCentime) {
+    const db::Record act = active_acts().front();
+    db::save_medical_act({{"default_price", 1799.9}}, act.integer(u"id"));
+    auto* dialog = open<ConventionDialog>();
+    dialog->name_entry()->setText("Mutuelle X");
+    dialog->prices_choice()->click();
+    QStringList defaults;
+    for (const QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->text().startsWith("(defaut: "))
+            defaults << label->text();
+    EXPECT_TRUE(defaults.contains("(defaut: 1799.90 DA)")) << defaults.join(" | ").toStdString();
+
+    const ConventionDialog::PriceRow& row = dialog->price_rows()[0];
+    ASSERT_EQ(row.act_id, act.integer(u"id"));
+    for (const char* refused : {"99999999999999999999999", "1500.755", "-10"}) {
+        row.entry->setText(refused);
+        EXPECT_FALSE(save(dialog)) << refused;
+        expect_error(settings_rules::price_error(row.label));
+    }
+    EXPECT_EQ(count("conventions"), 0);
+    row.entry->setText("1 500,75");
+    ASSERT_TRUE(save(dialog));
+    const db::Records prices =
+        db::get_convention_act_prices(db::get_conventions(false).front().integer(u"id"));
+    ASSERT_EQ(prices.size(), 1u);
+    EXPECT_EQ(prices[0].real(u"custom_price"), 1500.75);
 }
 
 TEST_F(CatalogueDialogs, AFailedSaveKeepsTheDialogAndItsIdAndTheNextSaveUpdates) {

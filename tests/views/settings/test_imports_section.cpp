@@ -7,6 +7,7 @@
 #include "support/qt_print.h"
 #include "support/xlsx_fixture.h"
 #include "utils/clock.h"
+#include "utils/constants.h"
 #include "utils/csv.h"
 #include "views/base/file_choice.h"
 
@@ -131,15 +132,38 @@ TEST_F(ImportsSection, ABadWorkbookLeavesTheCatalogueAsItWas) {
     const int before = db::get_medications_count();
     m_open_path = workbook({{"COULEUR", "TAILLE"}, {"rouge", "XL"}});
     part->select_xlsx();
+    // The status line no longer says the import is running, in the warning
+    // colour: it says it failed, in the danger colour.
+    const auto expect_failed_status = [part] {
+        EXPECT_EQ(part->status_label()->text(), "Import echoue : le catalogue n'a pas change.");
+        EXPECT_TRUE(part->status_label()->styleSheet().contains(constants::color("danger")))
+            << part->status_label()->styleSheet().toStdString();
+    };
     part->import_xlsx_add();
     EXPECT_EQ(prompts().back().title, "Erreur");
-    EXPECT_EQ(part->status_label()->text(), "Import...");
+    expect_failed_status();
     EXPECT_EQ(db::get_medications_count(), before);
     answer({Answer::Yes});
     part->import_xlsx_replace();
     EXPECT_EQ(prompts().back().title, "Erreur");
+    expect_failed_status();
     EXPECT_EQ(db::get_medications_count(), before);
     EXPECT_EQ(part->count_label()->text(), QStringLiteral("Medicaments en base: %1").arg(before));
+
+    // A workbook whose row is numbered past 64 bits is damaged: the same.
+    const auto text = [](const char* t) {
+        return "<x:c t=\"inlineStr\"><x:is><x:t>" + QByteArray(t) + "</x:t></x:is></x:c>";
+    };
+    m_open_path = path("abime.xlsx");
+    fixture::write_zip(m_open_path, fixture::hand_written_xlsx("<x:row>" + text("NOM") + text("DCI") +
+                                                               "</x:row><x:row r=\"99999999999999999999\">" +
+                                                               text("ZORGLUB") + "</x:row>"));
+    part->select_xlsx();
+    part->import_xlsx_add();
+    EXPECT_TRUE(prompts().back().text.startsWith("Classeur endommage"))
+        << prompts().back().text.toStdString();
+    expect_failed_status();
+    EXPECT_EQ(db::get_medications_count(), before);
 }
 
 TEST_F(ImportsSection, TheDatabaseCopyIsMadeAndReadable) {
@@ -211,6 +235,24 @@ TEST_F(ImportsSection, PatientImportMessages) {
     m_open_path = path("absent.csv");
     part->import_patients();
     EXPECT_EQ(prompts().back().title, "Erreur");
+
+    // Files that are no CSV text: refused in French, naming the line or
+    // the cure, nothing stored and the result line as it was.
+    const qint64 patients = db::count_patients();
+    const std::pair<QByteArray, QString> refused[] = {
+        {QByteArray("nom,prenom\nBen\0ali,Amine\n", 25), "ligne 2 : un caractere nul"},
+        {"nom,prenom\nKaci,\"Amel\nBenali,Omar\n", "ligne 2 : un guillemet ouvert n'est jamais referme."},
+        {"nom,prenom\nKaci,N\xE9mo\n", "enregistrez-le au format CSV UTF-8."},
+    };
+    for (const auto& [bytes, says] : refused) {
+        m_open_path = path("refuse.csv");
+        utils::write_file(m_open_path, bytes);
+        part->import_patients();
+        EXPECT_EQ(prompts().back().title, "Erreur");
+        EXPECT_TRUE(prompts().back().text.contains(says)) << prompts().back().text.toStdString();
+        EXPECT_EQ(db::count_patients(), patients);
+        EXPECT_EQ(part->patient_import_label()->text(), "1 patients importes, 0 ignores.\n1 erreur(s).");
+    }
 
     // A longer file goes through the progress dialog, then the same message.
     QByteArray many = "nom,prenom\n";

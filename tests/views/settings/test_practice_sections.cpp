@@ -195,7 +195,7 @@ protected:
     ActsSection* m_acts = nullptr;
 };
 
-TEST_F(ActsTest, ListsActiveActsWithCutPrices) {
+TEST_F(ActsTest, ListsActiveActsWithTheirPricesToTheCentime) {
     EXPECT_EQ(m_acts->acts_tree()->topLevelItemCount(), 10);
     const QStringList consultation = row("Consultation");
     ASSERT_EQ(consultation.size(), 5);
@@ -208,7 +208,7 @@ TEST_F(ActsTest, ListsActiveActsWithCutPrices) {
 
 TEST_F(ActsTest, AddsActsWithTypedPricesAndDefaults) {
     add(" Holter ", " HOL ", "12 500,50", "Exploration");
-    EXPECT_EQ(row("Holter").mid(1), QStringList({"Holter", "HOL", "12 500", "Exploration"}));
+    EXPECT_EQ(row("Holter").mid(1), QStringList({"Holter", "HOL", "12 500.50", "Exploration"}));
     EXPECT_DOUBLE_EQ(act_named("Holter")->real(u"default_price"), 12500.5);
     EXPECT_EQ(m_acts->name_box()->text(), "");
     EXPECT_EQ(m_acts->price_box()->text(), "");
@@ -225,14 +225,23 @@ TEST_F(ActsTest, RefusesAnEmptyNameAndAPriceThatIsNotOne) {
     add("  ", "X", "100", "Acte");
     expect_last_prompt(Kind::Error, "Erreur", "Nom de l'acte obligatoire.");
     EXPECT_EQ(m_acts->code_box()->text(), "X");
-    for (const char* price : {"15OO", "1 5", "-200", "100 DA"}) {
+    for (const char* price : {"15OO", "1 5", "-200", "100 DA", "99999999999999999999999", "1500.755"}) {
         add("Radio pulmonaire", "RP", price, "Imagerie");
-        expect_last_prompt(Kind::Error, "Erreur",
-                           "Tarif (DA) : un montant en dinars est attendu (par exemple 1500 ou 1 500,50).");
+        expect_last_prompt(
+            Kind::Error, "Erreur",
+            "Tarif (DA) : un montant en dinars de 0 a 100 000 000 DA est attendu, au centime pres "
+            "(par exemple 1500 ou 1 500,50).");
         EXPECT_EQ(m_acts->price_box()->text(), price);
     }
     EXPECT_FALSE(act_named("Radio pulmonaire"));
     EXPECT_EQ(db::get_medical_acts(false).size(), 10u);
+
+    // A price another program stored beyond any bound is listed as it is,
+    // never as an overflowed integer.
+    db::save_medical_act(
+        {{"name", "Hors borne"}, {"code", "HB"}, {"default_price", 1e23}, {"category", "Acte"}});
+    m_acts->load_acts();
+    EXPECT_EQ(row("Hors borne").at(3), "99 999 999 999 999 991 611 392");
 }
 
 TEST_F(ActsTest, DeletionProtectsTheConsultationAndAsksFirst) {

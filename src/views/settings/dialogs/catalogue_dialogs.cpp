@@ -4,6 +4,7 @@
 #include "database/medications.h"
 #include "rules/catalogue_rules.h"
 #include "rules/settings_rules.h"
+#include "utils/constants.h"
 #include "views/base/autocomplete_entry.h"
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
@@ -309,22 +310,22 @@ ConventionDialog::ConventionDialog(QWidget* parent, std::optional<qint64> conven
     for (const db::Record& act : acts) {
         PriceRow row;
         row.act_id = act[u"id"].to_int();
+        // Shown to the centime: the box holds the very price invoices use.
+        QString shown;
         for (const auto& [act_id, price] : stored_prices)
             if (act_id == row.act_id)
-                row.stored = price;
-        row.shown = row.stored ? catalogue_rules::whole_dinars(*row.stored) : QString();
+                shown = constants::price_text(price);
         row.label = QStringLiteral("%1 (%2)").arg(act[u"name"].to_text(), act[u"code"].to_text());
         auto* label = settings_label(prices_frame, row.label);
         fix_width_chars(label, 25);
         grid->addWidget(label, line, 0);
-        row.entry = dialog_entry(prices_frame, 8, row.shown);
+        row.entry = dialog_entry(prices_frame, 8, shown);
         grid->addWidget(row.entry, line, 1);
-        grid->addWidget(
-            settings_label(prices_frame,
-                           QStringLiteral("(defaut: %1 DA)")
-                               .arg(catalogue_rules::whole_dinars(act[u"default_price"].to_double())),
-                           9, QStringLiteral("text_secondary")),
-            line, 2);
+        grid->addWidget(settings_label(prices_frame,
+                                       QStringLiteral("(defaut: %1 DA)")
+                                           .arg(constants::price_text(act[u"default_price"].to_double())),
+                                       9, QStringLiteral("text_secondary")),
+                        line, 2);
         m_price_rows.push_back(row);
         ++line;
     }
@@ -367,7 +368,7 @@ QString ConventionDialog::refusal() const {
                    ? QString()
                    : QStringLiteral("Reduction (%) : un nombre de 0 a 100 est attendu.");
     for (const PriceRow& row : m_price_rows)
-        if (!catalogue_rules::read_act_price(row.entry->text(), row.shown, row.stored).valid)
+        if (!catalogue_rules::read_act_price(row.entry->text()).valid)
             return settings_rules::price_error(row.label);
     return {};
 }
@@ -382,8 +383,7 @@ void ConventionDialog::store() {
         // Prices of acts deactivated since have no row: they stay stored.
         prices.emplace(m_other_prices.begin(), m_other_prices.end());
         for (const PriceRow& row : m_price_rows)
-            if (const auto price =
-                    catalogue_rules::read_act_price(row.entry->text(), row.shown, row.stored).price)
+            if (const auto price = catalogue_rules::read_act_price(row.entry->text()).price)
                 prices->emplace_back(row.act_id, *price);
     }
     keep_id(db::save_convention_with_prices(

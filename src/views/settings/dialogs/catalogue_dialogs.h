@@ -87,9 +87,7 @@ public:
     struct PriceRow {
         qint64 act_id = 0;
         QLineEdit* entry = nullptr;
-        QString label;                // "name (code)"
-        QString shown;                // the text it was opened with
-        std::optional<double> stored; // the convention's price for the act
+        QString label; // "name (code)"
     };
 
     void toggle_mode();
