@@ -157,6 +157,35 @@ TEST_F(CatalogueDialogs, PresetTakesATypedNameAndASuggestionAndRefusesNoRows) {
               "Sirop maison");
 }
 
+// Escape in the medication suggestions closes the list and keeps the
+// preset being written; only a second Escape closes the dialog.
+TEST_F(CatalogueDialogs, EscapeInTheSuggestionsClosesTheListOnly) {
+    {
+        db::Connection conn(db::Access::Write);
+        conn.execute("INSERT INTO medications (name, generic_name, form, dosages, conditionnement) "
+                     "VALUES ('ZORGLUB', 'Paracetamol', 'Comprime', '500mg', 'Boite de 8')");
+    }
+    QPointer<FlashPrescriptionDialog> dialog = open<FlashPrescriptionDialog>();
+    dialog->name_entry()->setText("Fievre");
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    dialog->search_entry()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->search_entry()->hasFocus(); }, 5000));
+    QTest::keyClicks(dialog->search_entry(), "zorgl");
+    ASSERT_NE(dialog->search_entry()->popup(), nullptr);
+
+    QTest::keyClick(dialog->search_entry(), Qt::Key_Escape);
+    EXPECT_EQ(dialog->search_entry()->popup(), nullptr);
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->name_entry()->text(), "Fievre");
+    EXPECT_EQ(dialog->search_entry()->text(), "zorgl");
+
+    QTest::keyClick(dialog->search_entry(), Qt::Key_Escape);
+    EXPECT_TRUE(!dialog || !dialog->isVisible());
+    EXPECT_EQ(count("flash_prescriptions"), 0);
+}
+
 TEST_F(CatalogueDialogs, TemplateWithoutCategoryIsStoredUnderAutre) {
     auto* dialog = open<DocTemplateDialog>();
     dialog->name_entry()->setText(" Certificat sport ");
