@@ -73,8 +73,7 @@ QString switch_text(const QCheckBox* box) {
 }
 
 void fill_box(QLineEdit* box, const SettingsMap& settings, const QString& key, const QString& fallback) {
-    box->setText(setting_or(settings, key, fallback));
-    box->setCursorPosition(0);
+    set_entry_text(box, setting_or(settings, key, fallback));
 }
 
 } // namespace

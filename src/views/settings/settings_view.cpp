@@ -174,8 +174,7 @@ void SettingsView::load_settings() {
         const auto it = settings.constFind(key);
         if (it == settings.constEnd())
             continue;
-        box->setText(it.value());
-        box->setCursorPosition(0);
+        set_entry_text(box, it.value());
     }
     for (SettingsSection* part : m_parts)
         part->load(settings);

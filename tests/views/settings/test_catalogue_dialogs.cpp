@@ -186,6 +186,22 @@ TEST_F(CatalogueDialogs, EscapeInTheSuggestionsClosesTheListOnly) {
     EXPECT_EQ(count("flash_prescriptions"), 0);
 }
 
+// The rows of a stored preset show how their texts begin.
+TEST_F(CatalogueDialogs, PresetRowsShowTheStartOfLongTexts) {
+    const QString long_text = "Boite de 12 gelules, puis une boite de 8 comprimes a renouveler";
+    const qint64 id = db::save_flash_prescription("Angine", {{{"medication_name", "Amoxil"},
+                                                              {"dosage", long_text},
+                                                              {"form", long_text},
+                                                              {"frequency", long_text},
+                                                              {"duration", long_text},
+                                                              {"quantity", long_text}}});
+    auto* dialog = open<FlashPrescriptionDialog>(id);
+    ASSERT_EQ(dialog->rows().size(), 1u);
+    const auto& row = dialog->rows()[0];
+    for (QLineEdit* box : {row.dosage, row.form, row.frequency, row.duration, row.quantity})
+        EXPECT_TRUE(shows_start_of_text(box));
+}
+
 TEST_F(CatalogueDialogs, TemplateWithoutCategoryIsStoredUnderAutre) {
     auto* dialog = open<DocTemplateDialog>();
     dialog->name_entry()->setText(" Certificat sport ");
