@@ -337,12 +337,17 @@ void PrescriptionLayoutSection::open_template_editor() {
         prompt::warning(&view(), QStringLiteral("Modele"), QStringLiteral("Chargez d'abord une image."));
         return;
     }
-    if (!stationery::loads_as_image(path)) {
+    const stationery::Check check = stationery::check_image(path);
+    if (check.fault == stationery::Fault::NotAnImage) {
         prompt::error(
             &view(), QStringLiteral("Modele"),
             QStringLiteral("Le fichier modele ne se lit pas comme une image (PNG, JPEG ou BMP) :\n%1\n"
                            "Chargez une autre image.")
                 .arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    if (check.fault == stationery::Fault::TooLarge) {
+        prompt::error(&view(), QStringLiteral("Modele"), stationery::too_large_text(check.size));
         return;
     }
     m_editor = new TemplateEditorDialog(&view(), path, m_field_entries, m_med_start_y);

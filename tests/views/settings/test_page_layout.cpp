@@ -2,10 +2,13 @@
 
 #include "database/paths.h"
 #include "database/settings.h"
+#include "printing/prescription_page.h"
 #include "views/base/file_choice.h"
 #include "views/settings/page_layout_sections.h"
+#include "views/settings/stationery.h"
 #include "views/settings/template_editor.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -51,6 +54,30 @@ protected:
         image.fill(Qt::white);
         EXPECT_TRUE(image.save(path));
         return path;
+    }
+    QString write_file(const QString& name, const QByteArray& bytes) const {
+        const QString path = QDir(home()).filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    // A JPEG whose frame header says 24000 by 34000 pixels (a scan at
+    // 2000 dpi): what reads its header takes it for that size.
+    QString huge_jpeg(const QString& name) const {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImage small(24, 34, QImage::Format_RGB32);
+        small.fill(Qt::white);
+        EXPECT_TRUE(small.save(&buffer, "JPEG"));
+        const qsizetype frame = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+        EXPECT_GT(frame, 0);
+        bytes[frame + 5] = static_cast<char>(34000 >> 8);
+        bytes[frame + 6] = static_cast<char>(34000 & 0xFF);
+        bytes[frame + 7] = static_cast<char>(24000 >> 8);
+        bytes[frame + 8] = static_cast<char>(24000 & 0xFF);
+        return write_file(name, bytes);
     }
     QLineEdit* x_box(const char* key) const { return m_rx->field_entries().at(key).first; }
     QLineEdit* y_box(const char* key) const { return m_rx->field_entries().at(key).second; }
@@ -241,24 +268,54 @@ TEST_F(PageLayout, ChosenImagesAreCopiedUnderFreeNamesAndStoredAtOnce) {
     EXPECT_TRUE(prompts().empty());
 }
 
-TEST_F(PageLayout, AFileThatIsNotAnImageIsRefusedAndNothingChanges) {
+// A chosen file that the editor could not show is refused with the reason,
+// for either section, and nothing is stored or copied.
+TEST_F(PageLayout, ImagesTheEditorCannotShowAreRefusedAndNothingChanges) {
     open();
-    m_chosen = QDir(home()).filePath("notes.png");
-    QFile fake(m_chosen);
-    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
-    fake.write("pas une image");
-    fake.close();
-    click(button(m_view, "Charger image"));
-    ASSERT_EQ(prompts().size(), 1u);
-    EXPECT_EQ(prompts()[0].title, "Erreur");
-    EXPECT_TRUE(prompts()[0].text.startsWith("Le fichier choisi n'est pas une image lisible"));
+    const QString half_png = [this] {
+        QFile full(make_image("coupee.png", 400, 600));
+        EXPECT_TRUE(full.open(QIODevice::ReadWrite));
+        const QByteArray bytes = full.readAll();
+        full.resize(0);
+        full.write(bytes.left(bytes.size() / 2)); // the header reads, the pixels do not
+        return full.fileName();
+    }();
+    const struct {
+        const char* what;
+        QString path;
+        const char* button;
+        QString starts;
+    } cases[] = {
+        {"not an image", write_file("notes.png", "pas une image"), "Charger image",
+         "Le fichier choisi n'est pas une image lisible"},
+        {"cut in half", half_png, "Charger image", "Le fichier choisi n'est pas une image lisible"},
+        {"too large", huge_jpeg("scan_geant.jpg"), "Charger image",
+         "Cette image fait 24000 x 34000 pixels : l'editeur de positionnement affiche des images d'au plus "
+         "50 "
+         "millions de pixels."},
+        {"too large for the documents", huge_jpeg("scan_geant.jpg"), "Charger image document",
+         "Cette image fait 24000 x 34000 pixels"},
+    };
+    for (const auto& c : cases) {
+        clear_prompts();
+        m_chosen = c.path;
+        click(button(m_view, c.button));
+        ASSERT_EQ(prompts().size(), 1u) << c.what;
+        EXPECT_EQ(prompts()[0].title, "Erreur") << c.what;
+        EXPECT_TRUE(prompts()[0].text.startsWith(c.starts))
+            << c.what << ": " << prompts()[0].text.toStdString();
+    }
+    EXPECT_TRUE(prompts().back().text.endsWith("Rien n'a ete enregistre."));
     EXPECT_EQ(stored("prescription_template_path"), "");
+    EXPECT_EQ(stored("document_template_path"), "");
     EXPECT_EQ(m_rx->image_label()->text(), "Aucun modele");
-    EXPECT_FALSE(QFileInfo::exists(templates("notes.png")));
+    EXPECT_EQ(m_doc->image_label()->text(), "Aucun modele");
+    EXPECT_TRUE(QDir(stationery::templates_dir()).entryList(QDir::Files).isEmpty());
 
+    clear_prompts();
     m_chosen.clear();
     click(button(m_view, "Charger image"));
-    EXPECT_EQ(prompts().size(), 1u);
+    EXPECT_TRUE(prompts().empty());
 }
 
 // ---- field placement editor ------------------------------------------------------
@@ -282,6 +339,12 @@ TEST_F(PageLayout, EditorNeedsAStoredImageThatLoads) {
     EXPECT_EQ(open_editor(), nullptr);
     EXPECT_EQ(prompts().back().title, "Modele");
     EXPECT_TRUE(prompts().back().text.startsWith("Le fichier modele ne se lit pas comme une image"));
+
+    // One stored before such images were refused: said, not a blank canvas.
+    db::set_setting("prescription_template_path", huge_jpeg("geant.jpg"));
+    EXPECT_EQ(open_editor(), nullptr);
+    EXPECT_EQ(prompts().back().title, "Modele");
+    EXPECT_TRUE(prompts().back().text.startsWith("Cette image fait 24000 x 34000 pixels"));
 }
 
 TEST_F(PageLayout, EditorShowsAWideImageAtHalfSizeAndWritesFullSizePixels) {
