@@ -223,8 +223,9 @@ void PrescriptionLayoutSection::build(QWidget* frame) {
         const QString& key = pl::FIELD_KEYS[i];
         const int row = i + 1;
         grid->addWidget(caption(fields, pl::FIELD_LABELS[i]), row, 0);
+        const pl::FieldOptions defaults = pl::default_options(key);
         auto* active = new QCheckBox(fields);
-        active->setChecked(true);
+        active->setChecked(defaults.active);
         grid->addWidget(active, row, 1);
         QLineEdit* x = small_box(fields, 5);
         QLineEdit* y = small_box(fields, 5);
@@ -233,7 +234,7 @@ void PrescriptionLayoutSection::build(QWidget* frame) {
         QLineEdit* size = small_box(fields, 4);
         grid->addWidget(size, row, 4);
         auto* bold = new QCheckBox(fields);
-        bold->setChecked(key == QLatin1String("nom") || key == QLatin1String("prenom"));
+        bold->setChecked(defaults.bold);
         grid->addWidget(bold, row, 5);
         m_field_entries[key] = {x, y};
         m_active[key] = active;
@@ -289,8 +290,8 @@ void PrescriptionLayoutSection::save_ordonnance_settings() {
     std::vector<sr::NumberCheck> checks;
     for (int i = 0; i < pl::FIELD_COUNT; ++i) {
         const auto& [x, y] = m_field_entries.at(pl::FIELD_KEYS[i]);
-        checks.push_back({pl::FIELD_LABELS[i] + QStringLiteral(" X"), x->text(), NumberKind::Whole});
-        checks.push_back({pl::FIELD_LABELS[i] + QStringLiteral(" Y"), y->text(), NumberKind::Whole});
+        checks.push_back({pl::FIELD_LABELS[i] + QStringLiteral(" X"), x->text(), NumberKind::NonNegative});
+        checks.push_back({pl::FIELD_LABELS[i] + QStringLiteral(" Y"), y->text(), NumberKind::NonNegative});
         checks.push_back({pl::FIELD_LABELS[i] + QStringLiteral(" Taille"),
                           m_size.at(pl::FIELD_KEYS[i])->text(), NumberKind::Positive});
     }
