@@ -30,9 +30,10 @@ constexpr int kSashWidth = 4;
 const QString kFirstSection = QStringLiteral("cabinet");
 
 // A navigator entry: reports the pointer's entering and leaving and a
-// press of the first button. It is also a stop of the Tab key: Space or
-// Return shows its section, Down and Up move to the next and previous
-// entry, and the navigator scrolls to the entry that takes the focus.
+// press of the first button. It is also a stop of the Tab key (a click
+// leaves the focus where it was): Space or Return shows its section, Down
+// and Up move to the next and previous entry, and the navigator scrolls to
+// the entry that takes the focus.
 class NavigatorLabel : public QLabel {
 public:
     NavigatorLabel(const QString& text, QWidget* parent, std::function<void(bool)> hovered,
@@ -41,7 +42,7 @@ public:
         , m_hovered(std::move(hovered))
         , m_clicked(std::move(clicked)) {
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
+        setFocusPolicy(Qt::TabFocus);
     }
 
 protected:
