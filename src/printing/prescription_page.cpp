@@ -1,6 +1,7 @@
 #include "printing/prescription_page.h"
 
 #include "printing/image_size.h"
+#include "rules/page_layout_rules.h"
 #include "utils/constants.h"
 
 #include <QJsonObject>
@@ -120,7 +121,8 @@ QString build_prescription_page(const db::Record& patient, const db::Record& hea
     for (qsizetype i = 0; i < PRESCRIPTION_FIELD_KEYS.size(); ++i) {
         const QString& key = PRESCRIPTION_FIELD_KEYS[i];
         const QJsonObject field_options = options.value(key).toObject();
-        if (!json_flag(field_options.value(QLatin1String("active")), true))
+        const page_layout::FieldOptions defaults = page_layout::default_options(key);
+        if (!json_flag(field_options.value(QLatin1String("active")), defaults.active))
             continue;
         const QJsonValue position = positions.value(key);
         if (!position.isObject())
@@ -138,7 +140,7 @@ QString build_prescription_page(const db::Record& patient, const db::Record& hea
         QString style = QStringLiteral("position:absolute; left:%1; top:%2; font-size:%3;")
                             .arg(px(css_number_text(placement.x(x))), px(css_number_text(placement.y(y))),
                                  size != 0 ? px(css_number_text(size)) : px(base_size));
-        if (json_flag(field_options.value(QLatin1String("bold")), false))
+        if (json_flag(field_options.value(QLatin1String("bold")), defaults.bold))
             style += QStringLiteral(" font-weight:bold;");
         style += QStringLiteral(" color:") + colour + QLatin1Char(';');
         body += QStringLiteral("<div style=\"") + style + QStringLiteral("\">") + escape_html(text) +

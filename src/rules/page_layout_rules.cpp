@@ -24,6 +24,10 @@ QString field_label(const QString& key) {
     return key == QLatin1String("_med") ? QStringLiteral("Zone Rx") : key;
 }
 
+FieldOptions default_options(const QString& key) {
+    return {true, key == QLatin1String("nom") || key == QLatin1String("prenom"), std::nullopt};
+}
+
 namespace {
 
 QString number(qint64 v) {
@@ -108,11 +112,11 @@ std::array<OptionState, FIELD_COUNT> read_field_options(const QString& json) {
     std::array<OptionState, FIELD_COUNT> out;
     for (int i = 0; i < FIELD_COUNT; ++i) {
         const QString& key = FIELD_KEYS[i];
-        const bool bold_by_default = key == QLatin1String("nom") || key == QLatin1String("prenom");
+        const FieldOptions defaults = default_options(key);
         const QJsonObject field = root.value(key).toObject();
         const QJsonValue size = field.value(QStringLiteral("size"));
-        out[i] = {flag(field.value(QStringLiteral("active")), true),
-                  flag(field.value(QStringLiteral("bold")), bold_by_default),
+        out[i] = {flag(field.value(QStringLiteral("active")), defaults.active),
+                  flag(field.value(QStringLiteral("bold")), defaults.bold),
                   size.isUndefined() || size.isNull() ? QString() : member_text(size)};
     }
     return out;

@@ -29,6 +29,11 @@ struct FieldOptions {
     bool bold = false;
     std::optional<qint64> size;
 };
+// What a field gets where the stored options say nothing of it: shown, in
+// bold for the last and first names only, at the base size. The settings
+// form shows these and the printed page prints them, so the form shows what
+// the page prints before the section was ever saved.
+FieldOptions default_options(const QString& key);
 
 // {"date": {"x": 400, "y": 80}, "nom": ...}: all six fields in order.
 QString fields_json(const std::array<FieldPosition, FIELD_COUNT>& positions);
@@ -51,8 +56,7 @@ struct OptionState {
     QString size;
 };
 // Every field's state from the stored JSON: a missing field or member, or
-// a text that is not a JSON object, gives Actif ticked, Gras ticked for
-// "nom" and "prenom" only, and an empty Taille.
+// a text that is not a JSON object, gives default_options.
 std::array<OptionState, FIELD_COUNT> read_field_options(const QString& json);
 
 } // namespace page_layout

@@ -33,8 +33,6 @@ QString field_name(const QString& label) {
 QString number_error(const NumberCheck& check) {
     const QString name = field_name(check.label);
     switch (check.kind) {
-    case NumberKind::Whole:
-        return QStringLiteral("%1 : un nombre entier est attendu.").arg(name);
     case NumberKind::NonNegative:
         return QStringLiteral("%1 : un nombre entier positif ou nul est attendu.").arg(name);
     case NumberKind::Positive:
@@ -45,8 +43,6 @@ QString number_error(const NumberCheck& check) {
 
 bool fits(qint64 value, NumberKind kind) {
     switch (kind) {
-    case NumberKind::Whole:
-        return true;
     case NumberKind::NonNegative:
         return value >= 0;
     case NumberKind::Positive:

@@ -16,8 +16,7 @@ std::optional<qint64> read_whole(const QString& text);
 
 // What a number box of the settings holds.
 enum class NumberKind {
-    Whole,       // any whole number: positions on the page
-    NonNegative, // a whole number of 0 or more: margins, distances, spacing
+    NonNegative, // a whole number of 0 or more: positions, margins, distances, spacing
     Positive,    // a whole number above 0: font sizes, the slot duration
 };
 
@@ -27,7 +26,7 @@ enum class NumberKind {
 struct NumberCheck {
     QString label;
     QString text;
-    NumberKind kind = NumberKind::Whole;
+    NumberKind kind = NumberKind::NonNegative;
     bool empty_allowed = true;
 };
 // The refusal of the first box whose text is not a number of its kind, or

@@ -34,6 +34,33 @@ QByteArray jpeg(quint8 frame_marker, int width, int height) {
     return b;
 }
 
+// An Exif APP1 segment whose first directory, at directory_offset in the
+// TIFF data, claims `entries` entries and holds one: tag (0x0112 is the
+// orientation) with that SHORT value; in Motorola ("MM") or Intel ("II")
+// byte order.
+QByteArray exif(int value, bool motorola = true, int tag = 0x0112, quint32 directory_offset = 8,
+                int entries = 1) {
+    const auto u16 = [motorola](int v) { return motorola ? be16(v) : le16(v); };
+    const auto u32 = [motorola](quint32 v) {
+        QByteArray out(4, '\0');
+        if (motorola)
+            qToBigEndian<quint32>(v, out.data());
+        else
+            qToLittleEndian<quint32>(v, out.data());
+        return out;
+    };
+    const QByteArray tiff = QByteArray(motorola ? "MM" : "II", 2) + u16(42) + u32(directory_offset) +
+                            u16(entries) + u16(tag) + u16(3) + u32(1) + u16(value) + u16(0) + u32(0);
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    return QByteArray("\xFF\xE1", 2) + be16(static_cast<int>(payload.size()) + 2) + payload;
+}
+
+// A baseline JPEG of that stored size with a segment inserted after SOI.
+QByteArray jpeg_with(const QByteArray& segment, int width, int height) {
+    const QByteArray plain = jpeg(0xC0, width, height);
+    return plain.left(2) + segment + plain.mid(2);
+}
+
 QByteArray bmp_info(qint32 width, qint32 height) {
     return QByteArray("BM", 2) + QByteArray(12, '\0') + le32(40) + le32(width) + le32(height) +
            QByteArray(28, '\0');
@@ -65,6 +92,23 @@ TEST(ImageSize, ReadsTheHeadersOfThreeFormats) {
          std::nullopt},
         {"jpeg with a broken length", QByteArray("\xFF\xD8\xFF\xE0\x00\x01", 6), std::nullopt},
         {"bmp too short", QByteArray("BM", 2) + QByteArray(10, '\0'), std::nullopt},
+        // A phone photo stored sideways and shown upright: a quarter turn
+        // (orientations 5 to 8) exchanges width and height.
+        {"jpeg turned a quarter (6)", jpeg_with(exif(6), 3508, 2480), QSize(2480, 3508)},
+        {"jpeg turned a quarter (8), Intel order", jpeg_with(exif(8, false), 3508, 2480), QSize(2480, 3508)},
+        {"jpeg mirrored and turned (5)", jpeg_with(exif(5), 1123, 794), QSize(794, 1123)},
+        {"jpeg upside down (3)", jpeg_with(exif(3), 2480, 3508), QSize(2480, 3508)},
+        {"jpeg upright (1)", jpeg_with(exif(1), 2480, 3508), QSize(2480, 3508)},
+        // A tag that cannot be read leaves the stored size.
+        {"jpeg whose Exif directory lies past its segment",
+         jpeg_with(exif(6, true, 0x0112, 4096), 3508, 2480), QSize(3508, 2480)},
+        {"jpeg whose Exif entries run past their segment",
+         jpeg_with(exif(6, true, 0x010F, 8, 40), 3508, 2480), QSize(3508, 2480)},
+        {"jpeg whose Exif is neither Intel nor Motorola", jpeg_with(exif(6).replace(10, 2, "XX"), 3508, 2480),
+         QSize(3508, 2480)},
+        {"jpeg with an XMP segment",
+         jpeg_with(QByteArray("\xFF\xE1", 2) + be16(12) + QByteArray("http://ns\0", 10), 3508, 2480),
+         QSize(3508, 2480)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(printing::image_pixel_size(c.bytes), c.size) << c.what;

@@ -137,7 +137,12 @@ TEST_F(PrescriptionPage, SeededLayoutPlacesTheSixFieldsInOrder) {
         EXPECT_EQ(fields[i].style.at("left"), left) << text.toStdString();
         EXPECT_EQ(fields[i].style.at("top"), top) << text.toStdString();
         EXPECT_EQ(fields[i].style.at("font-size"), "11px");
-        EXPECT_EQ(fields[i].style.count("font-weight"), 0u); // "{}" options: nothing bold
+        // "{}" options: the defaults the settings form shows, the names in bold.
+        const bool name = text == "DUVIZU" || text == "Amel";
+        EXPECT_EQ(fields[i].style.count("font-weight"), name ? 1u : 0u) << text.toStdString();
+        if (name) {
+            EXPECT_EQ(fields[i].style.at("font-weight"), "bold");
+        }
         EXPECT_EQ(fields[i].style.at("color"), "#000000");
     }
 }

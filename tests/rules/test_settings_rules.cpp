@@ -18,17 +18,21 @@ TEST(SettingsRules, WholeNumbers) {
 
 TEST(SettingsRules, NumberChecksNameTheFirstRefusedBox) {
     using K = sr::NumberKind;
-    EXPECT_EQ(
-        sr::first_number_error(
-            {{"X", "12", K::Whole}, {"Marge haute:", "0", K::NonNegative}, {"Taille", "", K::Positive}}),
-        "");
-    EXPECT_EQ(
-        sr::first_number_error(
-            {{"X", "12", K::Whole}, {"Marge haute:", "-1", K::NonNegative}, {"Taille", "abc", K::Positive}}),
-        "Marge haute : un nombre entier positif ou nul est attendu.");
+    EXPECT_EQ(sr::first_number_error({{"X", "12", K::NonNegative},
+                                      {"Marge haute:", "0", K::NonNegative},
+                                      {"Taille", "", K::Positive}}),
+              "");
+    EXPECT_EQ(sr::first_number_error({{"X", "12", K::NonNegative},
+                                      {"Marge haute:", "-1", K::NonNegative},
+                                      {"Taille", "abc", K::Positive}}),
+              "Marge haute : un nombre entier positif ou nul est attendu.");
     EXPECT_EQ(sr::first_number_error({{"Taille police:", "0", K::Positive}}),
               "Taille police : un nombre entier superieur a zero est attendu.");
-    EXPECT_EQ(sr::first_number_error({{"Age X", "12a", K::Whole}}), "Age X : un nombre entier est attendu.");
+    EXPECT_EQ(sr::first_number_error({{"Age X", "12a", K::NonNegative}}),
+              "Age X : un nombre entier positif ou nul est attendu.");
+    // A position is a distance from the page's edge, as the margins are.
+    EXPECT_EQ(sr::first_number_error({{"Age Y", "-5", K::NonNegative}}),
+              "Age Y : un nombre entier positif ou nul est attendu.");
     EXPECT_EQ(sr::first_number_error({{"Duree", " ", K::Positive, false}}),
               "Duree : un nombre entier superieur a zero est attendu.");
 }

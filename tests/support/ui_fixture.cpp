@@ -3,9 +3,42 @@
 #include "database/connection.h"
 #include "database/users.h"
 #include "views/base/desktop.h"
+#include "views/base/style.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
+
+ScopedAppStyle::ScopedAppStyle()
+    : m_style(QApplication::style()->name())
+    , m_sheet(qApp->styleSheet())
+    , m_palette(QApplication::palette())
+    , m_font(QApplication::font()) {
+    apply_app_style(*qApp);
+}
+
+ScopedAppStyle::~ScopedAppStyle() {
+    qApp->setStyleSheet(m_sheet);
+    QApplication::setStyle(QStyleFactory::create(m_style));
+    QApplication::setPalette(m_palette);
+    QApplication::setFont(m_font);
+}
+
+::testing::AssertionResult shows_start_of_text(const QLineEdit* box) {
+    if (!box)
+        return ::testing::AssertionFailure() << "no box";
+    const QString text = box->text();
+    if (box->fontMetrics().horizontalAdvance(text) <= box->contentsRect().width())
+        return ::testing::AssertionFailure() << "the box is wide enough for \"" << text.toStdString() << '"';
+    const QRect cursor = box->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    if (box->cursorPosition() != 0 || cursor.left() > box->contentsRect().left() + 8)
+        return ::testing::AssertionFailure() << "the cursor stands at " << box->cursorPosition() << " (x "
+                                             << cursor.left() << ") in \"" << text.toStdString() << '"';
+    return ::testing::AssertionSuccess();
+}
 
 prompt::Answer PromptRecorder::ask(QWidget*, prompt::Kind kind, const QString& title, const QString& text) {
     prompts.push_back({kind, title, text});

@@ -4,14 +4,19 @@
 #include "support/test_home.h"
 #include "views/base/prompt.h"
 
+#include <QFont>
+#include <QPalette>
 #include <QString>
 #include <QUrl>
 
-class QTimer;
+#include <gtest/gtest.h>
 
 #include <deque>
 #include <memory>
 #include <vector>
+
+class QLineEdit;
+class QTimer;
 
 struct RecordedPrompt {
     prompt::Kind kind;
@@ -30,6 +35,26 @@ public:
     std::vector<RecordedPrompt> prompts;
     std::deque<prompt::Answer> answers;
 };
+
+// The program's look (style, palette, font, style sheet) for as long as it
+// lives; the run's own look after.
+class ScopedAppStyle {
+public:
+    ScopedAppStyle();
+    ~ScopedAppStyle();
+    ScopedAppStyle(const ScopedAppStyle&) = delete;
+    ScopedAppStyle& operator=(const ScopedAppStyle&) = delete;
+
+private:
+    QString m_style;
+    QString m_sheet;
+    QPalette m_palette;
+    QFont m_font;
+};
+
+// Whether a box too narrow for its text shows how the text begins: the
+// cursor at its start and the view scrolled to it (at the box's left edge).
+::testing::AssertionResult shows_start_of_text(const QLineEdit* box);
 
 // Window tests: a temporary home, recorded prompts and recorded openings
 // of files and web pages.

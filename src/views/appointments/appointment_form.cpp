@@ -29,7 +29,8 @@ QLabel* field_label(QWidget* parent, const QString& text, bool bold = false) {
 }
 
 QLineEdit* entry(QWidget* parent, const QString& value, std::optional<int> width = std::nullopt) {
-    auto* edit = new QLineEdit(value, parent);
+    auto* edit = new QLineEdit(parent);
+    set_entry_text(edit, value);
     edit->setFont(app_font(10));
     if (width) {
         set_width_chars(edit, *width);
@@ -71,7 +72,7 @@ AppointmentFields::AppointmentFields(QWidget* parent, const db::Record& appointm
 
     m_patient = new AutocompleteEntry(this, patient_reference::suggestions_for, {}, look.patient_width);
     m_patient->setFont(app_font(10));
-    m_patient->setText(patient);
+    set_entry_text(m_patient, patient);
     m_patient->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     add(field_label(this, QStringLiteral("Patient *"), look.bold_patient_label), m_patient);
 

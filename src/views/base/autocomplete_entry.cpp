@@ -109,12 +109,29 @@ void AutocompleteEntry::keyPressEvent(QKeyEvent* event) {
         }
         break;
     case Qt::Key_Escape:
-        close_popup();
+        // Escape closes the open list and nothing else; without a list it
+        // goes on to the window (a dialog closes).
+        if (m_popup) {
+            close_popup();
+            event->accept();
+            return;
+        }
         break;
     default:
         break;
     }
     QLineEdit::keyPressEvent(event);
+}
+
+bool AutocompleteEntry::event(QEvent* event) {
+    // A window's Escape shortcut would take the key before the field sees
+    // it: while the list is open, the field claims it.
+    if (event->type() == QEvent::ShortcutOverride && m_popup &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        event->accept();
+        return true;
+    }
+    return QLineEdit::event(event);
 }
 
 void AutocompleteEntry::keyReleaseEvent(QKeyEvent* event) {

@@ -20,10 +20,10 @@ QSize suggestion_popup_size(int field_width, const QStringList& texts);
 // A one-line field that lists suggestions in a floating list under itself
 // while the user types (from two characters on), and writes the chosen one
 // into itself. The keyboard focus stays in the field: Down and Up move the
-// selection, Return chooses, Escape closes the list (and still reaches the
-// window, a dialog's Escape for example). The list closes 250 ms after the
-// focus has left both the field and the list. After a choice, key releases
-// are ignored for 100 ms.
+// selection, Return chooses, Escape closes the open list and only that
+// (without a list it reaches the window: a dialog closes). The list closes
+// 250 ms after the focus has left both the field and the list. After a
+// choice, key releases are ignored for 100 ms.
 //
 // The suggestion source is called synchronously at each key release, or,
 // with a fetch delay, once the text has changed and typing has paused that
@@ -69,6 +69,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;

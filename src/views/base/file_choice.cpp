@@ -8,6 +8,13 @@
 namespace file_choice {
 namespace {
 
+// The folder every dialog opens in: the user's documents folder, or the
+// home folder when there is none; never the program's own folder.
+QString start_folder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
 QString system_dialog(QWidget* parent, const SaveRequest& request) {
     const QFileInfo start(save_start_path(request));
     QFileDialog dialog(parent, request.title, start.absolutePath(), request.filter);
@@ -38,10 +45,7 @@ FolderChooser& installed_folder() {
 } // namespace
 
 QString save_start_path(const SaveRequest& request) {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QDir::homePath();
-    return QDir(folder).filePath(request.suggested_name);
+    return QDir(start_folder()).filePath(request.suggested_name);
 }
 
 void set_save_chooser(SaveChooser chooser) {
@@ -64,7 +68,7 @@ QString open_file(QWidget* parent, const OpenRequest& request) {
     const OpenChooser chooser = installed_open();
     if (chooser)
         return chooser(parent, request);
-    return QFileDialog::getOpenFileName(parent, request.title, QString(), request.filter);
+    return QFileDialog::getOpenFileName(parent, request.title, start_folder(), request.filter);
 }
 
 void set_folder_chooser(FolderChooser chooser) {
@@ -75,7 +79,7 @@ QString choose_folder(QWidget* parent, const QString& title) {
     const FolderChooser chooser = installed_folder();
     if (chooser)
         return chooser(parent, title);
-    return QFileDialog::getExistingDirectory(parent, title);
+    return QFileDialog::getExistingDirectory(parent, title, start_folder());
 }
 
 } // namespace file_choice

@@ -42,7 +42,9 @@ using OpenChooser = std::function<QString(QWidget* parent, const OpenRequest& re
 // Installs the chooser; an empty function restores the system's dialog.
 void set_open_chooser(OpenChooser chooser);
 
-// Asks for one existing file to open. Empty text when cancelled.
+// Asks for one existing file to open, in the folder where the save dialog
+// opens (the documents folder, or the home folder). Empty text when
+// cancelled.
 QString open_file(QWidget* parent, const OpenRequest& request);
 
 // Returns the chosen existing folder, or empty text when the user cancels.
@@ -51,7 +53,8 @@ using FolderChooser = std::function<QString(QWidget* parent, const QString& titl
 // Installs the chooser; an empty function restores the system's dialog.
 void set_folder_chooser(FolderChooser chooser);
 
-// Asks for one existing folder. Empty text when cancelled.
+// Asks for one existing folder, starting from the documents folder (or
+// the home folder). Empty text when cancelled.
 QString choose_folder(QWidget* parent, const QString& title);
 
 } // namespace file_choice

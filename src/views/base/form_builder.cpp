@@ -169,8 +169,7 @@ void TableForm::fill(const db::Record& record) {
     for (const auto& [key, widget] : m_fields) {
         const QString value = record.contains(key) ? record.text(key) : QString();
         if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-            edit->setText(value);
-            edit->setCursorPosition(0);
+            set_entry_text(edit, value);
         } else if (auto* box = qobject_cast<QComboBox*>(widget)) {
             set_combo_text(box, value);
         } else if (auto* text = qobject_cast<QPlainTextEdit*>(widget)) {

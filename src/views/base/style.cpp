@@ -5,6 +5,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLibraryInfo>
@@ -110,6 +111,8 @@ QString app_style_sheet() {
                "QTreeView:focus { border: 1px solid %3; }\n"
                "QPlainTextEdit, QTextEdit { border: 1px solid %1; }\n"
                "QPlainTextEdit:focus, QTextEdit:focus { border: 1px solid %3; }\n"
+               // A box that cannot be typed in does not look as if it could.
+               "QLineEdit[readOnly=\"true\"] { background-color: %7; color: %11; }\n"
                "QTreeView::item:selected, QListView::item:selected { background-color: %2; color: %3; }\n"
                "QHeaderView::section { font-family: \"%4\"; font-size: 9pt; font-weight: bold;"
                " background-color: %5; color: %1; border: none; border-right: 1px solid %6;"
@@ -131,7 +134,8 @@ QString app_style_sheet() {
                "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n")
         .arg(c("text"), c("primary_light"), c("primary"), family, c("header_bg"), c("border"), c("bg"),
              c("bg_card"), c("text_light"))
-        .arg(c("secondary"));
+        .arg(c("secondary"))
+        .arg(c("text_secondary"));
 }
 
 namespace {
@@ -155,7 +159,30 @@ void set_password_echo(QLineEdit* box) {
     box->setEchoMode(QLineEdit::Password);
 }
 
+namespace {
+
+// The style sheet's read-only rule is matched when a box is polished: a box
+// made read-only (or writable) later is polished again, so that its look
+// follows.
+class ReadOnlyLook : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ReadOnlyChange)
+            if (auto* box = qobject_cast<QLineEdit*>(watched)) {
+                box->style()->unpolish(box);
+                box->style()->polish(box);
+            }
+        return false;
+    }
+};
+
+} // namespace
+
 void apply_app_style(QApplication& app) {
+    // One filter for the program's life, installed once however often the
+    // style is applied.
+    static auto* const read_only_look = new ReadOnlyLook;
+    app.installEventFilter(read_only_look);
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         app.setStyle(fusion);
     app.setPalette(app_palette(app.style()->standardPalette()));

@@ -394,14 +394,18 @@ LabelEntry create_label_entry(QWidget* parent, const QString& label_text, int ro
         auto* line = new QLineEdit(parent);
         line->setFont(app_font(10));
         set_width_chars(line, width);
-        line->setText(default_value);
-        line->setCursorPosition(0);
+        set_entry_text(line, default_value);
         line->setReadOnly(readonly);
         field = line;
     }
     grid->addWidget(label, row, col, Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(field, row, col + 1);
     return {label, field};
+}
+
+void set_entry_text(QLineEdit* box, const QString& text) {
+    box->setText(text);
+    box->setCursorPosition(0);
 }
 
 // ---- Card ----

@@ -83,6 +83,11 @@ LabelEntry create_label_entry(QWidget* parent, const QString& label_text, int ro
                               int width = 30, const QString& default_value = QString(), bool readonly = false,
                               const QString& entry_type = QStringLiteral("entry"));
 
+// Gives a one-line box a text from the program, its start in view. Qt puts
+// the cursor, and the view with it, at the end of a text set in a box: a
+// box narrower than its text would show how the text ends.
+void set_entry_text(QLineEdit* box, const QString& text);
+
 // ---- Card ----
 
 struct Card {

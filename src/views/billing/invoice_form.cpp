@@ -28,7 +28,8 @@ QLabel* field_label(QWidget* parent, const QString& text) {
 }
 
 QLineEdit* box(QWidget* parent, const QString& text, int chars) {
-    auto* edit = new QLineEdit(text, parent);
+    auto* edit = new QLineEdit(parent);
+    set_entry_text(edit, text);
     set_width_chars(edit, chars);
     return edit;
 }
@@ -155,7 +156,7 @@ std::optional<qint64> InvoiceForm::invoice_id() const {
 
 void InvoiceForm::set_patient(qint64 patient_id, const QString& reference) {
     m_patient_id = patient_id;
-    m_patient->setText(reference);
+    set_entry_text(m_patient, reference);
 }
 
 void InvoiceForm::set_convention_line(const QString& text, const QString& colour) {

@@ -179,7 +179,7 @@ QWidget* ConsultationForm::build_patient_block(QWidget* page) {
     m_patient->setMinimumWidth(chars_width(m_patient, 12));
     if (m_fallback_patient) {
         if (const auto p = db::get_patient(*m_fallback_patient))
-            m_patient->setText(patient_reference::reference_of(*p));
+            set_entry_text(m_patient, patient_reference::reference_of(*p));
     }
     line->addWidget(m_patient);
     line->addSpacing(10);

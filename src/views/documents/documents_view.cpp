@@ -202,7 +202,8 @@ void DocumentsView::edit_inline(const db::Record& document) {
     auto* body = new QVBoxLayout;
     body->setContentsMargins(15, 8, 15, 8);
     body->addWidget(create_text_label(content, QStringLiteral("Titre"), 9, QStringLiteral("text"), true));
-    auto* title = new QLineEdit(document.text(u"title"), content);
+    auto* title = new QLineEdit(content);
+    set_entry_text(title, document.text(u"title"));
     body->addWidget(title);
     body->addWidget(create_text_label(content, QStringLiteral("Contenu"), 9, QStringLiteral("text"), true));
     auto* text = new QPlainTextEdit(content);

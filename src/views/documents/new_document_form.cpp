@@ -90,7 +90,7 @@ QString NewDocumentForm::patient_text() const {
     return m_patient->text();
 }
 void NewDocumentForm::set_patient_text(const QString& text) {
-    m_patient->setText(text);
+    set_entry_text(m_patient, text);
 }
 QString NewDocumentForm::type_name() const {
     return m_type->currentText();
@@ -99,7 +99,7 @@ QString NewDocumentForm::title_text() const {
     return m_title->text();
 }
 void NewDocumentForm::set_title_text(const QString& text) {
-    m_title->setText(text);
+    set_entry_text(m_title, text);
 }
 QString NewDocumentForm::recipient_text() const {
     return m_recipient->currentText();

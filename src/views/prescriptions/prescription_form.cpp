@@ -32,7 +32,8 @@ constexpr int kSearchWidth = 30;
 constexpr int kWarningWrap = 400;
 
 QLineEdit* make_entry(QWidget* parent, const QString& text, int width_chars) {
-    auto* entry = new QLineEdit(text, parent);
+    auto* entry = new QLineEdit(parent);
+    set_entry_text(entry, text);
     entry->setFont(app_font(10));
     set_width_chars(entry, width_chars);
     return entry;
@@ -230,7 +231,7 @@ QWidget* PrescriptionForm::build_top_line(QWidget* page) {
                                             : m_handed_patient;
     if (shown) {
         if (const auto patient = db::get_patient(*shown))
-            m_patient->setText(patient_reference::reference_of(*patient));
+            set_entry_text(m_patient, patient_reference::reference_of(*patient));
     }
     line->addWidget(m_patient);
     line->addSpacing(10);

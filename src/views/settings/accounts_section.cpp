@@ -128,7 +128,7 @@ void AccountsSection::build_own_password_block(QWidget* card, QVBoxLayout* colum
 void AccountsSection::load(const SettingsMap& settings) {
     if (!view().is_admin())
         return;
-    m_principal_id->setText(db::principal_username());
+    set_entry_text(m_principal_id, db::principal_username());
     // The frame's load fills the name from its entry; absent, it stays empty.
     fill_switch(m_skip_login, settings.value(QStringLiteral("skip_login")));
     refresh_replace_doctor_blocks();
@@ -193,8 +193,9 @@ AccountsSection::DoctorBlock& AccountsSection::add_replace_doctor_block(const db
     b->pw_confirm = as_password_box(add_account_row(grid, 3, QStringLiteral("Confirmer:")));
     if (account) {
         b->user_id = account->integer(u"id");
-        b->id_entry->setText(account->text(u"username"));
-        b->name_entry->setText((account->text(u"first_name") + u' ' + account->text(u"last_name")).trimmed());
+        set_entry_text(b->id_entry, account->text(u"username"));
+        set_entry_text(b->name_entry,
+                       (account->text(u"first_name") + u' ' + account->text(u"last_name")).trimmed());
     }
     auto* buttons = new QHBoxLayout;
     b->save = create_styled_button(

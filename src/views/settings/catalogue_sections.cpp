@@ -231,7 +231,7 @@ void WhatsAppSection::build_before_list(QVBoxLayout* column) {
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(5);
     m_token = add_box_row(grid, 0, QStringLiteral("Token API WhatsApp:"), 20, 40);
-    m_token->setEchoMode(QLineEdit::Password);
+    set_password_echo(m_token);
     m_phone = add_box_row(grid, 1, QStringLiteral("Phone Number ID:"), 20, 25);
     grid->addWidget(create_styled_button(
                         card, QStringLiteral("Enregistrer"), [this] { save_wa_api_settings(); },

@@ -73,8 +73,7 @@ QString switch_text(const QCheckBox* box) {
 }
 
 void fill_box(QLineEdit* box, const SettingsMap& settings, const QString& key, const QString& fallback) {
-    box->setText(setting_or(settings, key, fallback));
-    box->setCursorPosition(0);
+    set_entry_text(box, setting_or(settings, key, fallback));
 }
 
 } // namespace
@@ -224,8 +223,9 @@ void PrescriptionLayoutSection::build(QWidget* frame) {
         const QString& key = pl::FIELD_KEYS[i];
         const int row = i + 1;
         grid->addWidget(caption(fields, pl::FIELD_LABELS[i]), row, 0);
+        const pl::FieldOptions defaults = pl::default_options(key);
         auto* active = new QCheckBox(fields);
-        active->setChecked(true);
+        active->setChecked(defaults.active);
         grid->addWidget(active, row, 1);
         QLineEdit* x = small_box(fields, 5);
         QLineEdit* y = small_box(fields, 5);
@@ -234,7 +234,7 @@ void PrescriptionLayoutSection::build(QWidget* frame) {
         QLineEdit* size = small_box(fields, 4);
         grid->addWidget(size, row, 4);
         auto* bold = new QCheckBox(fields);
-        bold->setChecked(key == QLatin1String("nom") || key == QLatin1String("prenom"));
+        bold->setChecked(defaults.bold);
         grid->addWidget(bold, row, 5);
         m_field_entries[key] = {x, y};
         m_active[key] = active;
@@ -290,8 +290,8 @@ void PrescriptionLayoutSection::save_ordonnance_settings() {
     std::vector<sr::NumberCheck> checks;
     for (int i = 0; i < pl::FIELD_COUNT; ++i) {
         const auto& [x, y] = m_field_entries.at(pl::FIELD_KEYS[i]);
-        checks.push_back({pl::FIELD_LABELS[i] + QStringLiteral(" X"), x->text(), NumberKind::Whole});
-        checks.push_back({pl::FIELD_LABELS[i] + QStringLiteral(" Y"), y->text(), NumberKind::Whole});
+        checks.push_back({pl::FIELD_LABELS[i] + QStringLiteral(" X"), x->text(), NumberKind::NonNegative});
+        checks.push_back({pl::FIELD_LABELS[i] + QStringLiteral(" Y"), y->text(), NumberKind::NonNegative});
         checks.push_back({pl::FIELD_LABELS[i] + QStringLiteral(" Taille"),
                           m_size.at(pl::FIELD_KEYS[i])->text(), NumberKind::Positive});
     }
@@ -341,12 +341,17 @@ void PrescriptionLayoutSection::open_template_editor() {
         prompt::warning(&view(), QStringLiteral("Modele"), QStringLiteral("Chargez d'abord une image."));
         return;
     }
-    if (!stationery::loads_as_image(path)) {
+    const stationery::Check check = stationery::check_image(path);
+    if (check.fault == stationery::Fault::NotAnImage) {
         prompt::error(
             &view(), QStringLiteral("Modele"),
             QStringLiteral("Le fichier modele ne se lit pas comme une image (PNG, JPEG ou BMP) :\n%1\n"
                            "Chargez une autre image.")
                 .arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    if (check.fault == stationery::Fault::TooLarge) {
+        prompt::error(&view(), QStringLiteral("Modele"), stationery::too_large_text(check.size));
         return;
     }
     m_editor = new TemplateEditorDialog(&view(), path, m_field_entries, m_med_start_y);

@@ -78,7 +78,7 @@ void PracticeSection::build(QWidget* frame) {
 
 void PracticeSection::load(const SettingsMap& settings) {
     if (const auto it = settings.constFind(QStringLiteral("cabinet_city")); it != settings.constEnd())
-        m_city->setText(it.value());
+        set_entry_text(m_city, it.value());
     if (const auto it = settings.constFind(QStringLiteral("cabinet_wilaya")); it != settings.constEnd())
         fill_choice(m_wilaya, it.value());
 }

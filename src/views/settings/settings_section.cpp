@@ -97,14 +97,16 @@ QString setting_or(const SettingsMap& settings, const QString& key, const QStrin
 
 void fill_choice(QComboBox* box, const QString& text) {
     int index = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (index < 0 && !box->isEditable()) {
-        box->addItem(text);
-        index = box->count() - 1;
-    }
-    if (index >= 0)
+    if (index < 0)
+        index = box->findText(text, Qt::MatchFixedString);
+    if (index >= 0) {
         box->setCurrentIndex(index);
-    if (box->isEditable())
+    } else if (box->isEditable()) {
         box->setEditText(text);
+    } else {
+        box->addItem(text);
+        box->setCurrentIndex(box->count() - 1);
+    }
 }
 
 void fill_switch(QCheckBox* box, const QString& stored) {

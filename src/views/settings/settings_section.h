@@ -81,8 +81,10 @@ void fix_width_chars(QWidget* box, int n);
 // empty text stays empty).
 QString setting_or(const SettingsMap& settings, const QString& key, const QString& fallback);
 
-// Shows text in a choice box even when it is not one of its choices (it is
-// then added to them), so that a save keeps it unless another is chosen.
+// Shows the choice that text names, whatever its letter case ("portrait"
+// shows "Portrait"); a text that names none of the choices is shown as it
+// is (added to a read-only box's choices), so that a save keeps it unless
+// another is chosen.
 void fill_choice(QComboBox* box, const QString& text);
 // Ticked exactly when the stored text is "1".
 void fill_switch(QCheckBox* box, const QString& stored);

@@ -7,6 +7,7 @@
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -15,6 +16,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -28,7 +30,10 @@ constexpr int kSashWidth = 4;
 const QString kFirstSection = QStringLiteral("cabinet");
 
 // A navigator entry: reports the pointer's entering and leaving and a
-// press of the first button.
+// press of the first button. It is also a stop of the Tab key (a click
+// leaves the focus where it was): Space or Return shows its section, Down
+// and Up move to the next and previous entry, and the navigator scrolls to
+// the entry that takes the focus.
 class NavigatorLabel : public QLabel {
 public:
     NavigatorLabel(const QString& text, QWidget* parent, std::function<void(bool)> hovered,
@@ -37,9 +42,35 @@ public:
         , m_hovered(std::move(hovered))
         , m_clicked(std::move(clicked)) {
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
     }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        switch (event->key()) {
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            run_guarded(this, m_clicked);
+            return;
+        case Qt::Key_Down:
+            focus_neighbour(+1);
+            return;
+        case Qt::Key_Up:
+            focus_neighbour(-1);
+            return;
+        default:
+            QLabel::keyPressEvent(event);
+        }
+    }
+    void focusInEvent(QFocusEvent* event) override {
+        QLabel::focusInEvent(event);
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                area->ensureWidgetVisible(this, 0, 0);
+                break;
+            }
+    }
     void enterEvent(QEnterEvent* event) override {
         QLabel::enterEvent(event);
         m_hovered(true);
@@ -56,14 +87,28 @@ protected:
     }
 
 private:
+    // The entry step places below (above, for -1), the first and last
+    // keeping the focus.
+    void focus_neighbour(int step) {
+        const QList<NavigatorLabel*> entries =
+            parentWidget()->findChildren<NavigatorLabel*>(Qt::FindDirectChildrenOnly);
+        const qsizetype at = std::clamp<qsizetype>(entries.indexOf(this) + step, 0, entries.size() - 1);
+        entries[at]->setFocus(Qt::OtherFocusReason);
+    }
+
     std::function<void(bool)> m_hovered;
     std::function<void()> m_clicked;
 };
 
+// The entry holding the keyboard focus is framed; the frame takes one pixel
+// of the padding, so that nothing moves when the focus comes and goes.
 void style_navigator_label(QLabel* label, const QString& background, const QString& colour, bool bold) {
     label->setFont(app_font(9, bold));
-    label->setStyleSheet(QStringLiteral("QLabel { background-color: %1; color: %2; padding: 5px 8px; }")
-                             .arg(style_color(background), style_color(colour)));
+    label->setStyleSheet(
+        QStringLiteral("QLabel { background-color: %1; color: %2; padding: 4px 7px;"
+                       " border: 1px solid transparent; }"
+                       " QLabel:focus { border: 1px solid %3; }")
+            .arg(style_color(background), style_color(colour), style_color(QStringLiteral("primary"))));
 }
 
 } // namespace
@@ -174,8 +219,7 @@ void SettingsView::load_settings() {
         const auto it = settings.constFind(key);
         if (it == settings.constEnd())
             continue;
-        box->setText(it.value());
-        box->setCursorPosition(0);
+        set_entry_text(box, it.value());
     }
     for (SettingsSection* part : m_parts)
         part->load(settings);

@@ -4,10 +4,10 @@
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
 #include "views/base/widgets.h"
+#include "views/settings/stationery.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -197,9 +197,7 @@ void TemplateEditorDialog::build_ui() {
 }
 
 void TemplateEditorDialog::load_image(const QString& path) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QImage full = reader.read();
+    const QImage full = stationery::read_upright(path);
     if (full.isNull())
         return;
     m_ratio = std::min(static_cast<double>(SHOWN_WIDTH) / full.width(), 1.0);

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -206,7 +207,10 @@ TEST_F(AutocompleteTest, ReturnChoosesTheSelectedOrFirstRowAndIsConsumed) {
     EXPECT_EQ(chosen.size(), 2);
 }
 
-TEST_F(AutocompleteTest, EscapeClosesTheListAndStillReachesTheDialog) {
+// Escape closes the open list and nothing else, even where the window
+// holds an Escape shortcut of its own; without a list, Escape reaches the
+// window.
+TEST_F(AutocompleteTest, EscapeClosesTheOpenListOnlyThenReachesTheDialog) {
     QSignalSpy rejected(host.data(), &QDialog::rejected);
     open_three();
     key(Qt::Key_Down);
@@ -214,7 +218,22 @@ TEST_F(AutocompleteTest, EscapeClosesTheListAndStillReachesTheDialog) {
     EXPECT_EQ(entry->popup(), nullptr);
     EXPECT_EQ(entry->text(), QStringLiteral("du"));
     EXPECT_TRUE(chosen.isEmpty());
+    EXPECT_EQ(rejected.count(), 0);
+    EXPECT_TRUE(host->isVisible());
+
+    key(Qt::Key_Escape);
     EXPECT_EQ(rejected.count(), 1);
+}
+
+TEST_F(AutocompleteTest, EscapeClosesTheListBeforeTheWindowsShortcut) {
+    auto* shortcut = new QShortcut(QKeySequence(Qt::Key_Escape), host);
+    QSignalSpy activated(shortcut, &QShortcut::activated);
+    open_three();
+    key(Qt::Key_Escape);
+    EXPECT_EQ(entry->popup(), nullptr);
+    EXPECT_EQ(activated.count(), 0);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(activated.count(), 1);
 }
 
 TEST_F(AutocompleteTest, KeyReleasesAreIgnoredForAPauseAfterAChoice) {

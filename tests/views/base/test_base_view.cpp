@@ -23,6 +23,7 @@
 #include <QTranslator>
 #include <QWheelEvent>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -203,6 +204,54 @@ TEST_F(BaseViewTest, SaveDialogsOpenInTheDocumentsFolderWithTheSuggestedName) {
     EXPECT_TRUE(buttons.contains("Annuler")) << buttons.join(", ").toStdString();
     for (QTranslator* t : qApp->findChildren<QTranslator*>())
         QApplication::removeTranslator(t);
+    qputenv("HOME", old_home);
+    if (!old_config.isEmpty())
+        qputenv("XDG_CONFIG_HOME", old_config);
+}
+
+// Open and folder dialogs open where the save dialogs do: in the
+// documents folder, or the home folder without one; never in the folder
+// the program was started from.
+TEST_F(BaseViewTest, OpenAndFolderDialogsOpenInTheDocumentsFolder) {
+    const QByteArray old_home = qgetenv("HOME");
+    const QByteArray old_config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home().toUtf8());
+    qunsetenv("XDG_CONFIG_HOME");
+    const QString program_folder = QDir::currentPath();
+    ASSERT_NE(QDir(program_folder).canonicalPath(), QDir(home()).canonicalPath());
+    // Where the real dialog opens, and what it is titled; it is then cancelled.
+    const auto opened_in = [](const std::function<QString()>& ask, QString* title) {
+        QString folder;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            *title = dialog->windowTitle();
+            folder = dialog->directory().absolutePath();
+            dialog->reject();
+        });
+        EXPECT_TRUE(ask().isEmpty()) << "cancelled";
+        return QDir(folder).canonicalPath();
+    };
+    const std::pair<const char*, std::function<QString()>> dialogs[] = {
+        {"Charger image",
+         [] {
+             return file_choice::open_file(nullptr, {"Charger image", "Images (*.png *.jpg *.jpeg *.bmp)"});
+         }},
+        {"Dossier de sauvegarde",
+         [] { return file_choice::choose_folder(nullptr, "Dossier de sauvegarde"); }},
+    };
+    const QString documents = QDir(home()).filePath("Documents");
+    for (const bool with_documents : {false, true}) {
+        if (with_documents) {
+            ASSERT_TRUE(QDir().mkpath(documents));
+        }
+        const QString expected = QDir(with_documents ? documents : home()).canonicalPath();
+        for (const auto& [title, ask] : dialogs) {
+            QString shown_title;
+            EXPECT_EQ(opened_in(ask, &shown_title), expected) << title;
+            EXPECT_EQ(shown_title, title);
+        }
+    }
     qputenv("HOME", old_home);
     if (!old_config.isEmpty())
         qputenv("XDG_CONFIG_HOME", old_config);

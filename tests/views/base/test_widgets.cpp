@@ -17,8 +17,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QTest>
 #include <QTranslator>
 #include <QTreeWidget>
@@ -34,30 +32,6 @@ namespace {
 QColor palette(const char* name) {
     return QColor(constants::color(QString::fromLatin1(name)));
 }
-
-// The program's look for the duration of a test; the run's own look after.
-class ScopedAppStyle {
-public:
-    ScopedAppStyle()
-        : m_style(QApplication::style()->name())
-        , m_sheet(qApp->styleSheet())
-        , m_palette(QApplication::palette())
-        , m_font(QApplication::font()) {
-        apply_app_style(*qApp);
-    }
-    ~ScopedAppStyle() {
-        qApp->setStyleSheet(m_sheet);
-        QApplication::setStyle(QStyleFactory::create(m_style));
-        QApplication::setPalette(m_palette);
-        QApplication::setFont(m_font);
-    }
-
-private:
-    QString m_style;
-    QString m_sheet;
-    QPalette m_palette;
-    QFont m_font;
-};
 
 class WidgetsTest : public UiTest {
 protected:
@@ -113,6 +87,50 @@ TEST_F(WidgetsTest, ApplicationStyleIsFusionWithThePalette) {
     EXPECT_EQ(QApplication::palette().color(QPalette::WindowText), palette("text"));
     EXPECT_EQ(QApplication::palette().color(QPalette::Base), QColor(Qt::white));
     EXPECT_EQ(QApplication::font().pointSize(), 9);
+}
+
+// Every box that cannot be typed in says so by its look: the page's grey
+// instead of white, also when it becomes read-only once shown.
+TEST_F(WidgetsTest, ReadOnlyBoxesLookReadOnly) {
+    const ScopedAppStyle look;
+    auto* layout = new QVBoxLayout(host);
+    auto* editable = new QLineEdit(host);
+    auto* locked = new QLineEdit(host);
+    locked->setReadOnly(true);
+    auto* later = new QLineEdit(host);
+    for (QLineEdit* box : {editable, locked, later})
+        layout->addWidget(box);
+    show();
+    later->setReadOnly(true);
+    const auto fill = [](QLineEdit* box) { return box->grab().toImage().pixelColor(box->rect().center()); };
+    EXPECT_EQ(fill(editable), QColor(Qt::white));
+    EXPECT_EQ(fill(locked), palette("bg"));
+    EXPECT_EQ(fill(later), palette("bg"));
+    later->setReadOnly(false);
+    EXPECT_EQ(fill(later), QColor(Qt::white));
+}
+
+// A text the program puts in a box shows from its start, however narrow
+// the box: set_entry_text, and the labelled field's default.
+TEST_F(WidgetsTest, BoxesFilledByTheProgramShowTheStartOfTheirText) {
+    const QString text = "Boite de 30 comprimes pellicules secables, a renouveler trois fois";
+    auto* layout = new QVBoxLayout(host);
+    auto* box = new QLineEdit(host);
+    set_entry_text(box, text);
+    layout->addWidget(box);
+    auto* grid_owner = new QWidget(host);
+    const LabelEntry field = create_label_entry(grid_owner, "Posologie", 0, 0, 10, text);
+    layout->addWidget(grid_owner);
+    box->setFixedWidth(120);
+    field.field->setFixedWidth(120);
+    show();
+    EXPECT_EQ(box->text(), text);
+    EXPECT_TRUE(shows_start_of_text(box));
+    EXPECT_TRUE(shows_start_of_text(field.line_edit()));
+    // Filled again once shown, it shows the start again.
+    box->setCursorPosition(static_cast<int>(text.size()));
+    set_entry_text(box, text + " encore");
+    EXPECT_TRUE(shows_start_of_text(box));
 }
 
 TEST_F(WidgetsTest, QtsOwnTextsReadInFrench) {

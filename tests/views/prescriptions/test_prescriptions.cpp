@@ -215,6 +215,27 @@ TEST_F(PrescriptionsScreen, SelectingARowOpensItsForm) {
     EXPECT_TRUE(view()->placeholder());
 }
 
+// Boxes filled from the stored record show how their texts begin, however
+// narrow: "Boite de 12..." and not "...ite de 8 comprimes".
+TEST_F(PrescriptionsScreen, FilledBoxesShowTheStartOfTheirTexts) {
+    const QString long_text =
+        "Boite de 12 comprimes secables, a renouveler trois mois, puis une boite de 8 comprimes";
+    const qint64 patient = add_patient("Benabdelmoumene-Boukhalfa", "Abdelkader Mohamed-Lamine");
+    db::Record line = item("Amoxicilline Acide clavulanique");
+    for (const char* key : {"dosage", "form", "quantity", "frequency", "duration"})
+        line.set(key, long_text);
+    add_prescription(patient, "2026-05-02", {line});
+    view()->refresh();
+    select_row(list(), 0);
+    ASSERT_TRUE(form());
+    process_events();
+    std::vector<std::pair<QString, QLineEdit*>> boxes = {{"patient", form()->patient_entry()}};
+    for (const char* key : {"dosage", "form", "quantity", "frequency", "duration"})
+        boxes.emplace_back(key, form()->lines()[0]->field(key));
+    for (const auto& [what, box] : boxes)
+        EXPECT_TRUE(shows_start_of_text(box)) << what.toStdString();
+}
+
 TEST_F(PrescriptionsScreen, PresetsAreAppended) {
     db::save_flash_prescription("Angine", {{{"medication_name", "Amoxicilline"},
                                             {"dosage", "1 g"},

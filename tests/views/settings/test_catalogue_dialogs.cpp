@@ -159,6 +159,51 @@ TEST_F(CatalogueDialogs, PresetTakesATypedNameAndASuggestionAndRefusesNoRows) {
               "Sirop maison");
 }
 
+// Escape in the medication suggestions closes the list and keeps the
+// preset being written; only a second Escape closes the dialog.
+TEST_F(CatalogueDialogs, EscapeInTheSuggestionsClosesTheListOnly) {
+    {
+        db::Connection conn(db::Access::Write);
+        conn.execute("INSERT INTO medications (name, generic_name, form, dosages, conditionnement) "
+                     "VALUES ('ZORGLUB', 'Paracetamol', 'Comprime', '500mg', 'Boite de 8')");
+    }
+    QPointer<FlashPrescriptionDialog> dialog = open<FlashPrescriptionDialog>();
+    dialog->name_entry()->setText("Fievre");
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    dialog->search_entry()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->search_entry()->hasFocus(); }, 5000));
+    QTest::keyClicks(dialog->search_entry(), "zorgl");
+    ASSERT_NE(dialog->search_entry()->popup(), nullptr);
+
+    QTest::keyClick(dialog->search_entry(), Qt::Key_Escape);
+    EXPECT_EQ(dialog->search_entry()->popup(), nullptr);
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->name_entry()->text(), "Fievre");
+    EXPECT_EQ(dialog->search_entry()->text(), "zorgl");
+
+    QTest::keyClick(dialog->search_entry(), Qt::Key_Escape);
+    EXPECT_TRUE(!dialog || !dialog->isVisible());
+    EXPECT_EQ(count("flash_prescriptions"), 0);
+}
+
+// The rows of a stored preset show how their texts begin.
+TEST_F(CatalogueDialogs, PresetRowsShowTheStartOfLongTexts) {
+    const QString long_text = "Boite de 12 gelules, puis une boite de 8 comprimes a renouveler";
+    const qint64 id = db::save_flash_prescription("Angine", {{{"medication_name", "Amoxil"},
+                                                              {"dosage", long_text},
+                                                              {"form", long_text},
+                                                              {"frequency", long_text},
+                                                              {"duration", long_text},
+                                                              {"quantity", long_text}}});
+    auto* dialog = open<FlashPrescriptionDialog>(id);
+    ASSERT_EQ(dialog->rows().size(), 1u);
+    const auto& row = dialog->rows()[0];
+    for (QLineEdit* box : {row.dosage, row.form, row.frequency, row.duration, row.quantity})
+        EXPECT_TRUE(shows_start_of_text(box));
+}
+
 TEST_F(CatalogueDialogs, TemplateWithoutCategoryIsStoredUnderAutre) {
     auto* dialog = open<DocTemplateDialog>();
     dialog->name_entry()->setText(" Certificat sport ");

@@ -19,6 +19,8 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 
+#include <optional>
+
 namespace {
 
 using prompt::Answer;
@@ -198,6 +200,18 @@ TEST_F(CatalogueSections, TheTokenLivesInTheCredentialStoreBehindAMask) {
     EXPECT_EQ(part->token_entry()->echoMode(), QLineEdit::Password);
     const QString token = "EAAGsecretTokenValue123";
     part->token_entry()->setText("  " + token + " ");
+    // Masked with "*", as the account password boxes are, under the
+    // program's look as without it.
+    QLineEdit* account_box = m_view->entries().at("old_pw");
+    account_box->setText("abc");
+    for (const bool styled : {false, true}) {
+        std::optional<ScopedAppStyle> look;
+        if (styled)
+            look.emplace();
+        EXPECT_EQ(part->token_entry()->displayText(), QString(token.size() + 3, u'*')) << styled;
+        EXPECT_EQ(account_box->displayText(), "***") << styled;
+    }
+    account_box->clear();
     part->phone_entry()->setText(" 1234567 ");
     part->save_wa_api_settings();
     EXPECT_EQ(prompts().back().title, "WhatsApp");

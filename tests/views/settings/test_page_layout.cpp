@@ -2,10 +2,13 @@
 
 #include "database/paths.h"
 #include "database/settings.h"
+#include "printing/prescription_page.h"
 #include "views/base/file_choice.h"
 #include "views/settings/page_layout_sections.h"
+#include "views/settings/stationery.h"
 #include "views/settings/template_editor.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -15,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -52,6 +56,30 @@ protected:
         EXPECT_TRUE(image.save(path));
         return path;
     }
+    QString write_file(const QString& name, const QByteArray& bytes) const {
+        const QString path = QDir(home()).filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    // A JPEG whose frame header says 24000 by 34000 pixels (a scan at
+    // 2000 dpi): what reads its header takes it for that size.
+    QString huge_jpeg(const QString& name) const {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImage small(24, 34, QImage::Format_RGB32);
+        small.fill(Qt::white);
+        EXPECT_TRUE(small.save(&buffer, "JPEG"));
+        const qsizetype frame = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+        EXPECT_GT(frame, 0);
+        bytes[frame + 5] = static_cast<char>(34000 >> 8);
+        bytes[frame + 6] = static_cast<char>(34000 & 0xFF);
+        bytes[frame + 7] = static_cast<char>(24000 >> 8);
+        bytes[frame + 8] = static_cast<char>(24000 & 0xFF);
+        return write_file(name, bytes);
+    }
     QLineEdit* x_box(const char* key) const { return m_rx->field_entries().at(key).first; }
     QLineEdit* y_box(const char* key) const { return m_rx->field_entries().at(key).second; }
     static QString stored(const char* key) { return db::get_setting(key, "<absent>"); }
@@ -81,8 +109,12 @@ TEST_F(PageLayout, FreshInstallationShowsTheSeededLayout) {
     EXPECT_FALSE(m_rx->field_bold("date")->isChecked());
     EXPECT_TRUE(m_rx->field_active("sexe")->isChecked());
     EXPECT_EQ(m_rx->field_size("age")->text(), "");
-    EXPECT_EQ(m_rx->orientation_box()->currentText(), "portrait");
-    EXPECT_EQ(m_doc->orientation_box()->currentText(), "portrait");
+    // The seeded "portrait" is the list's own "Portrait", not a third entry.
+    for (const PageLayoutSection* section :
+         {static_cast<PageLayoutSection*>(m_rx), static_cast<PageLayoutSection*>(m_doc)}) {
+        EXPECT_EQ(section->orientation_box()->currentText(), "Portrait");
+        EXPECT_EQ(section->orientation_box()->count(), 2);
+    }
     EXPECT_EQ(m_rx->paper_box()->currentText(), "A4");
     EXPECT_EQ(m_rx->font_size_entry()->text(), "11");
     EXPECT_EQ(m_rx->med_start_y_entry()->text(), "250");
@@ -96,7 +128,7 @@ TEST_F(PageLayout, FreshInstallationShowsTheSeededLayout) {
 TEST_F(PageLayout, SavingWritesTheExactLayoutTexts) {
     open();
     x_box("age")->setText(" 160 ");
-    y_box("age")->setText("-5");
+    y_box("age")->setText(" 0 ");
     x_box("sexe")->setText("");
     y_box("sexe")->setText("");
     m_rx->field_size("nom")->setText(" 14 ");
@@ -113,7 +145,7 @@ TEST_F(PageLayout, SavingWritesTheExactLayoutTexts) {
 
     EXPECT_EQ(stored("prescription_fields"),
               R"({"date": {"x": 400, "y": 80}, "nom": {"x": 150, "y": 120}, "prenom": {"x": 400, "y": 120}, )"
-              R"("age": {"x": 160, "y": -5}, "sexe": {"x": 0, "y": 0}, "adresse": {"x": 150, "y": 190}})");
+              R"("age": {"x": 160, "y": 0}, "sexe": {"x": 0, "y": 0}, "adresse": {"x": 150, "y": 190}})");
     EXPECT_EQ(stored("prescription_field_options"),
               R"({"date": {"active": 1, "bold": 1}, "nom": {"active": 1, "bold": 1, "size": 14}, )"
               R"("prenom": {"active": 1, "bold": 1}, "age": {"active": 1, "bold": 0}, )"
@@ -123,7 +155,7 @@ TEST_F(PageLayout, SavingWritesTheExactLayoutTexts) {
     EXPECT_EQ(stored("prescription_margin_x"), "60");
     EXPECT_EQ(stored("prescription_preprinted"), "1");
     EXPECT_EQ(stored("prescription_paper_size"), "A5");
-    EXPECT_EQ(stored("prescription_orientation"), "portrait");
+    EXPECT_EQ(stored("prescription_orientation"), "Portrait");
     EXPECT_EQ(stored("prescription_font_family"), "Courier New");
     EXPECT_EQ(stored("prescription_font_color"), "Bleu");
     ASSERT_FALSE(prompts().empty());
@@ -132,27 +164,35 @@ TEST_F(PageLayout, SavingWritesTheExactLayoutTexts) {
 
     open_settings();
     auto* again = m_view->part<PrescriptionLayoutSection>();
-    EXPECT_EQ(again->field_entries().at("age").second->text(), "-5");
+    EXPECT_EQ(again->field_entries().at("age").second->text(), "0");
     EXPECT_EQ(again->field_size("nom")->text(), "14");
     EXPECT_FALSE(again->field_active("sexe")->isChecked());
     EXPECT_EQ(again->paper_box()->currentText(), "A5");
 }
 
-TEST_F(PageLayout, NumbersThatAreNotNumbersAreRefusedAndNothingIsStored) {
+// Every number of the section, a position as a margin, is a whole number
+// that a page can take: no letters, no distance before the page's edge.
+TEST_F(PageLayout, NumbersAPageCannotTakeAreRefusedAndNothingIsStored) {
     open();
-    const std::pair<QLineEdit*, const char*> cases[] = {
-        {x_box("age"), "Age X : un nombre entier est attendu."},
-        {y_box("adresse"), "Adresse Y : un nombre entier est attendu."},
-        {m_rx->field_size("prenom"), "Prenom Taille : un nombre entier superieur a zero est attendu."},
-        {m_rx->font_size_entry(),
+    const std::tuple<QLineEdit*, const char*, const char*> cases[] = {
+        {x_box("age"), "15a", "Age X : un nombre entier positif ou nul est attendu."},
+        {x_box("date"), "-5", "Date X : un nombre entier positif ou nul est attendu."},
+        {y_box("adresse"), "-1", "Adresse Y : un nombre entier positif ou nul est attendu."},
+        {y_box("nom"), "1.5", "Nom Y : un nombre entier positif ou nul est attendu."},
+        {m_rx->field_size("prenom"), "15a", "Prenom Taille : un nombre entier superieur a zero est attendu."},
+        {m_rx->field_size("sexe"), "0", "Sexe Taille : un nombre entier superieur a zero est attendu."},
+        {m_rx->font_size_entry(), "15a",
          "Taille police par defaut : un nombre entier superieur a zero est attendu."},
-        {m_rx->med_start_y_entry(), "Debut medicaments Y : un nombre entier positif ou nul est attendu."},
-        {m_rx->line_spacing_box(), "Interligne : un nombre entier positif ou nul est attendu."},
+        {m_rx->med_start_y_entry(), "-250",
+         "Debut medicaments Y : un nombre entier positif ou nul est attendu."},
+        {m_rx->margin_x_box(), "-5", "Marge gauche Rx : un nombre entier positif ou nul est attendu."},
+        {m_rx->margin_top_box(), "-5", "Marge haute : un nombre entier positif ou nul est attendu."},
+        {m_rx->line_spacing_box(), "15a", "Interligne : un nombre entier positif ou nul est attendu."},
     };
     m_rx->paper_box()->setCurrentText("A5");
-    for (const auto& [box, message] : cases) {
+    for (const auto& [box, text, message] : cases) {
         const QString before = box->text();
-        box->setText("15a");
+        box->setText(text);
         save_rx();
         ASSERT_FALSE(prompts().empty());
         EXPECT_EQ(prompts().back().kind, Kind::Error);
@@ -163,6 +203,54 @@ TEST_F(PageLayout, NumbersThatAreNotNumbersAreRefusedAndNothingIsStored) {
     EXPECT_EQ(stored("prescription_fields"), kSeededFields);
     EXPECT_EQ(stored("prescription_paper_size"), "A4");
     EXPECT_EQ(stored("prescription_field_options"), "{}");
+}
+
+// On a fresh installation (options "{}"), the page prints in bold exactly
+// the fields whose "Gras" the form shows ticked, before any save.
+TEST_F(PageLayout, TheFormShowsTheWeightThePagePrints) {
+    open();
+    const db::Record patient{{"last_name", "Duvizu"},      {"first_name", "Amel"},
+                             {"birth_date", "1984-03-02"}, {"gender", "Feminin"},
+                             {"address", "Rue Khemisti"},  {"wilaya", "31 - Oran"}};
+    const db::Record header{{"prescription_date", "2026-06-10"}};
+    const QString page = printing::build_prescription_page(
+        patient, header, {{{"medication_name", "Doliprane"}}}, db::get_all_settings());
+    for (const QString& key : printing::PRESCRIPTION_FIELD_KEYS) {
+        const QString text = printing::prescription_field_text(key, patient, header);
+        const QRegularExpression div("<div style=\"([^\"]*)\">" + QRegularExpression::escape(text) +
+                                     "</div>");
+        const QRegularExpressionMatch placed = div.match(page);
+        ASSERT_TRUE(placed.hasMatch()) << key.toStdString();
+        EXPECT_EQ(placed.captured(1).contains("font-weight:bold"), m_rx->field_bold(key)->isChecked())
+            << key.toStdString();
+        EXPECT_TRUE(m_rx->field_active(key)->isChecked()) << key.toStdString();
+    }
+    EXPECT_TRUE(m_rx->field_bold("nom")->isChecked());
+}
+
+// A stored paper or orientation shows as the list's entry of that name,
+// whatever its letter case; a value the list does not hold shows as stored.
+TEST_F(PageLayout, StoredChoicesShowTheirEntryWhateverTheirCase) {
+    const std::tuple<const char*, const char*, const char*, int> cases[] = {
+        {"prescription_orientation", "PAYSAGE", "Paysage", 2},
+        {"document_orientation", "portrait", "Portrait", 2},
+        {"prescription_paper_size", "a5", "A5", 2},
+        {"document_paper_size", "Lettre", "Lettre", 3},
+    };
+    for (const auto& [key, value, shown, entries] : cases)
+        db::set_setting(key, value);
+    open();
+    const std::map<QString, QComboBox*> boxes = {{"prescription_orientation", m_rx->orientation_box()},
+                                                 {"document_orientation", m_doc->orientation_box()},
+                                                 {"prescription_paper_size", m_rx->paper_box()},
+                                                 {"document_paper_size", m_doc->paper_box()}};
+    for (const auto& [key, value, shown, entries] : cases) {
+        EXPECT_EQ(boxes.at(key)->currentText(), shown) << key;
+        EXPECT_EQ(boxes.at(key)->count(), entries) << key;
+    }
+    click(button(m_view, "Enregistrer documents"));
+    EXPECT_EQ(stored("document_orientation"), "Portrait");
+    EXPECT_EQ(stored("document_paper_size"), "Lettre");
 }
 
 TEST_F(PageLayout, UnreadableLayoutJsonLeavesEmptyBoxesAndDefaultSwitches) {
@@ -241,24 +329,54 @@ TEST_F(PageLayout, ChosenImagesAreCopiedUnderFreeNamesAndStoredAtOnce) {
     EXPECT_TRUE(prompts().empty());
 }
 
-TEST_F(PageLayout, AFileThatIsNotAnImageIsRefusedAndNothingChanges) {
+// A chosen file that the editor could not show is refused with the reason,
+// for either section, and nothing is stored or copied.
+TEST_F(PageLayout, ImagesTheEditorCannotShowAreRefusedAndNothingChanges) {
     open();
-    m_chosen = QDir(home()).filePath("notes.png");
-    QFile fake(m_chosen);
-    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
-    fake.write("pas une image");
-    fake.close();
-    click(button(m_view, "Charger image"));
-    ASSERT_EQ(prompts().size(), 1u);
-    EXPECT_EQ(prompts()[0].title, "Erreur");
-    EXPECT_TRUE(prompts()[0].text.startsWith("Le fichier choisi n'est pas une image lisible"));
+    const QString half_png = [this] {
+        QFile full(make_image("coupee.png", 400, 600));
+        EXPECT_TRUE(full.open(QIODevice::ReadWrite));
+        const QByteArray bytes = full.readAll();
+        full.resize(0);
+        full.write(bytes.left(bytes.size() / 2)); // the header reads, the pixels do not
+        return full.fileName();
+    }();
+    const struct {
+        const char* what;
+        QString path;
+        const char* button;
+        QString starts;
+    } cases[] = {
+        {"not an image", write_file("notes.png", "pas une image"), "Charger image",
+         "Le fichier choisi n'est pas une image lisible"},
+        {"cut in half", half_png, "Charger image", "Le fichier choisi n'est pas une image lisible"},
+        {"too large", huge_jpeg("scan_geant.jpg"), "Charger image",
+         "Cette image fait 24000 x 34000 pixels : l'editeur de positionnement affiche des images d'au plus "
+         "50 "
+         "millions de pixels."},
+        {"too large for the documents", huge_jpeg("scan_geant.jpg"), "Charger image document",
+         "Cette image fait 24000 x 34000 pixels"},
+    };
+    for (const auto& c : cases) {
+        clear_prompts();
+        m_chosen = c.path;
+        click(button(m_view, c.button));
+        ASSERT_EQ(prompts().size(), 1u) << c.what;
+        EXPECT_EQ(prompts()[0].title, "Erreur") << c.what;
+        EXPECT_TRUE(prompts()[0].text.startsWith(c.starts))
+            << c.what << ": " << prompts()[0].text.toStdString();
+    }
+    EXPECT_TRUE(prompts().back().text.endsWith("Rien n'a ete enregistre."));
     EXPECT_EQ(stored("prescription_template_path"), "");
+    EXPECT_EQ(stored("document_template_path"), "");
     EXPECT_EQ(m_rx->image_label()->text(), "Aucun modele");
-    EXPECT_FALSE(QFileInfo::exists(templates("notes.png")));
+    EXPECT_EQ(m_doc->image_label()->text(), "Aucun modele");
+    EXPECT_TRUE(QDir(stationery::templates_dir()).entryList(QDir::Files).isEmpty());
 
+    clear_prompts();
     m_chosen.clear();
     click(button(m_view, "Charger image"));
-    EXPECT_EQ(prompts().size(), 1u);
+    EXPECT_TRUE(prompts().empty());
 }
 
 // ---- field placement editor ------------------------------------------------------
@@ -282,6 +400,12 @@ TEST_F(PageLayout, EditorNeedsAStoredImageThatLoads) {
     EXPECT_EQ(open_editor(), nullptr);
     EXPECT_EQ(prompts().back().title, "Modele");
     EXPECT_TRUE(prompts().back().text.startsWith("Le fichier modele ne se lit pas comme une image"));
+
+    // One stored before such images were refused: said, not a blank canvas.
+    db::set_setting("prescription_template_path", huge_jpeg("geant.jpg"));
+    EXPECT_EQ(open_editor(), nullptr);
+    EXPECT_EQ(prompts().back().title, "Modele");
+    EXPECT_TRUE(prompts().back().text.startsWith("Cette image fait 24000 x 34000 pixels"));
 }
 
 TEST_F(PageLayout, EditorShowsAWideImageAtHalfSizeAndWritesFullSizePixels) {

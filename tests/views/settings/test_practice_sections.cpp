@@ -2,6 +2,7 @@
 
 #include "database/catalogues.h"
 #include "database/settings.h"
+#include "utils/constants.h"
 #include "views/settings/acts_section.h"
 #include "views/settings/agenda_section.h"
 #include "views/settings/correspondents_section.h"
@@ -75,6 +76,7 @@ TEST_F(PracticeSections, SavingThePracticeStoresTheDoctorNameOfTheAccountsBlockW
 }
 
 TEST_F(PracticeSections, AReplacementDoctorSeesThePracticeReadOnly) {
+    const ScopedAppStyle look;
     db::set_setting("cabinet_name", "Cabinet Medical El Amel");
     db::set_setting("cabinet_wilaya", "16 - Alger");
     add_replacement_doctor("remp");
@@ -82,9 +84,19 @@ TEST_F(PracticeSections, AReplacementDoctorSeesThePracticeReadOnly) {
     auto* practice = m_view->part<PracticeSection>();
     EXPECT_FALSE(m_view->is_admin());
     EXPECT_EQ(entry("cabinet_name")->text(), "Cabinet Medical El Amel");
-    for (const QString& key : PracticeSection::ENTRY_KEYS)
+    // Read-only, and looking so: greyed on the page's background, where an
+    // editable box is white.
+    const QColor read_only(constants::color("bg"));
+    const auto fill = [](QLineEdit* box) {
+        return box->grab().toImage().pixelColor(box->width() - 6, box->height() / 2);
+    };
+    for (const QString& key : PracticeSection::ENTRY_KEYS) {
         EXPECT_TRUE(m_view->entries().at(key)->isReadOnly()) << key.toStdString();
+        EXPECT_EQ(fill(m_view->entries().at(key)), read_only) << key.toStdString();
+    }
     EXPECT_TRUE(practice->city_box()->isReadOnly());
+    EXPECT_EQ(fill(practice->city_box()), read_only);
+    EXPECT_EQ(fill(m_view->entries().at("repl_old_pw")), QColor(Qt::white));
     EXPECT_FALSE(practice->wilaya_box()->isEnabled());
     EXPECT_EQ(practice->wilaya_box()->currentText(), "16 - Alger");
     EXPECT_EQ(practice->save_button(), nullptr);

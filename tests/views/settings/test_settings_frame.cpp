@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTest>
 
 namespace {
 
@@ -80,6 +81,44 @@ TEST_F(SettingsFrame, HoverMarksOtherLabelsOnly) {
     EXPECT_TRUE(shows_colour(other->styleSheet(), "bg_card"));
     hover(current, false);
     EXPECT_TRUE(shows_colour(current->styleSheet(), "primary_light"));
+}
+
+// The navigator from the keyboard: Tab reaches every label in order, then
+// the section shown; Space or Return shows a label's section; Down and Up
+// move between the labels.
+TEST_F(SettingsFrame, TheKeyboardReachesAndOpensEverySection) {
+    m_window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    const QStringList keys = m_view->section_keys();
+    m_view->navigator_label(keys.first())->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->navigator_label(keys.first())->hasFocus(); }, 5000));
+    for (qsizetype i = 1; i < keys.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), m_view->navigator_label(keys[i])) << keys[i].toStdString();
+    }
+    // After the last label, the section shown: no hidden section is a stop.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_TRUE(m_view->section_frame("cabinet")->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), m_view->navigator_label("apropos"));
+
+    QTest::keyClick(m_view->navigator_label("apropos"), Qt::Key_Space);
+    EXPECT_EQ(m_view->current_section(), "apropos");
+    EXPECT_TRUE(m_view->section_frame("apropos")->isVisible());
+    QTest::keyClick(m_view->navigator_label("apropos"), Qt::Key_Down); // the last keeps the focus
+    EXPECT_EQ(QApplication::focusWidget(), m_view->navigator_label("apropos"));
+    QTest::keyClick(m_view->navigator_label("apropos"), Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), m_view->navigator_label("backup"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(m_view->current_section(), "securite");
+    EXPECT_TRUE(shows_colour(label_style("securite"), "primary_light"));
+    QTest::keyClick(m_view->navigator_label("cabinet"), Qt::Key_Up); // the first keeps it
+    EXPECT_EQ(QApplication::focusWidget(), m_view->navigator_label("cabinet"));
+    QTest::keyClick(m_view->navigator_label("cabinet"), Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), m_view->navigator_label("correspondants"));
+    EXPECT_EQ(m_view->current_section(), "securite"); // moving the focus opens nothing
 }
 
 TEST_F(SettingsFrame, LeavingAndComingBackKeepsTheSectionShown) {

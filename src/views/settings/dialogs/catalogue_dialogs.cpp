@@ -28,7 +28,8 @@
 namespace {
 
 QLineEdit* dialog_entry(QWidget* parent, int chars, const QString& text, int point_size = 10) {
-    auto* entry = new QLineEdit(text, parent);
+    auto* entry = new QLineEdit(parent);
+    set_entry_text(entry, text);
     entry->setFont(app_font(point_size));
     fix_width_chars(entry, chars);
     return entry;
@@ -344,7 +345,8 @@ ConventionDialog::ConventionDialog(QWidget* parent, std::optional<qint64> conven
             m_other_prices.emplace_back(act_id, price);
 
     body()->addWidget(settings_label(this, QStringLiteral("Notes:")));
-    m_notes = new QLineEdit(record[u"notes"].to_text(), this);
+    m_notes = new QLineEdit(this);
+    set_entry_text(m_notes, record[u"notes"].to_text());
     m_notes->setFont(app_font(10));
     body()->addWidget(m_notes);
     toggle_mode();
