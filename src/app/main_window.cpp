@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/startup.h"
 #include "database/backup.h"
 #include "database/error.h"
 #include "database/global_search.h"
@@ -158,10 +159,11 @@ MainApplication::MainApplication(db::Record user, ScreenTable screens, QWidget* 
     setObjectName(QStringLiteral("main_window"));
 
     // A shared file named in the settings replaces the local one; a failure
-    // here leaves the file in force as it was.
+    // here leaves the file in force as it was. One that the start could not
+    // reach stays out of this session, as the start said.
     try {
         const QString network_path = db::get_setting(QStringLiteral("network_db_path"));
-        if (!network_path.isEmpty())
+        if (!network_path.isEmpty() && network_path != startup::unreachable_shared_file())
             db::set_network_db_path(network_path);
     } catch (const std::exception&) {
     }
