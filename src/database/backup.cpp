@@ -216,6 +216,8 @@ void make_copy(const QFileInfo& source_info, const QString& target, const CopyCo
                         .arg(native(target_info.absolutePath()), temp.errorString()));
     temp.close();
     const QString temp_path = temp.fileName();
+    if (control.copying)
+        control.copying();
 
     copy_snapshot(source_info.filePath(), temp_path, control);
     verify_copy(temp_path, control);
@@ -298,8 +300,6 @@ void auto_backup(const DailyBackup& backup, const CopyControl& control) {
             const QFileInfo source_info(backup.source);
             if (!source_info.isFile())
                 return;
-            if (control.copying)
-                control.copying();
             make_copy(source_info, target, control);
         }
         remove_old_daily_copies(folder, backup.day);

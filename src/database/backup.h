@@ -34,7 +34,8 @@ std::optional<DailyBackup> daily_backup();
 // copying itself begins.
 struct CopyControl {
     const std::atomic<bool>* cancel = nullptr;
-    // Called on the copy's own thread, once, just before the file is read.
+    // Called on the copy's own thread, once, when the copy's temporary file
+    // is made and just before the database is read.
     std::function<void()> copying;
 };
 

@@ -1,4 +1,5 @@
 #include "database/database.h"
+#include "database/leftovers.h"
 #include "support/summary_rows.h"
 #include "support/test_home.h"
 #include "utils/clock.h"
@@ -382,6 +383,20 @@ TEST_F(AutoBackupTest, WhatAnInterruptedCopyLeftGoesAtTheNextStartAndNothingElse
     expected << under_way << "calvenor_auto_20250314.db";
     expected.sort();
     EXPECT_EQ(out_files(), expected);
+}
+
+// The sweep knows the copy's own temporary name: removed under the copy's
+// feet, it fails the copy, which then leaves nothing either.
+TEST_F(AutoBackupTest, TheSweepMatchesTheNameOfTheCopysTemporaryFile) {
+    enable(QStringLiteral("1"), out(QString()));
+    pin_clock(QDateTime(QDate(2025, 3, 14), QTime(8, 0)));
+    int swept = -1;
+    run_daily(utils::process_start(), {nullptr, [&] {
+                                           swept = db::remove_copy_leftovers(
+                                               out(QString()), QDateTime::currentDateTime().addDays(1));
+                                       }});
+    EXPECT_EQ(swept, 1);
+    EXPECT_TRUE(out_files().isEmpty()) << out_files().join(", ").toStdString();
 }
 
 TEST_F(AutoBackupTest, ACancelledCopyLeavesNothing) {
