@@ -37,9 +37,10 @@ constexpr int kStepPages = 1024;
 // writers then wait for.
 constexpr int kRestartsBeforeHolding = 3;
 // How long the copy waits for another program's lock before it gives up:
-// longer than a use of the program does, since nobody waits for the copy,
-// and a cancel cuts it short.
-constexpr int kBusyWaitMs = 60000;
+// as long as any use of the program when someone waits for it, a minute
+// when it runs aside, where a cancel cuts the wait short.
+constexpr int kBusyWaitMs = 5000;
+constexpr int kAsideBusyWaitMs = 60000;
 constexpr int kBusyPollMs = 10;
 
 QString native(const QString& path) {
@@ -76,7 +77,7 @@ void* cancel_flag(const CopyControl& control) {
 
 int wait_unless_cancelled(void* flag, int calls) {
     const auto* cancel = static_cast<const std::atomic<bool>*>(flag);
-    if ((cancel && cancel->load()) || calls * kBusyPollMs >= kBusyWaitMs)
+    if ((cancel && cancel->load()) || calls * kBusyPollMs >= (cancel ? kAsideBusyWaitMs : kBusyWaitMs))
         return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(kBusyPollMs));
     return 1;
@@ -92,8 +93,10 @@ int stop_if_cancelled(void* flag) {
 // two steps, and false is returned once that happened too often.
 bool copy_pages(sqlite3* dst, sqlite3* src, bool held, const CopyControl& control) {
     sqlite3_backup* backup = sqlite3_backup_init(dst, "main", src, "main");
-    if (!backup)
+    if (!backup) {
         check(dst, sqlite3_errcode(dst));
+        throw Error(QStringLiteral("Copie de la base impossible."));
+    }
     int rc = SQLITE_OK;
     int copied = 0;
     int restarts = 0;
