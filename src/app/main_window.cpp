@@ -1,8 +1,12 @@
 #include "app/main_window.h"
 
+#include "app/startup.h"
+#include "app/startup_chores.h"
 #include "database/backup.h"
+#include "database/consultations.h"
 #include "database/error.h"
 #include "database/global_search.h"
+#include "database/leftovers.h"
 #include "database/paths.h"
 #include "database/settings.h"
 #include "database/users.h"
@@ -15,7 +19,6 @@
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -158,10 +161,11 @@ MainApplication::MainApplication(db::Record user, ScreenTable screens, QWidget* 
     setObjectName(QStringLiteral("main_window"));
 
     // A shared file named in the settings replaces the local one; a failure
-    // here leaves the file in force as it was.
+    // here leaves the file in force as it was. One that the start could not
+    // reach stays out of this session, as the start said.
     try {
         const QString network_path = db::get_setting(QStringLiteral("network_db_path"));
-        if (!network_path.isEmpty())
+        if (!network_path.isEmpty() && network_path != startup::unreachable_shared_file())
             db::set_network_db_path(network_path);
     } catch (const std::exception&) {
     }
@@ -185,6 +189,7 @@ MainApplication::MainApplication(db::Record user, ScreenTable screens, QWidget* 
             [this] { run_guarded(this, [this] { refresh_view(); }); });
     auto* quit_key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
     connect(quit_key, &QShortcut::activated, this, [this] { run_guarded(this, [this] { quit_app(); }); });
+    prepare_chores();
     // The daily copy waits for the first paint (see event()): the first
     // start of a day shows the window at once instead of after the copy.
 }
@@ -193,19 +198,50 @@ bool MainApplication::event(QEvent* event) {
     if (event->type() == QEvent::Paint && m_backup_due) {
         m_backup_due = false;
         // Queued: the paint finishes and reaches the screen first.
-        QTimer::singleShot(0, this, &MainApplication::run_daily_backup);
+        QTimer::singleShot(0, this, &MainApplication::start_chores);
     }
     return QWidget::event(event);
 }
 
-void MainApplication::run_daily_backup() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    db::auto_backup();
-    QApplication::restoreOverrideCursor();
-    emit daily_backup_done();
+// What the thread needs is read here, on the window's thread, with the
+// window's other reads; the sweep, the copy of the file and its check run
+// on their own once the window has been painted.
+void MainApplication::prepare_chores() {
+    db::AttachmentSweep sweep;
+    try {
+        sweep = {db::attachments_dir(), db::get_db_path(), db::local_db_path(), utils::process_start()};
+    } catch (const std::exception&) {
+        // The file in use is out of reach: nothing can be swept or copied.
+        return;
+    }
+    m_chores = std::make_unique<StartupChores>(std::move(sweep), db::daily_backup());
+    connect(m_chores.get(), &StartupChores::copying, this, [this] { m_backup_status->show(); });
+    connect(m_chores.get(), &StartupChores::finished, this, [this] {
+        m_backup_status->hide();
+        emit daily_backup_done();
+    });
 }
 
-MainApplication::~MainApplication() = default;
+void MainApplication::start_chores() {
+    if (!m_chores) {
+        emit daily_backup_done();
+        return;
+    }
+    if (!m_closing)
+        m_chores->start();
+}
+
+// Logging out or quitting drops a copy under way; the window's deletion
+// waits for the thread to end.
+void MainApplication::stop_chores() {
+    if (m_chores)
+        m_chores->cancel();
+}
+
+MainApplication::~MainApplication() {
+    // Before the widgets go: nothing is left to report to them.
+    m_chores.reset();
+}
 
 void MainApplication::setup_style() {
     // The application's look (style and stylesheet) is installed once for
@@ -363,6 +399,13 @@ QWidget* MainApplication::build_top_bar() {
     box_layout->addWidget(m_global_search);
     layout->addWidget(box, 0, Qt::AlignVCenter);
     layout->addStretch(1);
+
+    m_backup_status = new QLabel(QStringLiteral("Sauvegarde du jour en cours..."), top_bar);
+    m_backup_status->setFont(app_font(9));
+    m_backup_status->setStyleSheet(QStringLiteral("color: %1;").arg(color("text_secondary")));
+    m_backup_status->hide();
+    layout->addWidget(m_backup_status);
+    layout->addSpacing(15);
 
     m_clock_label = new QLabel(top_bar);
     m_clock_label->setFont(app_font(9, true));
@@ -541,6 +584,7 @@ void MainApplication::logout() {
         return;
     db::log_audit(m_current_user.integer(u"id"), QStringLiteral("LOGOUT"));
     m_closing = true;
+    stop_chores();
     close();
     emit logged_out();
 }
@@ -551,6 +595,7 @@ void MainApplication::quit_app() {
         return;
     db::log_audit(m_current_user.integer(u"id"), QStringLiteral("LOGOUT"));
     m_closing = true;
+    stop_chores();
     close();
     emit quit_confirmed();
 }

@@ -11,10 +11,12 @@
 #include <QWidget>
 
 #include <map>
+#include <memory>
 #include <optional>
 
 class AutocompleteEntry;
 class BaseView;
+class StartupChores;
 class QGridLayout;
 class QLabel;
 class QTimer;
@@ -89,6 +91,11 @@ public:
     QLabel* page_title() const { return m_page_title; }
     AutocompleteEntry* global_search() const { return m_global_search; }
     QLabel* clock_label() const { return m_clock_label; }
+    // "Sauvegarde du jour en cours...", shown while the daily copy runs.
+    QLabel* backup_status() const { return m_backup_status; }
+    // The sweep and the daily copy, read when the window is built and run
+    // after its first paint; nullptr when the file in use was out of reach.
+    const StartupChores* startup_chores() const { return m_chores.get(); }
     QLabel* user_name_label() const { return m_user_name; }
     QLabel* logout_link() const { return m_logout_link; }
     QWidget* view_container() const { return m_view_container; }
@@ -99,8 +106,9 @@ signals:
     // whoever started the window takes it from there.
     void logged_out();
     void quit_confirmed();
-    // The daily automatic copy has run (or found nothing to do), once,
-    // after the window's first paint.
+    // The daily automatic copy has run (or found nothing to do, or was
+    // stopped), once, after the window's first paint. It runs off the
+    // window's thread: the window answers meanwhile.
     void daily_backup_done();
 
 protected:
@@ -118,7 +126,9 @@ private:
     void update_clock();
     void create_view(const QString& name);
     void drop_error_panel(const QString& name);
-    void run_daily_backup();
+    void prepare_chores();
+    void start_chores();
+    void stop_chores();
     void restyle_nav(const QString& current);
     void set_nav_hover(const QString& name, bool hover);
     const ScreenEntry* entry(const QString& name) const;
@@ -137,6 +147,8 @@ private:
     QWidget* m_view_container = nullptr;
     QGridLayout* m_view_layout = nullptr;
     QTimer* m_clock_timer = nullptr;
+    QLabel* m_backup_status = nullptr;
+    std::unique_ptr<StartupChores> m_chores;
     bool m_closing = false;
     bool m_backup_due = true;
 };

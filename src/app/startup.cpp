@@ -11,6 +11,7 @@
 #include "database/whatsapp.h"
 #include "views/base/prompt.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTimer>
@@ -22,6 +23,18 @@ namespace startup {
 namespace {
 constexpr auto kAdminSql = "SELECT * FROM users WHERE role = 'admin' LIMIT 1";
 constexpr auto kNetworkPathSql = "SELECT value FROM cabinet_settings WHERE key = 'network_db_path'";
+
+QString g_unreachable_shared_file;
+
+SharedFileAtStart::State reach_of(const QString& path) {
+    if (db::network_db_path() == path)
+        return SharedFileAtStart::State::InUse;
+    const QFileInfo file(path);
+    // A bare file name has no shared folder at all.
+    if (file.path() == QLatin1String(".") || !QFileInfo(file.absolutePath()).isDir())
+        return SharedFileAtStart::State::FolderMissing;
+    return SharedFileAtStart::State::FileMissing;
+}
 } // namespace
 
 std::optional<db::Record> get_admin_user() {
@@ -34,16 +47,49 @@ bool admin_has_default_password(const std::optional<db::Record>& admin) {
                                         admin->text(u"salt"));
 }
 
-void apply_local_network_db_path() {
+SharedFileAtStart apply_local_network_db_path() {
+    g_unreachable_shared_file.clear();
     const QString local = db::local_db_path();
     if (!QFileInfo::exists(local))
-        return;
+        return {};
+    QString path;
     try {
         db::Connection conn(local, db::Access::Read);
         if (const auto row = conn.query_one(kNetworkPathSql))
-            db::set_network_db_path(row->text(u"value"));
+            path = row->text(u"value");
     } catch (const std::exception&) {
+        return {};
     }
+    if (path.isEmpty())
+        return {};
+    db::set_network_db_path(path);
+    const SharedFileAtStart shared{reach_of(path), path};
+    if (shared.state != SharedFileAtStart::State::InUse)
+        g_unreachable_shared_file = path;
+    return shared;
+}
+
+QString shared_file_warning(const SharedFileAtStart& shared) {
+    using State = SharedFileAtStart::State;
+    if (shared.state == State::None || shared.state == State::InUse)
+        return {};
+    const QFileInfo file(shared.path);
+    const QString cause =
+        shared.state == State::FolderMissing
+            ? QStringLiteral("Le dossier partage %1 est inaccessible (partage reseau non connecte ?).")
+                  .arg(QDir::toNativeSeparators(file.absolutePath()))
+            : QStringLiteral("Le dossier partage %1 ne contient pas le fichier %2.")
+                  .arg(QDir::toNativeSeparators(file.absolutePath()), file.fileName());
+    return QStringLiteral("La base de donnees partagee %1 ne peut pas etre utilisee : %2\n\n"
+                          "Cette session travaille sur la base de donnees propre a ce poste (%3). Ce qui y "
+                          "sera enregistre ne sera pas vu par le secretariat ni par les autres postes.\n\n"
+                          "Verifiez la connexion au reseau puis relancez Dr Calvenor pour travailler sur la "
+                          "base partagee.")
+        .arg(QDir::toNativeSeparators(shared.path), cause, QDir::toNativeSeparators(db::local_db_path()));
+}
+
+QString unreachable_shared_file() {
+    return g_unreachable_shared_file;
 }
 
 } // namespace startup
@@ -83,7 +129,11 @@ QTimer* StartupController::welcome_timer() const {
 
 void StartupController::start_app() {
     try {
-        startup::apply_local_network_db_path();
+        const startup::SharedFileAtStart shared = startup::apply_local_network_db_path();
+        // Said before any window: the secretary will not see what this
+        // session stores.
+        if (const QString warning = startup::shared_file_warning(shared); !warning.isEmpty())
+            prompt::warning(nullptr, startup::kSharedFileTitle, warning);
         db::init_database();
         db::create_default_user();
         // A token left in the file by an earlier version moves to the

@@ -19,11 +19,33 @@ std::optional<db::Record> get_admin_user();
 // True when the administrator account given still has the installation's
 // initial password (false without an account).
 bool admin_has_default_password(const std::optional<db::Record>& admin);
+// The shared file that the local file's settings name, and what the start
+// made of it.
+struct SharedFileAtStart {
+    enum class State {
+        None,          // no shared file named
+        InUse,         // the session works on it
+        FolderMissing, // its folder cannot be reached (an unmounted share)
+        FileMissing,   // the folder is there without the file
+    };
+    State state = State::None;
+    QString path;
+};
 // Applies the network database path stored in the local file's settings
 // (before anything is prepared), so that the login, the session and the
 // audit log all use the shared file. An unreadable local file is left for
 // the preparation to report.
-void apply_local_network_db_path();
+SharedFileAtStart apply_local_network_db_path();
+// The warning shown before the first window when the shared file named
+// cannot be used and the session works on this workstation's own file;
+// empty when none is due.
+QString shared_file_warning(const SharedFileAtStart& shared);
+// The shared file that the last start could not use (empty when none): the
+// session stays on the local file, and the main window does not switch to
+// that file should it come back meanwhile.
+QString unreachable_shared_file();
+
+inline const QString kSharedFileTitle = QStringLiteral("Base de donnees partagee");
 
 inline const QString kWelcomeTitle = QStringLiteral("Bienvenue");
 inline const QString kWelcomeText =

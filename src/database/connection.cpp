@@ -5,6 +5,7 @@
 #include "database/paths.h"
 #include "database/text_fold.h"
 
+#include <QDir>
 #include <QSet>
 
 #include <sqlite3.h>
@@ -209,7 +210,10 @@ void Connection::open(Access access) {
         // nor in the backups copied from the file; builds differ in their
         // default.
         exec("PRAGMA secure_delete = ON");
-        exec(shared ? "PRAGMA journal_mode = DELETE" : "PRAGMA journal_mode = WAL");
+        if (shared)
+            use_rollback_journal();
+        else
+            exec("PRAGMA journal_mode = WAL");
         // Mapping the local file spares a copy of every page a large list
         // reads.
         if (!shared)
@@ -225,6 +229,34 @@ void Connection::open(Access access) {
     } catch (...) {
         close();
         throw;
+    }
+}
+
+// Leaving the write-ahead journal needs the file to itself: while another
+// program that keeps the shared file in that journal has it open, the
+// change fails at once, and waiting would not help.
+void Connection::use_rollback_journal() {
+    try {
+        exec("PRAGMA journal_mode = DELETE");
+    } catch (const Error& e) {
+        if (e.primary_code() != SQLITE_BUSY && e.primary_code() != SQLITE_LOCKED)
+            throw;
+        QString mode;
+        try {
+            mode = scalar("PRAGMA journal_mode").to_text();
+        } catch (const Error&) {
+        }
+        if (mode != u"wal")
+            throw;
+        throw Error(
+            QStringLiteral("Le fichier partage %1 est ouvert par un autre programme qui le tient en mode "
+                           "WAL (journal a ecriture anticipee), un mode qui ne convient pas a un "
+                           "dossier partage : ce poste ne peut pas s'en servir tant que cet autre "
+                           "programme le garde ouvert ainsi. Rien n'a ete lu ni enregistre. Reglez ce "
+                           "programme (celui du secretariat, par exemple) sur le journal classique "
+                           "(journal_mode DELETE) ou fermez-le, puis relancez Dr Calvenor.\n\n"
+                           "Detail : %2")
+                .arg(QDir::toNativeSeparators(m_path), e.message()));
     }
 }
 

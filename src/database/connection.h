@@ -89,6 +89,7 @@ public:
 
 private:
     void open(Access access);
+    void use_rollback_journal();
     void close() noexcept;
 
     sqlite3* m_db = nullptr;

@@ -56,14 +56,15 @@ qint64 save_consultation_all(const ConsultationSave& save) {
 
 void delete_consultation(qint64 consultation_id) {
     static constexpr std::string_view kActs = "DELETE FROM consultation_acts WHERE consultation_id = ?1";
-    static constexpr std::string_view kVitals = "DELETE FROM vitals WHERE consultation_id = ?1";
-    static constexpr std::string_view kDetach =
+    static constexpr std::string_view kDetachVitals =
+        "UPDATE vitals SET consultation_id = NULL WHERE consultation_id = ?1";
+    static constexpr std::string_view kDetachAttachments =
         "UPDATE attachments SET consultation_id = NULL WHERE consultation_id = ?1";
     static constexpr std::string_view kDelete = "DELETE FROM consultations WHERE id = ?1";
     Connection conn(Access::Write);
     conn.execute(kActs, {consultation_id});
-    conn.execute(kVitals, {consultation_id});
-    conn.execute(kDetach, {consultation_id});
+    conn.execute(kDetachVitals, {consultation_id});
+    conn.execute(kDetachAttachments, {consultation_id});
     conn.execute(kDelete, {consultation_id});
 }
 

@@ -29,9 +29,9 @@ struct ConsultationSave {
 // stores nothing, like any other failure.
 qint64 save_consultation_all(const ConsultationSave& save);
 
-// In one transaction: the consultation's acts and vital-sign rows go, its
-// attachments stay with the patient (consultation_id set to NULL), then
-// the consultation itself. Other records that name it (a prescription, a
+// In one transaction: the consultation's acts go, its vital-sign rows and
+// attachments stay in the patient's history (consultation_id set to NULL),
+// then the consultation itself goes. Other records that name it (a prescription, a
 // document, an invoice) make the database refuse, and nothing changes.
 void delete_consultation(qint64 consultation_id);
 // The latest non-empty reason of the patient's consultations, or "".

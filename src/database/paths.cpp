@@ -5,10 +5,20 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <mutex>
+
 namespace db {
 namespace {
 QString g_home_root;
+// Read by the daily copy's thread too (through its connections), while a
+// start-up after a logout may choose the shared file again.
+std::mutex g_network_mutex;
 QString g_network_path;
+
+QString chosen_network_path() {
+    const std::lock_guard lock(g_network_mutex);
+    return g_network_path;
+}
 
 bool folder_exists(const QString& file_path) {
     return QFileInfo(QFileInfo(file_path).absolutePath()).isDir();
@@ -39,18 +49,19 @@ QString local_db_path() {
 }
 
 bool is_shared_db(const QString& path) {
-    return !g_network_path.isEmpty() && path == g_network_path;
+    const QString shared = chosen_network_path();
+    return !shared.isEmpty() && path == shared;
 }
 
 QString get_db_path() {
-    if (!g_network_path.isEmpty()) {
-        const QFileInfo file(g_network_path);
+    if (const QString shared = chosen_network_path(); !shared.isEmpty()) {
+        const QFileInfo file(shared);
         if (!QFileInfo(file.absolutePath()).isDir() || !file.isFile())
             throw Error(QStringLiteral("Le dossier partage \"%1\" est inaccessible ou ne contient pas le "
                                        "fichier de la base de donnees (%2). Rien n'a ete lu ni enregistre : "
                                        "verifiez la connexion au reseau puis reessayez.")
                             .arg(QDir::toNativeSeparators(file.absolutePath()), file.fileName()));
-        return g_network_path;
+        return shared;
     }
     const QString dir = data_dir();
     if (!QFileInfo(dir).isDir() && !QDir().mkpath(dir))
@@ -64,14 +75,16 @@ void set_network_db_path(const QString& path) {
     // creates the shared file, and the local file stays usable meanwhile.
     if (path.isEmpty() || !has_folder_part(path) || !folder_exists(path) || !QFileInfo(path).isFile())
         return;
+    const std::lock_guard lock(g_network_mutex);
     g_network_path = path;
 }
 
 QString network_db_path() {
-    return g_network_path;
+    return chosen_network_path();
 }
 
 void reset_network_db_path_for_tests() {
+    const std::lock_guard lock(g_network_mutex);
     g_network_path.clear();
 }
 

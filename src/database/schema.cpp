@@ -6,6 +6,9 @@
 #include "database/medications.h"
 #include "database/seeds.h"
 
+#include <QRegularExpression>
+#include <QSet>
+
 namespace db {
 namespace {
 
@@ -489,47 +492,119 @@ CREATE INDEX IF NOT EXISTS idx_bilan_items_category ON bilan_items(category_id);
 CREATE INDEX IF NOT EXISTS idx_standalone_acts_patient ON standalone_acts(patient_id);
 )SQL";
 
+// A column that older files lack, added right after its table's step of
+// the preparation.
+struct ColumnUpgrade {
+    const char* table;
+    const char* column;
+    const char* definition;
+};
+constexpr ColumnUpgrade kMedicationColumns[] = {
+    {"medications", "is_narcotic", "INTEGER DEFAULT 0"},
+    {"medications", "conditionnement", "TEXT DEFAULT ''"},
+};
+constexpr ColumnUpgrade kRecordColumns[] = {{"patients", "wilaya", "TEXT DEFAULT ''"}};
+constexpr ColumnUpgrade kCatalogueColumns[] = {
+    {"patients", "convention_id", "INTEGER DEFAULT NULL"},
+    {"conventions", "discount_type", "TEXT DEFAULT 'percentage'"},
+    {"conventions", "discount_percent", "REAL DEFAULT 0"},
+};
+constexpr ColumnUpgrade kAttachmentColumns[] = {{"attachments", "label", "TEXT DEFAULT ''"}};
+
+// The catalogues seeded whenever they are empty.
+constexpr const char* kSeededTables[] = {"whatsapp_alert_templates", "bilan_categories", "appointment_types",
+                                         "medications", "medical_acts"};
+
 // Adds a column that older files lack. The probe reads the column; only
 // when it fails is the column added, and a failed addition is ignored so
 // that one odd file never blocks the start.
-void upgrade_column(Connection& conn, const char* table, const char* column, const char* definition) {
+void upgrade_column(Connection& conn, const ColumnUpgrade& upgrade) {
     try {
-        conn.prepare(QStringLiteral("SELECT \"%1\" FROM \"%2\" LIMIT 1").arg(column, table).toStdString());
+        conn.prepare(QStringLiteral("SELECT \"%1\" FROM \"%2\" LIMIT 1")
+                         .arg(upgrade.column, upgrade.table)
+                         .toStdString());
         return;
     } catch (const Error&) {
     }
     try {
         conn.exec(QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN \"%2\" %3")
-                      .arg(table, column, definition)
+                      .arg(upgrade.table, upgrade.column, upgrade.definition)
                       .toStdString());
     } catch (const Error&) {
     }
+}
+
+template <std::size_t N> void upgrade_columns(Connection& conn, const ColumnUpgrade (&upgrades)[N]) {
+    for (const ColumnUpgrade& upgrade : upgrades)
+        upgrade_column(conn, upgrade);
+}
+
+template <std::size_t N> bool columns_present(Connection& conn, const ColumnUpgrade (&upgrades)[N]) {
+    for (const ColumnUpgrade& upgrade : upgrades)
+        if (!conn.table_columns(QString::fromUtf8(upgrade.table)).contains(QString::fromUtf8(upgrade.column)))
+            return false;
+    return true;
 }
 
 bool table_is_empty(Connection& conn, const char* table) {
     return !conn.query_one(QStringLiteral("SELECT 1 FROM \"%1\" LIMIT 1").arg(table).toStdString());
 }
 
-} // namespace
+// Every table and index that the preparation creates, by name.
+const QStringList& schema_names() {
+    static const QStringList names = [] {
+        static const QRegularExpression kCreate(
+            QStringLiteral("CREATE (?:TABLE|INDEX) IF NOT EXISTS (\\w+)"));
+        QStringList out;
+        for (const std::string_view sql : {kCreateCore, kCreateRecords, kCreateCatalogues, kCreateAttachments,
+                                           kCreateWhatsappTemplates, kCreateBilan, kCreateStandaloneActs,
+                                           kCreateIndexes, kCreateDashboardIndexes, kCreateLookupIndexes}) {
+            auto it = kCreate.globalMatch(QString::fromUtf8(sql.data(), static_cast<qsizetype>(sql.size())));
+            while (it.hasNext())
+                out << it.next().captured(1);
+        }
+        return out;
+    }();
+    return names;
+}
 
-void init_database() {
-    Connection conn(Access::Write);
+// True when the preparation would change nothing in the file: every table,
+// index and added column is there, every catalogue seeded when empty has
+// rows and every top-up settings key has its row. Reads only.
+bool is_up_to_date(Connection& conn) {
+    QSet<QString> present;
+    for (const Record& row : conn.query("SELECT name FROM sqlite_master WHERE type IN ('table', 'index')"))
+        present.insert(row.text(u"name"));
+    for (const QString& name : schema_names())
+        if (!present.contains(name))
+            return false;
+    if (!columns_present(conn, kMedicationColumns) || !columns_present(conn, kRecordColumns) ||
+        !columns_present(conn, kCatalogueColumns) || !columns_present(conn, kAttachmentColumns))
+        return false;
+    for (const char* table : kSeededTables)
+        if (table_is_empty(conn, table))
+            return false;
+    QSet<QString> keys;
+    for (const Record& row : conn.query("SELECT key FROM cabinet_settings"))
+        keys.insert(row.text(u"key"));
+    if (keys.isEmpty())
+        return false;
+    for (const auto& [key, value] : settings_topup_list())
+        if (!keys.contains(QString::fromUtf8(key)))
+            return false;
+    return true;
+}
+
+// Creates, upgrades and seeds, under the write lock.
+void prepare(Connection& conn) {
     conn.exec(kCreateCore);
-
-    const QStringList medication_columns = conn.table_columns(QStringLiteral("medications"));
-    if (!medication_columns.contains(QStringLiteral("is_narcotic")))
-        upgrade_column(conn, "medications", "is_narcotic", "INTEGER DEFAULT 0");
-    if (!medication_columns.contains(QStringLiteral("conditionnement")))
-        upgrade_column(conn, "medications", "conditionnement", "TEXT DEFAULT ''");
-
+    upgrade_columns(conn, kMedicationColumns);
     conn.exec(kCreateRecords);
-    upgrade_column(conn, "patients", "wilaya", "TEXT DEFAULT ''");
+    upgrade_columns(conn, kRecordColumns);
     conn.exec(kCreateCatalogues);
-    upgrade_column(conn, "patients", "convention_id", "INTEGER DEFAULT NULL");
-    upgrade_column(conn, "conventions", "discount_type", "TEXT DEFAULT 'percentage'");
-    upgrade_column(conn, "conventions", "discount_percent", "REAL DEFAULT 0");
+    upgrade_columns(conn, kCatalogueColumns);
     conn.exec(kCreateAttachments);
-    upgrade_column(conn, "attachments", "label", "TEXT DEFAULT ''");
+    upgrade_columns(conn, kAttachmentColumns);
 
     conn.exec(kCreateWhatsappTemplates);
     if (table_is_empty(conn, "whatsapp_alert_templates"))
@@ -549,6 +624,20 @@ void init_database() {
     if (table_is_empty(conn, "medical_acts"))
         seed_medical_acts(conn);
     seed_settings(conn);
+}
+
+} // namespace
+
+void init_database() {
+    // A file already up to date opens with reads alone: the start then
+    // never waits for the write lock that another workstation may hold.
+    {
+        Connection conn(Access::Read);
+        if (is_up_to_date(conn))
+            return;
+    }
+    Connection conn(Access::Write);
+    prepare(conn);
 }
 
 } // namespace db

@@ -89,8 +89,16 @@ QString initial_admin_password() {
 }
 
 void create_default_user() {
+    static constexpr std::string_view kAny = "SELECT EXISTS (SELECT 1 FROM users)";
+    // Read first: a start on a file with accounts never waits for the
+    // write lock another workstation may hold.
+    {
+        Connection reader(Access::Read);
+        if (reader.scalar(kAny).to_int() != 0)
+            return;
+    }
     Connection conn(Access::Write);
-    if (conn.scalar("SELECT COUNT(*) FROM users").to_int() != 0)
+    if (conn.scalar(kAny).to_int() != 0)
         return;
     const auto [digest, salt] = hash_password(initial_admin_password());
     conn.execute(

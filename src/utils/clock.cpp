@@ -4,6 +4,9 @@
 
 namespace utils {
 namespace {
+// Taken while the program is loaded, before anything it does.
+const QDateTime g_process_start = QDateTime::currentDateTime();
+
 std::function<QDateTime()>& installed_clock() {
     static std::function<QDateTime()> clock;
     return clock;
@@ -38,6 +41,10 @@ QString now_iso() {
 
 void set_clock(std::function<QDateTime()> clock) {
     installed_clock() = std::move(clock);
+}
+
+QDateTime process_start() {
+    return g_process_start;
 }
 
 } // namespace utils

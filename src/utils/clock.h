@@ -15,5 +15,8 @@ QDate today();
 QString now_iso();
 // Installs a clock; an empty function restores the system clock.
 void set_clock(std::function<QDateTime()> clock);
+// When this run of the program began, by the system's clock whatever clock
+// is installed: a file changed since may be this run's own work.
+QDateTime process_start();
 
 } // namespace utils

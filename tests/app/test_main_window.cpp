@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "app/startup_chores.h"
 #include "database/database.h"
 #include "support/ui_fixture.h"
 #include "utils/clock.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -20,6 +22,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <sqlite3.h>
 
 #include <memory>
 #include <stdexcept>
@@ -615,6 +619,94 @@ TEST_F(MainWindowTest, OpeningTheWindowMakesTheDailyBackup) {
     window->repaint();
     process_events();
     EXPECT_EQ(done.count(), 1);
+}
+
+// Another program holds the shared file for itself, so that the copy,
+// once begun, waits for it: the window answers meanwhile and says that the
+// copy runs.
+class DailyCopyTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        const QString shared = QDir(home()).filePath("partage/cabinet.db");
+        create_shared_file(shared);
+        db::set_network_db_path(shared);
+        prepare_database();
+        m_folder = QDir(home()).filePath("sauvegardes");
+        ASSERT_TRUE(QDir().mkpath(m_folder));
+        db::set_setting("auto_backup_enabled", "1");
+        db::set_setting("auto_backup_path", m_folder);
+        m_copy = QDir(m_folder).filePath("calvenor_auto_" + utils::today().toString("yyyyMMdd") + ".db");
+    }
+    void TearDown() override {
+        release();
+        MainWindowTest::TearDown();
+    }
+    void hold_the_file() {
+        ASSERT_EQ(sqlite3_open(db::get_db_path().toUtf8().constData(), &m_other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(m_other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    void release() {
+        if (!m_other)
+            return;
+        sqlite3_exec(m_other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(m_other);
+        m_other = nullptr;
+    }
+    // The window built (it reads what it needs), the file held, the window
+    // shown and the copy begun.
+    std::unique_ptr<MainApplication> open_while_held() {
+        auto window = std::make_unique<MainApplication>(admin_user(), table());
+        EXPECT_NE(window->startup_chores(), nullptr);
+        hold_the_file();
+        window->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->backup_status()->isVisible(); }));
+        return window;
+    }
+    QStringList folder_entries() const {
+        return QDir(m_folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    QString m_folder;
+    QString m_copy;
+    sqlite3* m_other = nullptr;
+};
+
+TEST_F(DailyCopyTest, RunsOffTheWindowsThreadWhileTheWindowAnswers) {
+    auto window = open_while_held();
+    QSignalSpy done(window.get(), &MainApplication::daily_backup_done);
+    EXPECT_EQ(window->backup_status()->text(), "Sauvegarde du jour en cours...");
+    EXPECT_TRUE(window->startup_chores()->running());
+
+    // The window answers a click and keys while the copy waits.
+    QTest::mouseClick(window->nav_buttons().at("documents").frame, Qt::LeftButton);
+    EXPECT_EQ(window->current_view_name(), "documents");
+    EXPECT_EQ(window->page_title()->text(), "Documents");
+    activate(window.get());
+    QTest::keyClick(window.get(), Qt::Key_F5);
+    EXPECT_EQ(window->current_view_name(), "documents");
+    EXPECT_EQ(done.count(), 0);
+    EXPECT_TRUE(window->startup_chores()->running());
+    EXPECT_FALSE(QFileInfo::exists(m_copy)) << "nothing stands under the final name before the check";
+
+    release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.count() == 1; }, 60000));
+    EXPECT_FALSE(window->backup_status()->isVisible());
+    EXPECT_FALSE(window->startup_chores()->running());
+    EXPECT_EQ(folder_entries(), QStringList{QFileInfo(m_copy).fileName()});
+    db::Connection copy(m_copy, db::Access::Read);
+    EXPECT_EQ(copy.scalar("PRAGMA integrity_check").to_text(), "ok");
+    EXPECT_EQ(copy.scalar("SELECT value FROM cabinet_settings WHERE key = 'auto_backup_path'").to_text(),
+              m_folder);
+}
+
+TEST_F(DailyCopyTest, ClosingTheWindowDuringTheCopyLeavesNoFile) {
+    auto window = open_while_held();
+    // The window goes (a quit, a logout) while the copy waits: its deletion
+    // stops the copy and waits for its thread.
+    window.reset();
+    release();
+    EXPECT_EQ(folder_entries(), QStringList()) << "neither the copy nor its temporary file";
 }
 
 // ---- Commands that rebuild their own form

@@ -15,6 +15,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sqlite3.h>
+
+#include <functional>
 #include <optional>
 
 namespace {
@@ -530,18 +533,140 @@ TEST_F(StartupTest, TheSharedFileNamedLocallyServesLoginSessionAndAudit) {
         << "nothing went to the local file";
 }
 
-TEST_F(StartupTest, ASharedPathWhoseFolderOrFileIsMissingKeepsTheLocalFile) {
+// An unmounted share: its folder missing, or there and empty. The session
+// keeps the local file and says so before any window.
+TEST_F(StartupTest, ASharedPathWhoseFolderOrFileIsMissingKeepsTheLocalFileAndWarnsFirst) {
     prepare_database();
     ASSERT_TRUE(QDir().mkpath(QDir(home()).filePath("partage")));
-    for (const char* missing : {"absent/cabinet.db", "partage/cabinet.db"}) {
-        SCOPED_TRACE(missing);
-        db::set_setting("network_db_path", QDir(home()).filePath(missing));
+    struct Case {
+        const char* shared;
+        QString cause;
+    };
+    const Case cases[] = {
+        {"absent/cabinet.db", "Le dossier partage " +
+                                  QDir::toNativeSeparators(QDir(home()).filePath("absent")) +
+                                  " est inaccessible"},
+        {"partage/cabinet.db", "Le dossier partage " +
+                                   QDir::toNativeSeparators(QDir(home()).filePath("partage")) +
+                                   " ne contient pas le fichier cabinet.db."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shared);
+        clear_prompts();
+        const QString shared = QDir(home()).filePath(c.shared);
+        db::set_setting("network_db_path", shared);
         StartupController controller;
+        std::size_t prompts_at_window = 0;
+        QObject::connect(&controller, &StartupController::main_window_opened,
+                         [&] { prompts_at_window = prompts().size(); });
         controller.start_app();
         EXPECT_EQ(db::get_db_path(), db::local_db_path());
-        EXPECT_NE(controller.main_window(), nullptr);
-        EXPECT_FALSE(QFileInfo::exists(QDir(home()).filePath(missing))) << "never created";
+        ASSERT_NE(controller.main_window(), nullptr);
+        ASSERT_GE(prompts().size(), 1u);
+        EXPECT_EQ(prompts_at_window, 1u) << "the warning came before the window";
+        const RecordedPrompt& warning = prompts()[0];
+        EXPECT_EQ(warning.kind, prompt::Kind::Warning);
+        EXPECT_EQ(warning.title, "Base de donnees partagee");
+        EXPECT_TRUE(warning.text.startsWith("La base de donnees partagee " +
+                                            QDir::toNativeSeparators(shared) + " ne peut pas etre utilisee"))
+            << warning.text.toStdString();
+        EXPECT_TRUE(warning.text.contains(c.cause)) << warning.text.toStdString();
+        EXPECT_TRUE(
+            warning.text.contains("Cette session travaille sur la base de donnees propre a ce poste (" +
+                                  QDir::toNativeSeparators(db::local_db_path()) + ")"))
+            << warning.text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(shared)) << "never created";
+        EXPECT_EQ(QDir(QDir(home()).filePath("partage"))
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList())
+            << "nothing is written into the shared folder";
     }
 }
+
+TEST_F(StartupTest, NoWarningWithoutASharedFileOrWithItInUse) {
+    prepare_database();
+    StartupController local;
+    local.start_app();
+    ASSERT_NE(local.main_window(), nullptr);
+    EXPECT_TRUE(prompts().empty());
+
+    const QString shared = QDir(home()).filePath("partage/cabinet.db");
+    create_shared_file(shared);
+    db::set_setting("network_db_path", shared);
+    StartupController on_share;
+    on_share.start_app();
+    EXPECT_EQ(db::get_db_path(), shared);
+    EXPECT_TRUE(prompts().empty());
+}
+
+// The doctor reconnects the share while the warning is up: the session
+// stays on the file the warning named, the local one.
+class ShareBackDuringTheWarning : public prompt::Service {
+public:
+    explicit ShareBackDuringTheWarning(std::function<void()> reconnect)
+        : m_reconnect(std::move(reconnect)) {}
+    prompt::Answer ask(QWidget*, prompt::Kind kind, const QString& title, const QString&) override {
+        titles << title;
+        if (kind == prompt::Kind::Warning)
+            m_reconnect();
+        return kind == prompt::Kind::Warning || kind == prompt::Kind::Info ? prompt::Answer::Ok
+                                                                           : prompt::Answer::No;
+    }
+    QStringList titles;
+
+private:
+    std::function<void()> m_reconnect;
+};
+
+TEST_F(StartupTest, AShareBackWhileTheWarningIsUpStaysOutOfTheSession) {
+    prepare_database();
+    const QString shared = QDir(home()).filePath("partage/cabinet.db");
+    db::set_setting("network_db_path", shared);
+    auto service = std::make_shared<ShareBackDuringTheWarning>([shared] { create_shared_file(shared); });
+    prompt::set_service(service);
+    StartupController controller;
+    controller.start_app();
+    EXPECT_EQ(service->titles, QStringList{"Base de donnees partagee"});
+    ASSERT_NE(controller.main_window(), nullptr);
+    EXPECT_TRUE(QFileInfo::exists(shared));
+    EXPECT_EQ(db::network_db_path(), "");
+    EXPECT_EQ(db::get_db_path(), db::local_db_path());
+}
+
+// Another workstation holds the write lock longer than a start would wait:
+// a file already up to date opens all the same, without a word.
+class LockedFileStartTest : public StartupTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LockedFileStartTest, AnUpToDateFileOpensWhileAnotherConnectionHoldsTheWriteLock) {
+    prepare_database();
+    QString file = db::local_db_path();
+    if (GetParam()) {
+        file = QDir(home()).filePath("partage/cabinet.db");
+        create_shared_file(file);
+        db::set_setting("network_db_path", file);
+        db::set_network_db_path(file);
+        prepare_database();
+    }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other,
+                           "BEGIN IMMEDIATE; UPDATE cabinet_settings SET value = value WHERE key = "
+                           "'cabinet_name'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    db::reset_network_db_path_for_tests();
+    StartupController controller;
+    QSignalSpy finished(&controller, &StartupController::finished);
+    controller.start_app();
+    EXPECT_EQ(db::get_db_path(), file);
+    EXPECT_NE(controller.main_window(), nullptr);
+    EXPECT_EQ(prompts().size(), 0u) << (prompts().empty() ? "" : prompts()[0].text.toStdString());
+    EXPECT_EQ(finished.count(), 0);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LockedFileStartTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "SharedFile" : "LocalFile"; });
 
 } // namespace

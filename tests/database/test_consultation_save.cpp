@@ -82,8 +82,10 @@ TEST_F(ConsultationSaveTest, UpdatingAConsultationDeletedMeanwhileStoresNothing)
     }
     EXPECT_EQ(count_rows("consultations"), 0);
     EXPECT_EQ(count_rows("consultation_acts"), 0);
-    EXPECT_EQ(count_rows("vitals"), 0);
-    // The earlier attachment stays with the patient, detached; no new one.
+    // The earlier vital signs and attachment stay with the patient,
+    // detached; no new ones.
+    EXPECT_EQ(count_rows("vitals"), 1);
+    EXPECT_EQ(count_rows("vitals", "consultation_id IS NULL"), 1);
     EXPECT_EQ(count_rows("attachments"), 1);
 }
 

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sqlite3.h>
+
 #include <functional>
 #include <vector>
 
@@ -155,6 +157,37 @@ TEST_F(PathsTest, SharedFileUsesTheRollbackJournalAndTheLocalFileWal) {
     db::Connection conn(local(), db::Access::Read);
     EXPECT_EQ(conn.scalar("PRAGMA journal_mode").to_text(), "wal");
     EXPECT_EQ(header_journal_version(local()), 2);
+}
+
+TEST_F(PathsTest, ASharedFileKeptInWalByAnotherProgramSaysSoInFrench) {
+    make_shared_file();
+    db::set_network_db_path(shared_file());
+    db::init_database();
+    // Another program puts the shared file in the write-ahead journal and
+    // keeps it open: the rollback journal cannot come back meanwhile.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(shared_file().toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA journal_mode = WAL; SELECT COUNT(*) FROM patients", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(header_journal_version(shared_file()), 2);
+    for (const auto& use : std::vector<std::function<void()>>{[] { db::get_setting("cabinet_name"); },
+                                                              [] { db::init_database(); }}) {
+        try {
+            use();
+            ADD_FAILURE() << "expected the journal error";
+        } catch (const db::Error& e) {
+            const QString text = db::french_message(e);
+            EXPECT_TRUE(text.contains("mode WAL")) << text.toStdString();
+            EXPECT_TRUE(text.contains(QDir::toNativeSeparators(shared_file()))) << text.toStdString();
+            EXPECT_TRUE(text.contains("Rien n'a ete lu ni enregistre")) << text.toStdString();
+            EXPECT_FALSE(text.contains("reessayez")) << "waiting would not help: " << text.toStdString();
+        }
+    }
+    // Once the other program lets go, the file is back in the rollback journal.
+    sqlite3_close(other);
+    EXPECT_EQ(db::get_setting("cabinet_name"), "Cabinet Medical");
+    EXPECT_EQ(header_journal_version(shared_file()), 1);
 }
 
 TEST_F(PathsTest, AnEmptySharedFileHasNoTablesUntilItIsPrepared) {

@@ -62,13 +62,20 @@ TEST_F(ChildRowsTest, ConsultationActsAreReplacedAsAWholeSet) {
     EXPECT_EQ(ids_of(db::get_consultation_acts(c), u"act_id"), std::vector<qint64>{consult});
 }
 
-TEST_F(ChildRowsTest, DeletingAConsultationTakesItsActsAndVitalsAndKeepsItsAttachments) {
+TEST_F(ChildRowsTest, DeletingAConsultationTakesItsActsAndKeepsItsVitalsAndAttachments) {
     const qint64 c = add_consultation(m_patient);
+    const qint64 other = add_consultation(m_patient);
     db::save_consultation_acts(c, {{act_id(QStringLiteral("C")), 1500.0}});
-    db::save_vitals({{QStringLiteral("patient_id"), m_patient},
-                     {QStringLiteral("consultation_id"), c},
-                     {QStringLiteral("measurement_date"), QStringLiteral("2025-01-10")},
-                     {QStringLiteral("weight"), 70.0}});
+    const qint64 vitals = db::save_vitals({{QStringLiteral("patient_id"), m_patient},
+                                           {QStringLiteral("consultation_id"), c},
+                                           {QStringLiteral("measurement_date"), QStringLiteral("2025-01-10")},
+                                           {QStringLiteral("weight"), 70.0},
+                                           {QStringLiteral("systolic_bp"), 13}});
+    const qint64 other_vitals =
+        db::save_vitals({{QStringLiteral("patient_id"), m_patient},
+                         {QStringLiteral("consultation_id"), other},
+                         {QStringLiteral("measurement_date"), QStringLiteral("2025-02-10")},
+                         {QStringLiteral("weight"), 71.0}});
     const qint64 att =
         db::save_attachment({{QStringLiteral("patient_id"), m_patient},
                              {QStringLiteral("consultation_id"), c},
@@ -78,7 +85,15 @@ TEST_F(ChildRowsTest, DeletingAConsultationTakesItsActsAndVitalsAndKeepsItsAttac
     db::delete_consultation(c);
     EXPECT_FALSE(db::get_consultation(c));
     EXPECT_EQ(count_rows("consultation_acts"), 0);
-    EXPECT_EQ(count_rows("vitals"), 0);
+    // The weight and pressure stay in the patient's history, measured on
+    // the same day; only the link to the deleted consultation goes.
+    const db::Records history = db::get_vitals(m_patient);
+    ASSERT_EQ(ids_of(history), (std::vector<qint64>{other_vitals, vitals}));
+    EXPECT_TRUE(history[1][u"consultation_id"].is_null());
+    EXPECT_EQ(history[1].text(u"measurement_date"), u"2025-01-10");
+    EXPECT_EQ(history[1][u"weight"].to_double(), 70.0);
+    EXPECT_EQ(history[1].integer(u"systolic_bp"), 13);
+    EXPECT_EQ(history[0].integer(u"consultation_id"), other) << "another consultation's row keeps its link";
     const db::Records kept = db::get_attachments(m_patient);
     ASSERT_EQ(ids_of(kept), std::vector<qint64>{att});
     EXPECT_TRUE(kept[0][u"consultation_id"].is_null());

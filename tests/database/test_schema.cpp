@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
@@ -596,6 +597,67 @@ TEST_F(SchemaTest, WriterWaitsForAnotherWriterInsteadOfFailing) {
     release.join();
     sqlite3_close(other);
     EXPECT_EQ(db::get_setting("cabinet_name"), "Cabinet Atlas");
+}
+
+// Another workstation holds the write lock for longer than a start waits
+// (5 s): a file already up to date starts with reads alone. A start that
+// asked for the lock would fail here with the engine's lock error.
+class UpToDateStartTest : public SchemaTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UpToDateStartTest, NeedsNoWriteLock) {
+    const bool shared = GetParam();
+    QTemporaryDir share;
+    if (shared) {
+        const QString path = QDir(share.path()).filePath("cabinet.db");
+        create_shared_file(path);
+        db::set_network_db_path(path);
+    }
+    prepare_database();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(db::get_db_path().toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other,
+                           "BEGIN IMMEDIATE; UPDATE cabinet_settings SET value = 'Autre' WHERE key = "
+                           "'cabinet_name'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_NO_THROW(db::init_database());
+    EXPECT_NO_THROW(db::create_default_user());
+    EXPECT_EQ(db::get_setting("cabinet_name"), "Cabinet Medical") << "the other writer's change is not ours";
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UpToDateStartTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "SharedFile" : "LocalFile"; });
+
+// Whatever a later start would change is seen by its reading first: each
+// of these files gets the change.
+TEST_F(SchemaTest, EveryChangeAStartMakesIsSeenBeforeTheWriteLockIsTaken) {
+    struct Damage {
+        const char* sql;
+        const char* check; // counts 1 once repaired
+    };
+    const Damage damages[] = {
+        {"DROP INDEX idx_vitals_consultation",
+         "SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_vitals_consultation'"},
+        {"DROP TABLE lab_results", "SELECT COUNT(*) FROM sqlite_master WHERE name = 'lab_results'"},
+        {"ALTER TABLE attachments DROP COLUMN label",
+         "SELECT COUNT(*) FROM pragma_table_info('attachments') WHERE name = 'label'"},
+        {"DELETE FROM bilan_categories", "SELECT COUNT(*) > 0 FROM bilan_categories"},
+        {"DELETE FROM cabinet_settings WHERE key = 'prescription_font_family'",
+         "SELECT COUNT(*) FROM cabinet_settings WHERE key = 'prescription_font_family'"},
+    };
+    prepare_database();
+    for (const Damage& damage : damages) {
+        {
+            db::Connection conn(db::Access::Write);
+            conn.exec(damage.sql);
+            ASSERT_EQ(conn.scalar(damage.check).to_int(), 0) << damage.sql;
+        }
+        db::init_database();
+        db::Connection conn(db::Access::Read);
+        EXPECT_EQ(conn.scalar(damage.check).to_int(), 1) << damage.sql;
+    }
 }
 
 TEST_F(SchemaTest, FoldFunctionLowersUnicodeInSql) {

@@ -324,18 +324,13 @@ void AutoBackupSection::load(const SettingsMap& settings) {
 }
 
 void AutoBackupSection::show_folder_state(bool enabled, const QString& folder) {
-    // The daily copy runs only into a folder that exists: say so before the
-    // doctor relies on it.
-    const bool usable = !enabled || (!folder.isEmpty() && QFileInfo(folder).isDir());
-    m_status->setVisible(!usable);
-    if (!usable)
-        m_status->setText(
-            folder.isEmpty()
-                ? QStringLiteral("Aucun dossier choisi : la sauvegarde quotidienne ne peut pas se "
-                                 "faire.")
-                : QStringLiteral("Le dossier %1 n'existe pas : la sauvegarde quotidienne ne peut "
-                                 "pas s'y faire.")
-                      .arg(QDir::toNativeSeparators(folder)));
+    // The daily copy runs only into a folder that can take it (a key that
+    // was removed, a share that dropped): say so before the doctor relies
+    // on it.
+    const QString problem = enabled ? db::backup_folder_problem(folder) : QString();
+    m_status->setVisible(!problem.isEmpty());
+    if (!problem.isEmpty())
+        m_status->setText(problem + QStringLiteral(" La sauvegarde quotidienne ne peut pas se faire."));
 }
 
 void AutoBackupSection::select_backup_path() {
@@ -348,6 +343,14 @@ void AutoBackupSection::select_backup_path() {
 void AutoBackupSection::save_auto_backup_settings() {
     const bool enabled = m_switch->isChecked();
     const QString folder = m_path->text().trimmed();
+    // Off, the folder may be left empty; any folder given must take copies.
+    if (enabled || !folder.isEmpty()) {
+        if (const QString problem = db::backup_folder_problem(folder); !problem.isEmpty()) {
+            prompt::error(&view(), QStringLiteral("Erreur"),
+                          problem + QStringLiteral("\nRien n'a ete enregistre."));
+            return;
+        }
+    }
     db::set_settings(
         {{QStringLiteral("auto_backup_enabled"), enabled ? QStringLiteral("1") : QStringLiteral("0")},
          {QStringLiteral("auto_backup_path"), folder}});

@@ -625,6 +625,10 @@ TEST_F(ConsultationsScreen, DeletingAConsultation) {
     EXPECT_EQ(prompts().back().text, "Supprimer cette consultation et ses actes ?");
     EXPECT_FALSE(db::get_consultation(id));
     EXPECT_EQ(count("consultation_acts"), 0);
+    const db::Records history = db::get_vitals(m_patient);
+    ASSERT_EQ(history.size(), 1u) << "the weight stays in the patient's history";
+    EXPECT_EQ(history[0].real(u"weight"), 70.0);
+    EXPECT_TRUE(history[0][u"consultation_id"].is_null());
     EXPECT_FALSE(view()->selected_consultation());
     EXPECT_TRUE(view()->placeholder());
     EXPECT_EQ(view()->consultation_list()->topLevelItemCount(), 0);

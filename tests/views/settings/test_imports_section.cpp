@@ -290,17 +290,62 @@ TEST_F(ImportsSection, DailyBackupSettings) {
     EXPECT_EQ(db::get_setting("auto_backup_path"), m_folder);
     EXPECT_TRUE(part->status_label()->isHidden());
 
-    // A folder that does not exist is stored all the same, and said.
-    part->path_entry()->setText(path("nulle part"));
+    // Switched off, the folder may be emptied.
+    part->path_entry()->setText("");
     part->switch_box()->setChecked(false);
     part->save_auto_backup_settings();
     EXPECT_EQ(db::get_setting("auto_backup_enabled"), "0");
-    EXPECT_EQ(db::get_setting("auto_backup_path"), path("nulle part"));
+    EXPECT_EQ(db::get_setting("auto_backup_path"), "");
     EXPECT_TRUE(part->status_label()->isHidden()); // off: nothing to say
-    part->switch_box()->setChecked(true);
-    part->save_auto_backup_settings();
+
+    // A folder stored earlier that has gone since (a key removed) is said.
+    db::set_setting("auto_backup_enabled", "1");
+    db::set_setting("auto_backup_path", path("nulle part"));
+    open_settings();
+    part = m_view->part<AutoBackupSection>();
     EXPECT_FALSE(part->status_label()->isHidden());
     EXPECT_TRUE(part->status_label()->text().contains("n'existe pas"));
+}
+
+// Only an absolute folder that exists and takes files is stored, switched
+// on or off; anything else says why and stores nothing.
+TEST_F(ImportsSection, TheDailyBackupFolderMustTakeTheCopies) {
+    const QString usb = path("usb");
+    QDir().mkpath(usb);
+    const QString file = path("fichier.txt");
+    QFile(file).open(QIODevice::WriteOnly);
+    db::set_setting("auto_backup_enabled", "1");
+    db::set_setting("auto_backup_path", usb);
+    open_settings();
+    auto* part = m_view->part<AutoBackupSection>();
+    ASSERT_TRUE(part);
+    struct Case {
+        bool on;
+        QString folder;
+        QString says;
+    };
+    const Case refused[] = {
+        {true, "", "Choisissez le dossier de sauvegarde."}, {true, "sauvegardes", "chemin complet"},
+        {false, "sauvegardes", "chemin complet"},           {true, path("nulle part"), "n'existe pas"},
+        {false, path("nulle part"), "n'existe pas"},        {true, file, "n'est pas un dossier"},
+        {true, "/proc", "n'accepte pas de fichiers"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.folder.toStdString());
+        clear_prompts();
+        part->switch_box()->setChecked(c.on);
+        part->path_entry()->setText(c.folder);
+        part->save_auto_backup_settings();
+        ASSERT_EQ(prompts().size(), 1u);
+        EXPECT_EQ(prompts()[0].kind, Kind::Error);
+        EXPECT_EQ(prompts()[0].title, "Erreur");
+        EXPECT_TRUE(prompts()[0].text.contains(c.says)) << prompts()[0].text.toStdString();
+        EXPECT_TRUE(prompts()[0].text.endsWith("Rien n'a ete enregistre."))
+            << prompts()[0].text.toStdString();
+        EXPECT_EQ(db::get_setting("auto_backup_enabled"), "1");
+        EXPECT_EQ(db::get_setting("auto_backup_path"), usb);
+        EXPECT_EQ(part->path_entry()->text(), c.folder) << "the typed text stays to be mended";
+    }
 }
 
 } // namespace
