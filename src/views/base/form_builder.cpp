@@ -1,6 +1,7 @@
 #include "views/base/form_builder.h"
 
 #include "views/base/base_view.h"
+#include "views/base/labels.h"
 #include "views/base/style.h"
 #include "views/base/widgets.h"
 
@@ -76,12 +77,10 @@ TableForm::TableForm(QWidget* parent)
 }
 
 QLabel* TableForm::add_header_band(const QString& title, bool stored_record, int height) {
-    auto* band = new QLabel(title, m_page);
+    QLabel* band = create_text_label(m_page, title, app_font(10, true), QStringLiteral("#FFFFFF"),
+                                     {stored_record ? QStringLiteral("warning") : QStringLiteral("success")});
     band->setFixedHeight(height);
-    band->setFont(app_font(10, true));
-    band->setStyleSheet(
-        QStringLiteral("background: %1; color: white; padding-left: 10px;")
-            .arg(style_color(stored_record ? QStringLiteral("warning") : QStringLiteral("success"))));
+    band->setIndent(10);
     m_layout->insertWidget(0, band);
     return band;
 }

@@ -5,7 +5,6 @@
 #include "views/base/style.h"
 
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
 
@@ -39,15 +38,6 @@ void paint_colors(QWidget* widget, const QString& color, const QString& backgrou
         widget->setAutoFillBackground(true);
     }
     widget->setPalette(palette);
-}
-
-QLabel* painted_label(QWidget* parent, const QString& text, const QFont& font, const QString& color,
-                      const QString& background) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    paint_colors(label, color, background);
-    return label;
 }
 
 QScrollArea* vertical_scroll_area(QWidget* parent) {

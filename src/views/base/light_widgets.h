@@ -8,8 +8,6 @@
 
 #include <functional>
 
-class QFont;
-class QLabel;
 class QScrollArea;
 
 // A plain area that acts as a button: a left click anywhere on it (its
@@ -34,9 +32,6 @@ private:
 // fast, where a style sheet per widget does not. No background keeps the
 // parent's.
 void paint_colors(QWidget* widget, const QString& color, const QString& background = QString());
-// A label in that font and those colours, its clicks passed to its parent.
-QLabel* painted_label(QWidget* parent, const QString& text, const QFont& font, const QString& color,
-                      const QString& background = QString());
 
 // A frameless area that scrolls its page vertically only (the page follows
 // its width), the mouse wheel bound; the caller sets the page.

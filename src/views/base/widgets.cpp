@@ -334,17 +334,6 @@ QList<RoundedButton*> add_button_row(QWidget* parent, QBoxLayout* line,
     return made;
 }
 
-// ---- Labels ----
-
-QLabel* create_text_label(QWidget* parent, const QString& text, int point_size, const QString& colour,
-                          bool bold) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(app_font(point_size, bold));
-    label->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; background: transparent; }").arg(style_color(colour)));
-    return label;
-}
-
 // ---- Labelled field ----
 
 QLineEdit* LabelEntry::line_edit() const {
@@ -360,8 +349,7 @@ QPlainTextEdit* LabelEntry::text_edit() const {
 LabelEntry create_label_entry(QWidget* parent, const QString& label_text, int row, int col, int width,
                               const QString& default_value, bool readonly, const QString& entry_type) {
     QGridLayout* grid = grid_of(parent);
-    auto* label = new QLabel(label_text, parent);
-    label->setFont(app_font(9));
+    QLabel* label = create_text_label(parent, label_text);
     QWidget* field = nullptr;
     if (entry_type == QLatin1String("text")) {
         auto* text = new QPlainTextEdit(parent);

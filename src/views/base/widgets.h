@@ -1,5 +1,6 @@
 #pragma once
 
+#include "views/base/labels.h"
 #include "views/base/rounded_button.h"
 
 #include <QList>
@@ -49,13 +50,6 @@ struct ButtonSpec {
 // Adds the buttons to the line in order, then a stretch; returns them.
 QList<RoundedButton*> add_button_row(QWidget* parent, QBoxLayout* line,
                                      const std::vector<ButtonSpec>& buttons);
-
-// ---- Labels ----
-
-// A label in the program's font at that size, its text in a palette colour
-// (or a fixed "#RRGGBB"), on a transparent background.
-QLabel* create_text_label(QWidget* parent, const QString& text, int point_size, const QString& colour,
-                          bool bold = false);
 
 // ---- Labelled field ----
 

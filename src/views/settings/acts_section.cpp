@@ -28,7 +28,7 @@ constexpr Column kColumns[] = {
 constexpr int kListRows = 6;
 
 QLineEdit* add_box(QWidget* parent, QHBoxLayout* row, const QString& label, int chars) {
-    row->addWidget(settings_label(parent, label, 9, QStringLiteral("text_secondary")));
+    row->addWidget(create_text_label(parent, label, 9, QStringLiteral("text_secondary")));
     auto* box = new QLineEdit(parent);
     box->setFont(app_font(10));
     fix_width_chars(box, chars);
@@ -46,7 +46,7 @@ const QStringList ActsSection::CATEGORIES = {QStringLiteral("Consultation"), QSt
 void ActsSection::build(QWidget* frame) {
     QFrame* card = add_section_card(frame, QStringLiteral("Actes medicaux personnalises"));
     QVBoxLayout* column = card_column(card);
-    column->addWidget(settings_label(
+    column->addWidget(create_text_label(
         card,
         QStringLiteral(
             "Ajoutez des actes (radio, echo, ECG...) avec tarif. Ils apparaissent dans les consultations."),
@@ -58,7 +58,7 @@ void ActsSection::build(QWidget* frame) {
     m_code = add_box(card, add_row, QStringLiteral("Code:"), 8);
     m_price = add_box(card, add_row, QStringLiteral("Tarif (DA):"), 8);
     add_row->addWidget(
-        settings_label(card, QStringLiteral("Categorie:"), 9, QStringLiteral("text_secondary")));
+        create_text_label(card, QStringLiteral("Categorie:"), 9, QStringLiteral("text_secondary")));
     m_category = new QComboBox(card);
     m_category->setFont(app_font(10));
     m_category->setEditable(true);

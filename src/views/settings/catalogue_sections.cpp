@@ -34,7 +34,7 @@ void CatalogueListSection::build(QWidget* frame) {
     const Layout shape = layout();
     QFrame* card = add_section_card(frame, shape.card_title);
     QVBoxLayout* column = card_column(card);
-    column->addWidget(settings_label(card, shape.hint, 8, QStringLiteral("text_secondary")));
+    column->addWidget(create_text_label(card, shape.hint, 8, QStringLiteral("text_secondary")));
     build_before_list(column);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(5);
@@ -239,12 +239,12 @@ void WhatsAppSection::build_before_list(QVBoxLayout* column) {
                     1, 2);
     grid->setColumnStretch(3, 1);
     column->addLayout(grid);
-    m_store_status = settings_label(card, QString(), 8, QStringLiteral("danger"));
+    m_store_status = create_text_label(card, QString(), 8, QStringLiteral("danger"));
     m_store_status->hide();
     column->addWidget(m_store_status);
     column->addWidget(section_separator(card));
     column->addWidget(
-        settings_label(card, QStringLiteral("Modeles de messages"), 10, QStringLiteral("text"), true));
+        create_text_label(card, QStringLiteral("Modeles de messages"), 10, QStringLiteral("text"), true));
 }
 
 void WhatsAppSection::load(const SettingsMap& settings) {
@@ -299,19 +299,19 @@ void BilanSection::build(QWidget* frame) {
     QFrame* card = add_section_card(frame, QStringLiteral("Demande de bilan"));
     QVBoxLayout* column = card_column(card);
     column->addWidget(
-        settings_label(card,
-                       QStringLiteral("Activez/desactivez les examens qui apparaissent dans la "
-                                      "demande de bilan.\nType 'Demande de bilan' dans le volet "
-                                      "Documents."),
-                       8, QStringLiteral("text_secondary")));
+        create_text_label(card,
+                          QStringLiteral("Activez/desactivez les examens qui apparaissent dans la "
+                                         "demande de bilan.\nType 'Demande de bilan' dans le volet "
+                                         "Documents."),
+                          8, QStringLiteral("text_secondary")));
     m_items = new QWidget(card);
     new QVBoxLayout(m_items);
     m_items->layout()->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_items);
     column->addWidget(section_separator(card));
-    column->addWidget(settings_label(card,
-                                     QStringLiteral("Ajouter une analyse (sera affichee sous 'Autres'):"), 9,
-                                     QStringLiteral("text"), true));
+    column->addWidget(create_text_label(card,
+                                        QStringLiteral("Ajouter une analyse (sera affichee sous 'Autres'):"),
+                                        9, QStringLiteral("text"), true));
     auto* add_row = new QHBoxLayout;
     add_row->setSpacing(5);
     m_new_item = new QLineEdit(card);
@@ -349,7 +349,7 @@ void BilanSection::load_bilan_items() {
         const bool custom = name == kAutres;
         if (category.items.empty() && !custom)
             continue;
-        layout->addWidget(settings_label(
+        layout->addWidget(create_text_label(
             m_items,
             custom
                 ? name + QStringLiteral("  (cliquer sur un element pour le selectionner avant suppression)")

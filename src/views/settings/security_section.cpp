@@ -54,7 +54,7 @@ void export_csv(QWidget* parent, const QString& title, const QString& file_name,
 }
 
 QLabel* hint(QWidget* parent, const QString& text) {
-    return settings_label(parent, text, 8, QStringLiteral("text_secondary"));
+    return create_text_label(parent, text, 8, QStringLiteral("text_secondary"));
 }
 
 } // namespace
@@ -87,7 +87,7 @@ void SecuritySection::build(QWidget* frame) {
                  "Toutes les actions enregistrees dans l'application (connexions, modifications, etc.).")));
     auto* filters = new QHBoxLayout;
     filters->addWidget(
-        settings_label(journal, QStringLiteral("Filtrer:"), 9, QStringLiteral("text_secondary")));
+        create_text_label(journal, QStringLiteral("Filtrer:"), 9, QStringLiteral("text_secondary")));
     for (const QString& f : account_rules::audit_filters()) {
         auto* radio = new QRadioButton(f, journal);
         radio->setFont(app_font(9));
@@ -121,7 +121,7 @@ void SecuritySection::build(QWidget* frame) {
         journal_buttons->addWidget(m_clear);
     }
     column->addLayout(journal_buttons);
-    QLabel* note = settings_label(
+    QLabel* note = create_text_label(
         journal, QStringLiteral("La gestion des mots de passe se trouve dans la section Cabinet."), 8,
         QStringLiteral("text_light"));
     QFont italic = note->font();
