@@ -13,7 +13,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -34,6 +37,12 @@ void set_combo_text(QComboBox* box, const QString& value) {
     box->setCurrentIndex(index);
     if (box->isEditable())
         box->setEditText(value);
+}
+
+// The characters a field of that many keeps when its panel lacks room.
+int least_chars(int chars) {
+    constexpr int kAlwaysWhole = 12;
+    return chars <= kAlwaysWhole ? chars : std::max(kAlwaysWhole, chars * 2 / 3);
 }
 
 // Keeps a field as wide as its characters in whatever font it is given
@@ -146,7 +155,12 @@ void TableForm::add_field(QWidget* grid_owner, const form::Field& f, int row, in
         }
         // What the labelled field made it: a combo box is two characters
         // narrower than its width.
-        new CharacterWidth(pair.field, pair.combo() ? f.width - 2 : f.width);
+        const int chars = pair.combo() ? f.width - 2 : f.width;
+        const int least = least_chars(chars);
+        set_width_chars(pair.field, least);
+        new CharacterWidth(pair.field, least);
+        if (least < chars)
+            m_narrowing[grid_owner].push_back({pair.field, col + 1, chars, least});
         widget = pair.field;
     }
     m_fields[f.key] = widget;
@@ -186,6 +200,23 @@ db::Record TableForm::values() const {
 
 std::optional<form::Invalid> TableForm::first_invalid() const {
     return form::first_invalid(m_table, values());
+}
+
+QSize TableForm::sizeHint() const {
+    int width = m_page->minimumSizeHint().width();
+    for (const auto& [grid, fields] : m_narrowing) {
+        // What the grid's widest field of each column gives back.
+        std::map<int, int> widened;
+        for (const Narrowing& n : fields)
+            widened[n.column] = std::max(widened[n.column], width_for_chars(n.field, n.chars) -
+                                                                width_for_chars(n.field, n.least));
+        int grid_width = grid->minimumSizeHint().width();
+        for (const auto& [column, extra] : widened)
+            grid_width += extra;
+        width = std::max(width, grid_width);
+    }
+    return {width + 2 * frameWidth() + verticalScrollBar()->sizeHint().width(),
+            QScrollArea::sizeHint().height()};
 }
 
 QWidget* TableForm::field(const QString& key) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/base/widgets.h"
+
 #include <QSplitter>
 #include <QString>
 #include <QStringList>
@@ -18,15 +20,6 @@ class QVBoxLayout;
 // The shape the list screens share (patients, consultations, prescriptions,
 // documents, invoices): a striped list on the left and, on the right, a
 // panel that holds one thing at a time, the centred hint or a form.
-
-// One column of the list: its heading, its width in pixels of the
-// reference font (scaled to the font in use) and the widest value it must
-// show whole.
-struct ListColumn {
-    QString heading;
-    int width = 100;
-    QString widest;
-};
 
 struct ListPanelLayout {
     std::vector<ListColumn> columns;
@@ -77,6 +70,12 @@ public:
     template <class T> T* content_as() const { return qobject_cast<T*>(m_content); }
 
 private:
+    // The list's width with every column in view at its full width.
+    int columns_width(const std::vector<ListColumn>& columns) const;
+    // Widens the panel to wanted pixels when it is narrower, the list
+    // keeping at least its minimum.
+    void make_room(int wanted);
+
     QTreeWidget* m_list = nullptr;
     QWidget* m_panel = nullptr;
     QVBoxLayout* m_panel_layout = nullptr;

@@ -32,10 +32,10 @@ namespace dr = document_rules;
 namespace {
 
 ListPanelLayout documents_layout() {
-    return {{{QStringLiteral("ID"), 40},
-             {QStringLiteral("Date"), 75, QStringLiteral("00/00/0000")},
+    return {{{QStringLiteral("ID"), 40, {WIDEST_ID}},
+             {QStringLiteral("Date"), 75, {WIDEST_DATE}},
              {QStringLiteral("Patient"), 140},
-             {QStringLiteral("Type"), 100},
+             {QStringLiteral("Type"), 100, constants::labels_of(constants::DOCUMENT_TYPES)},
              {QStringLiteral("Titre"), 160}},
             20,
             520,

@@ -19,12 +19,6 @@ namespace sr = settings_rules;
 
 namespace {
 
-struct Column {
-    const char* heading;
-    int width;
-};
-constexpr Column kColumns[] = {
-    {"ID", 40}, {"Nom", 180}, {"Code", 60}, {"Tarif (DA)", 80}, {"Categorie", 100}};
 constexpr int kListRows = 6;
 
 QLineEdit* add_box(QWidget* parent, QHBoxLayout* row, const QString& label, int chars) {
@@ -74,13 +68,14 @@ void ActsSection::build(QWidget* frame) {
     add_row->addStretch(1);
     column->addLayout(add_row);
 
-    QStringList ids;
-    for (const Column& c : kColumns)
-        ids << QString::fromLatin1(c.heading);
-    const StripedList list = create_treeview(card, ids, kListRows);
+    const std::vector<ListColumn> columns = {{QStringLiteral("ID"), 40, {WIDEST_ID}},
+                                             {QStringLiteral("Nom"), 180},
+                                             {QStringLiteral("Code"), 60},
+                                             {QStringLiteral("Tarif (DA)"), 80, {QStringLiteral("999 999")}},
+                                             {QStringLiteral("Categorie"), 100, CATEGORIES}};
+    const StripedList list = create_treeview(card, headings_of(columns), kListRows);
     m_tree = list.tree;
-    for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i)
-        m_tree->setColumnWidth(i, kColumns[i].width);
+    set_column_widths(m_tree, columns);
     column->addWidget(list.frame);
 
     column->addWidget(create_styled_button(

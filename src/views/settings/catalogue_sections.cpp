@@ -59,15 +59,9 @@ void CatalogueListSection::build(QWidget* frame) {
     }
     buttons->addStretch(1);
     column->addLayout(buttons);
-    QStringList headings;
-    std::vector<ColumnWidth> widths;
-    for (const Column& c : shape.columns) {
-        headings << c.heading;
-        widths.push_back({c.width, QString()});
-    }
-    const StripedList list = create_treeview(card, headings, shape.rows);
+    const StripedList list = create_treeview(card, headings_of(shape.columns), shape.rows);
     m_tree = list.tree;
-    set_column_widths(m_tree, widths);
+    set_column_widths(m_tree, shape.columns);
     column->addWidget(list.frame);
 }
 
@@ -120,7 +114,9 @@ CatalogueListSection::Layout FlashSection::layout() const {
          {QStringLiteral("Supprimer selectionnee"), QStringLiteral("danger"), Action::Delete},
          {QStringLiteral("Modifier selectionnee"), QStringLiteral("secondary"), Action::Edit}},
         5,
-        {{QStringLiteral("ID"), 40}, {QStringLiteral("Nom"), 300}, {QStringLiteral("Medicaments"), 80}},
+        {{QStringLiteral("ID"), 40, {WIDEST_ID}},
+         {QStringLiteral("Nom"), 300},
+         {QStringLiteral("Medicaments"), 80, {QStringLiteral("99")}}},
         QStringLiteral("Supprimer cette ordonnance flash ?")};
 }
 
@@ -153,7 +149,9 @@ CatalogueListSection::Layout DocTemplatesSection::layout() const {
              {QStringLiteral("Modifier"), QStringLiteral("secondary"), Action::Edit},
              {QStringLiteral("Supprimer"), QStringLiteral("danger"), Action::Delete}},
             5,
-            {{QStringLiteral("ID"), 40}, {QStringLiteral("Nom"), 280}, {QStringLiteral("Categorie"), 150}},
+            {{QStringLiteral("ID"), 40, {WIDEST_ID}},
+             {QStringLiteral("Nom"), 280},
+             {QStringLiteral("Categorie"), 150}},
             QStringLiteral("Supprimer ce modele ?")};
 }
 
@@ -182,7 +180,7 @@ CatalogueListSection::Layout ConventionsSection::layout() const {
              {QStringLiteral("Modifier"), QStringLiteral("secondary"), Action::Edit},
              {QStringLiteral("Supprimer"), QStringLiteral("danger"), Action::Delete}},
             5,
-            {{QStringLiteral("ID"), 40},
+            {{QStringLiteral("ID"), 40, {WIDEST_ID}},
              {QStringLiteral("Entite"), 200},
              {QStringLiteral("Type"), 100},
              {QStringLiteral("Mode"), 100},
@@ -222,7 +220,9 @@ CatalogueListSection::Layout WhatsAppSection::layout() const {
          {QStringLiteral("Modifier"), QStringLiteral("secondary"), Action::Edit},
          {QStringLiteral("Supprimer"), QStringLiteral("danger"), Action::Delete}},
         4,
-        {{QStringLiteral("ID"), 40}, {QStringLiteral("Nom"), 180}, {QStringLiteral("Message"), 300}},
+        {{QStringLiteral("ID"), 40, {WIDEST_ID}},
+         {QStringLiteral("Nom"), 180},
+         {QStringLiteral("Message"), 300}},
         QStringLiteral("Supprimer ce modele WhatsApp ?")};
 }
 
