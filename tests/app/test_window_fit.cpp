@@ -9,6 +9,7 @@
 #include "database/prescriptions.h"
 #include "support/screen_fixture.h"
 #include "views/base/list_panel.h"
+#include "views/base/rounded_button.h"
 #include "views/base/style.h"
 #include "views/patients/patient_form.h"
 #include "views/patients/patients_view.h"
@@ -176,6 +177,24 @@ TEST_F(WideValues, ListsOpenWithEveryColumnInView) {
         const int last = list->columnCount() - 1;
         EXPECT_GE(list->columnWidth(last), heading.horizontalAdvance(list->headerItem()->text(last)) + 12)
             << name.toStdString();
+    }
+}
+
+// At the window's minimum size, the WhatsApp card's buttons lie inside the
+// settings page, which does not scroll sideways.
+TEST_F(WindowFit, TheWhatsAppButtonsStayInViewAtTheMinimumSize) {
+    resize_window(1000, 600);
+    window().show_view("settings");
+    auto* settings = dynamic_cast<SettingsView*>(window().view("settings"));
+    ASSERT_TRUE(settings);
+    settings->show_section("whatsapp");
+    process_events();
+    const QWidget* viewport = settings->page()->viewport();
+    const auto buttons = settings->section_frame("whatsapp")->findChildren<RoundedButton*>();
+    ASSERT_FALSE(buttons.isEmpty());
+    for (const RoundedButton* button : buttons) {
+        const int right = button->mapTo(viewport, QPoint(button->width(), 0)).x();
+        EXPECT_LE(right, viewport->width()) << button->text().toStdString();
     }
 }
 

@@ -233,11 +233,16 @@ void WhatsAppSection::build_before_list(QVBoxLayout* column) {
     m_token = add_box_row(grid, 0, QStringLiteral("Token API WhatsApp:"), 20, 40);
     m_token->setEchoMode(QLineEdit::Password);
     m_phone = add_box_row(grid, 1, QStringLiteral("Phone Number ID:"), 20, 25);
-    grid->addWidget(create_styled_button(
-                        card, QStringLiteral("Enregistrer"), [this] { save_wa_api_settings(); },
-                        QStringLiteral("success")),
-                    1, 2);
-    grid->setColumnStretch(3, 1);
+    // Right after the box it saves, not after the wider token box: it stays
+    // in view in the narrowest window.
+    grid->removeWidget(m_phone);
+    auto* phone_line = new QHBoxLayout;
+    phone_line->addWidget(m_phone);
+    phone_line->addWidget(create_styled_button(
+        card, QStringLiteral("Enregistrer"), [this] { save_wa_api_settings(); }, QStringLiteral("success")));
+    phone_line->addStretch(1);
+    grid->addLayout(phone_line, 1, 1);
+    grid->setColumnStretch(2, 1);
     column->addLayout(grid);
     m_store_status = create_text_label(card, QString(), 8, QStringLiteral("danger"));
     m_store_status->hide();

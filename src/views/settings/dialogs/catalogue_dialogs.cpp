@@ -156,7 +156,8 @@ void FlashPrescriptionDialog::add_med_row(const db::Record& line) {
     row.duration = dialog_entry(frame, 10, line[u"duration"].to_text());
     second->addWidget(row.duration);
     second->addWidget(create_text_label(frame, QStringLiteral("Qte:")));
-    row.quantity = dialog_entry(frame, 6, line[u"quantity"].to_text());
+    // As wide as a catalogue's packaging ("Boite de 12 gelules").
+    row.quantity = dialog_entry(frame, 20, line[u"quantity"].to_text());
     second->addWidget(row.quantity);
     second->addStretch(1);
     grid->addLayout(second, 1, 0);
