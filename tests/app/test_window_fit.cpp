@@ -40,10 +40,13 @@ protected:
 // needs and shows every field without sideways scrolling; the list keeps at
 // least its minimum. Below that size the form scrolls sideways.
 TEST_F(WindowFit, ThePatientFormFitsItsPanelAtTheDefaultSizeAndAbove) {
+    const qint64 convention = db::save_convention(
+        {{"entity_name", "Mutuelle Generale des Travailleurs de l'Education et de la Culture"}});
     db::save_patient({{"last_name", "Boumediene-Abdelkrim"},
                       {"first_name", "Mohamed-Seddik Abdelhamid"},
                       {"wilaya", "69 - El Abiodh Sidi Cheikh"},
-                      {"address", "Cite des 1200 logements, batiment 14, escalier B"}});
+                      {"address", "Cite des 1200 logements, batiment 14, escalier B"},
+                      {"convention_id", convention}});
     struct Case {
         QSize window;
         bool fits;

@@ -23,7 +23,8 @@ constexpr int kIdRole = Qt::UserRole;
 
 ListPanel::ListPanel(QWidget* parent, ListPanelLayout layout)
     : QSplitter(Qt::Horizontal, parent)
-    , m_hint_text(std::move(layout.hint)) {
+    , m_hint_text(std::move(layout.hint))
+    , m_panel_width(layout.panel_width) {
     setHandleWidth(kSashWidth);
     setChildrenCollapsible(false);
     setStyleSheet(
@@ -109,11 +110,20 @@ void ListPanel::on_select(std::function<void(qint64 id)> handler) {
 void ListPanel::show_hint() {
     QLabel* label = create_text_label(m_panel, m_hint_text, 11, QStringLiteral("text_light"));
     label->setAlignment(Qt::AlignCenter);
-    show_content(label);
+    place(label);
     m_hint = label;
 }
 
 void ListPanel::show_content(QWidget* content) {
+    place(content);
+    // What the panel shows opens with at least the panel's own width, and a
+    // form with the room its fields need; the list keeps at least its
+    // minimum. The hint takes nothing from the list.
+    const auto* form = qobject_cast<TableForm*>(content);
+    make_room(std::max(m_panel_width, form ? form->sizeHint().width() : 0));
+}
+
+void ListPanel::place(QWidget* content) {
     if (m_content) {
         m_panel_layout->removeWidget(m_content);
         m_content->hide();
@@ -124,10 +134,6 @@ void ListPanel::show_content(QWidget* content) {
     content->setParent(m_panel);
     m_panel_layout->addWidget(content);
     content->show();
-    // A form opens with the room its fields need, the list keeping at
-    // least its minimum.
-    if (const auto* form = qobject_cast<TableForm*>(content))
-        make_room(form->sizeHint().width());
 }
 
 QHBoxLayout* create_screen_header(QWidget* parent, const QString& title,

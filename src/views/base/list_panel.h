@@ -61,6 +61,9 @@ public:
     // The panel shows the hint, or content alone: what it held before is
     // discarded. That may be the form whose own button runs this very call:
     // it is hidden now and deleted once the event that runs it returns.
+    // Content opens with at least the layout's panel width, a form with the
+    // room its fields need (TableForm::sizeHint), taken from the list down
+    // to its minimum; the hint leaves the sash where it is.
     void show_hint();
     void show_content(QWidget* content);
     // The hint label while the hint shows, else nullptr.
@@ -75,6 +78,8 @@ private:
     // Widens the panel to wanted pixels when it is narrower, the list
     // keeping at least its minimum.
     void make_room(int wanted);
+    // Puts content in the panel in place of what it held.
+    void place(QWidget* content);
 
     QTreeWidget* m_list = nullptr;
     QWidget* m_panel = nullptr;
@@ -82,6 +87,7 @@ private:
     QWidget* m_content = nullptr;
     QLabel* m_hint = nullptr;
     QString m_hint_text;
+    int m_panel_width = 0;
 };
 
 // The header row of a list screen: its title in the screens' 18-point bold
