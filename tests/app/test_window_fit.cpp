@@ -184,7 +184,7 @@ TEST_F(WideValues, ListsOpenWithEveryColumnInView) {
 }
 
 // At the window's minimum size, the WhatsApp card's buttons lie inside the
-// settings page, which does not scroll sideways.
+// settings page's view, with no sideways scrolling to reach them.
 TEST_F(WindowFit, TheWhatsAppButtonsStayInViewAtTheMinimumSize) {
     resize_window(1000, 600);
     window().show_view("settings");

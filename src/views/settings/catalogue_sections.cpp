@@ -237,6 +237,7 @@ void WhatsAppSection::build_before_list(QVBoxLayout* column) {
     // in view in the narrowest window.
     grid->removeWidget(m_phone);
     auto* phone_line = new QHBoxLayout;
+    phone_line->setSpacing(8);
     phone_line->addWidget(m_phone);
     phone_line->addWidget(create_styled_button(
         card, QStringLiteral("Enregistrer"), [this] { save_wa_api_settings(); }, QStringLiteral("success")));
