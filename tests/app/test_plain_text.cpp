@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -84,18 +85,28 @@ protected:
         open_window();
     }
 
+    static bool holds_hostile(const QString& text) {
+        return std::any_of(kHostile.begin(), kHostile.end(),
+                           [&](const QString& h) { return text.contains(h); });
+    }
+
     // The texts of every label under root, each checked: plain text, or
-    // rich text that the program wrote with every value escaped. One
-    // failure per place names the labels at fault.
+    // rich text that the program wrote with every value escaped; and every
+    // tooltip that Qt would read as rich text escaped too. One failure per
+    // place names the texts at fault.
     static QStringList label_texts(const QWidget* root, const QString& where) {
         QStringList texts;
         QStringList at_fault;
         for (const QLabel* label : root->findChildren<QLabel*>()) {
             texts << label->text();
-            const bool escaped = std::none_of(kHostile.begin(), kHostile.end(),
-                                              [&](const QString& h) { return label->text().contains(h); });
-            if (label->textFormat() != Qt::PlainText && (label->textFormat() != Qt::RichText || !escaped))
+            if (label->textFormat() != Qt::PlainText &&
+                (label->textFormat() != Qt::RichText || holds_hostile(label->text())))
                 at_fault << QStringLiteral("\"%1\" (format %2)").arg(label->text()).arg(label->textFormat());
+        }
+        for (const QWidget* widget : root->findChildren<QWidget*>()) {
+            const QString tip = widget->toolTip();
+            if (Qt::mightBeRichText(tip) && holds_hostile(tip))
+                at_fault << QStringLiteral("tooltip \"%1\"").arg(tip);
         }
         at_fault.removeDuplicates();
         EXPECT_TRUE(at_fault.isEmpty()) << where.toStdString() << ": " << at_fault.join(", ").toStdString();
