@@ -118,7 +118,7 @@ void ListPanel::show_content(QWidget* content) {
     place(content);
     // What the panel shows opens with at least the panel's own width, and a
     // form with the room its fields need; the list keeps at least its
-    // minimum. The hint takes nothing from the list.
+    // minimum. The hint (show_hint) leaves the sash where it is.
     const auto* form = qobject_cast<TableForm*>(content);
     make_room(std::max(m_panel_width, form ? form->sizeHint().width() : 0));
 }

@@ -124,6 +124,7 @@ struct ListColumn {
     int width = 100;
     QStringList widest;
 };
+// The columns' headings, in order (what create_treeview takes).
 QStringList headings_of(const std::vector<ListColumn>& columns);
 // What column i must show whole, in the fonts in use: its heading and the
 // widest of the values named for it.
