@@ -14,6 +14,7 @@
 #include "utils/constants.h"
 #include "views/base/autocomplete_entry.h"
 #include "views/base/base_view.h"
+#include "views/base/labels.h"
 #include "views/base/placeholder_view.h"
 #include "views/base/prompt.h"
 #include "views/base/rounded_button.h"
@@ -134,11 +135,9 @@ ErrorPanel::ErrorPanel(QWidget* parent, const QString& name, const QString& fail
     : QFrame(parent)
     , m_name(name)
     , m_failure(failure)
-    , m_label(new QLabel(this)) {
+    , m_label(create_text_label(this, QStringLiteral("Erreur: ") + name + u'\n' + failure, 10,
+                                QStringLiteral("danger"))) {
     set_background(this, QStringLiteral("bg"));
-    m_label->setText(QStringLiteral("Erreur: ") + name + u'\n' + failure);
-    m_label->setFont(app_font(10));
-    m_label->setStyleSheet(QStringLiteral("color: %1;").arg(color("danger")));
     m_label->setWordWrap(true);
     m_label->setMaximumWidth(500);
     auto* layout = new QVBoxLayout(this);
@@ -281,9 +280,8 @@ QWidget* MainApplication::build_sidebar() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* app_name = new QLabel(constants::APP_NAME, sidebar);
-    app_name->setFont(app_font(14, true));
-    app_name->setStyleSheet(QStringLiteral("color: white; padding: 20px 0px;"));
+    QLabel* app_name = create_text_label(sidebar, constants::APP_NAME, 14, QStringLiteral("#FFFFFF"), true);
+    app_name->setMargin(20);
     app_name->setAlignment(Qt::AlignCenter);
     layout->addWidget(app_name);
     layout->addWidget(line(sidebar, QStringLiteral("sidebar_separator"), 1));
@@ -304,11 +302,10 @@ QWidget* MainApplication::build_sidebar() {
         row->setSpacing(0);
         nav.indicator = new QFrame(nav.frame);
         nav.indicator->setFixedWidth(4);
-        nav.label = new QLabel(QStringLiteral("  ") + screen.label, nav.frame);
-        nav.label->setFont(app_font(10));
-        nav.label->setContentsMargins(12, 10, 0, 10);
         // Presses and hovering on the label count as the row's.
-        nav.label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        nav.label = create_text_label(nav.frame, QStringLiteral("  ") + screen.label, app_font(10),
+                                      QStringLiteral("sidebar_text"), {QString(), true});
+        nav.label->setContentsMargins(12, 10, 0, 10);
         row->addWidget(nav.indicator);
         row->addWidget(nav.label, 1);
         layout->addWidget(nav.frame);
@@ -325,10 +322,9 @@ QWidget* MainApplication::build_sidebar() {
     user_layout->addWidget(new Avatar(user_row, user_initials(m_current_user)), 0, Qt::AlignVCenter);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(0);
-    m_user_name = new QLabel(sidebar_display_name(db::get_active_doctor_name(m_current_user), m_current_user),
-                             user_row);
-    m_user_name->setFont(app_font(9, true));
-    m_user_name->setStyleSheet(QStringLiteral("color: white;"));
+    m_user_name = create_text_label(
+        user_row, sidebar_display_name(db::get_active_doctor_name(m_current_user), m_current_user), 9,
+        QStringLiteral("#FFFFFF"), true);
     m_logout_link = new LinkLabel(QStringLiteral("Deconnexion"), user_row);
     QFont link_font = app_font(8);
     link_font.setUnderline(true);
@@ -356,9 +352,7 @@ QWidget* MainApplication::build_top_bar() {
     layout->setContentsMargins(20, 0, 20, 0);
     layout->setSpacing(0);
 
-    m_page_title = new QLabel(top_bar);
-    m_page_title->setFont(app_font(12, true));
-    m_page_title->setStyleSheet(QStringLiteral("color: %1;").arg(color("text")));
+    m_page_title = create_text_label(top_bar, QString(), 12, QStringLiteral("text"), true);
     // As wide as the longest title, so that the search box beside it stays
     // in one place whichever screen shows.
     int title_width = 0;
@@ -375,9 +369,7 @@ QWidget* MainApplication::build_top_bar() {
     auto* box_layout = new QHBoxLayout(box);
     box_layout->setContentsMargins(8, 2, 4, 2);
     box_layout->setSpacing(4);
-    auto* glyph = new QLabel(QStringLiteral("\u2315"), box);
-    glyph->setFont(app_font(11));
-    glyph->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(color("text_light")));
+    QLabel* glyph = create_text_label(box, QStringLiteral("\u2315"), 11, QStringLiteral("text_light"));
     m_global_search = new AutocompleteEntry(
         box, [this](const QString& text) { return global_search_fetch(text); },
         [this](const QString& chosen) {
@@ -400,16 +392,13 @@ QWidget* MainApplication::build_top_bar() {
     layout->addWidget(box, 0, Qt::AlignVCenter);
     layout->addStretch(1);
 
-    m_backup_status = new QLabel(QStringLiteral("Sauvegarde du jour en cours..."), top_bar);
-    m_backup_status->setFont(app_font(9));
-    m_backup_status->setStyleSheet(QStringLiteral("color: %1;").arg(color("text_secondary")));
+    m_backup_status = create_text_label(top_bar, QStringLiteral("Sauvegarde du jour en cours..."), 9,
+                                        QStringLiteral("text_secondary"));
     m_backup_status->hide();
     layout->addWidget(m_backup_status);
     layout->addSpacing(15);
 
-    m_clock_label = new QLabel(top_bar);
-    m_clock_label->setFont(app_font(9, true));
-    m_clock_label->setStyleSheet(QStringLiteral("color: %1;").arg(color("text_secondary")));
+    m_clock_label = create_text_label(top_bar, QString(), 9, QStringLiteral("text_secondary"), true);
     layout->addWidget(m_clock_label);
 
     m_clock_timer = new QTimer(this);

@@ -117,6 +117,13 @@ QString code_for(const CodeList& list, const QString& label) {
     return label;
 }
 
+QStringList labels_of(const CodeList& list) {
+    QStringList labels;
+    for (const auto& [code, label] : list)
+        labels << label;
+    return labels;
+}
+
 const QStringList BLOOD_GROUPS = {QString(),
                                   QStringLiteral("A+"),
                                   QStringLiteral("A-"),

@@ -33,6 +33,8 @@ extern const CodeList PAYMENT_STATUSES;
 QString label_for(const CodeList& list, const QString& code);
 // Code of label in list, or the label itself when it is not listed.
 QString code_for(const CodeList& list, const QString& label);
+// The list's labels, in order.
+QStringList labels_of(const CodeList& list);
 
 extern const QStringList BLOOD_GROUPS;
 extern const QStringList GENDERS;

@@ -39,7 +39,10 @@ void ScreenTestBase::click(RoundedButton* button) {
 void ScreenTestBase::select_row(QTreeWidget* list, int row) {
     QTreeWidgetItem* item = list->topLevelItem(row);
     ASSERT_TRUE(item) << "no row " << row;
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+    // In the part of the row in view: a row wider than a narrowed list
+    // scrolls sideways past its right edge.
+    const QRect shown = list->visualItemRect(item).intersected(list->viewport()->rect());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, shown.center());
 }
 
 QStringList ScreenTestBase::column(const QTreeWidget* list, int c) {

@@ -4,6 +4,7 @@
 #include "database/settings.h"
 #include "utils/clock.h"
 #include "views/appointments/appointment_form.h"
+#include "views/base/labels.h"
 #include "views/base/light_widgets.h"
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
@@ -29,11 +30,9 @@ constexpr double kFormLeft = 0.55;
 constexpr int kFreeSlotHeight = 28;
 constexpr int kMonthCellWidth = 80;
 constexpr int kMonthCellHeight = 50;
-
-QLabel* text_label(QWidget* parent, const QString& text, const QFont& font, const QString& color,
-                   const QString& background = QString()) {
-    return painted_label(parent, text, font, color, background);
-}
+// The screen holds hundreds of labels; presses and hovering on one count as
+// the area's it sits on.
+const LabelOptions kClickThrough{QString(), true};
 
 // A frame on background, with a one-pixel line in border when given.
 void fill_frame(QFrame* frame, const QString& background, const QString& border = QString()) {
@@ -74,7 +73,8 @@ void AppointmentsView::build_ui() {
     layout->setSpacing(10);
 
     auto* header = new QHBoxLayout;
-    header->addWidget(text_label(this, QStringLiteral("Agenda"), app_font(18, true), QStringLiteral("text")));
+    header->addWidget(create_text_label(this, QStringLiteral("Agenda"), app_font(18, true),
+                                        QStringLiteral("text"), kClickThrough));
     header->addStretch(1);
     header->addWidget(create_styled_button(
         this, QStringLiteral("+ Nouveau RDV"), [this] { new_appointment(); }, QStringLiteral("primary")));
@@ -84,7 +84,7 @@ void AppointmentsView::build_ui() {
     nav->setSpacing(8);
     nav->addWidget(create_styled_button(
         this, QStringLiteral("<"), [this] { prev(); }, QStringLiteral("secondary"), 3));
-    m_heading = text_label(this, QString(), app_font(12, true), QStringLiteral("text"));
+    m_heading = create_text_label(this, QString(), app_font(12, true), QStringLiteral("text"), kClickThrough);
     nav->addWidget(m_heading);
     nav->addWidget(create_styled_button(
         this, QStringLiteral(">"), [this] { next(); }, QStringLiteral("secondary"), 3));
@@ -218,7 +218,8 @@ QWidget* AppointmentsView::build_day_view() {
     for (const QString& slot : ar::day_rows(work, taken)) {
         auto* row = new QHBoxLayout;
         row->setSpacing(2);
-        QLabel* time = text_label(inner, slot, app_font(9), QStringLiteral("text_secondary"));
+        QLabel* time =
+            create_text_label(inner, slot, app_font(9), QStringLiteral("text_secondary"), kClickThrough);
         time->setFixedWidth(chars_width(time, 6));
         row->addWidget(time);
         const auto found = by_row.find(slot);
@@ -234,7 +235,8 @@ QWidget* AppointmentsView::build_day_view() {
                 set_plain_tooltip(block, block_text.trimmed());
                 auto* block_layout = new QHBoxLayout(block);
                 block_layout->setContentsMargins(2, 4, 2, 4);
-                QLabel* text = (text_label(block, block_text, block_font, QStringLiteral("#FFFFFF")));
+                QLabel* text = (create_text_label(block, block_text, block_font, QStringLiteral("#FFFFFF"),
+                                                  kClickThrough));
                 text->setMinimumWidth(1);
                 block_layout->addWidget(text);
                 row->addWidget(block, 1);
@@ -250,14 +252,14 @@ QWidget* AppointmentsView::build_day_view() {
         }
         rows->addLayout(row);
     }
-    QLabel* count = text_label(
+    QLabel* count = create_text_label(
         inner, ar::day_count_text(static_cast<qsizetype>(appointments.size())),
         [] {
             QFont f = app_font(9);
             f.setItalic(true);
             return f;
         }(),
-        QStringLiteral("text_light"));
+        QStringLiteral("text_light"), kClickThrough);
     count->setObjectName(QStringLiteral("agenda_count"));
     rows->addSpacing(6);
     rows->addWidget(count);
@@ -284,10 +286,10 @@ QWidget* AppointmentsView::build_week_view() {
         stack->setContentsMargins(1, 1, 1, 1);
         stack->setSpacing(2);
         const bool is_today = day == now;
-        QLabel* head =
-            text_label(column, ar::weekday_short(day) + u' ' + QString::number(day.day()), app_font(8, true),
-                       is_today ? QStringLiteral("#FFFFFF") : QStringLiteral("text"),
-                       is_today ? QStringLiteral("primary") : QStringLiteral("bg"));
+        QLabel* head = create_text_label(column, ar::weekday_short(day) + u' ' + QString::number(day.day()),
+                                         app_font(8, true),
+                                         is_today ? QStringLiteral("#FFFFFF") : QStringLiteral("text"),
+                                         {is_today ? QStringLiteral("primary") : QStringLiteral("bg"), true});
         head->setAlignment(Qt::AlignCenter);
         head->setContentsMargins(0, 4, 0, 4);
         head->setObjectName(QStringLiteral("agenda_week_head"));
@@ -304,8 +306,8 @@ QWidget* AppointmentsView::build_week_view() {
                 fill_frame(block, appointment.text(u"color"));
                 auto* block_layout = new QHBoxLayout(block);
                 block_layout->setContentsMargins(3, 2, 3, 2);
-                QLabel* text = (text_label(block, ar::week_block_text(appointment), app_font(7),
-                                           QStringLiteral("#FFFFFF")));
+                QLabel* text = (create_text_label(block, ar::week_block_text(appointment), app_font(7),
+                                                  QStringLiteral("#FFFFFF"), kClickThrough));
                 text->setMinimumWidth(1);
                 block_layout->addWidget(text);
                 stack->addWidget(block);
@@ -317,8 +319,8 @@ QWidget* AppointmentsView::build_week_view() {
                 fill_frame(more, QStringLiteral("bg"));
                 auto* more_layout = new QHBoxLayout(more);
                 more_layout->setContentsMargins(3, 2, 3, 2);
-                QLabel* text = text_label(more, ar::week_more_text(hidden), app_font(7, true),
-                                          QStringLiteral("primary"));
+                QLabel* text = create_text_label(more, ar::week_more_text(hidden), app_font(7, true),
+                                                 QStringLiteral("primary"), kClickThrough);
                 text->setAlignment(Qt::AlignCenter);
                 more_layout->addWidget(text);
                 stack->addWidget(more);
@@ -342,8 +344,8 @@ QWidget* AppointmentsView::build_month_view() {
     grid->setSpacing(0);
     const QStringList heads = ar::month_heads();
     for (int c = 0; c < 7; ++c) {
-        QLabel* head =
-            text_label(month, heads[c], app_font(8, true), QStringLiteral("text"), QStringLiteral("bg"));
+        QLabel* head = create_text_label(month, heads[c], app_font(8, true), QStringLiteral("text"),
+                                         {QStringLiteral("bg"), true});
         head->setAlignment(Qt::AlignCenter);
         head->setContentsMargins(0, 4, 0, 4);
         grid->addWidget(head, 0, c);
@@ -361,15 +363,16 @@ QWidget* AppointmentsView::build_month_view() {
                    QStringLiteral("border"));
         auto* inside = new QVBoxLayout(frame);
         inside->setContentsMargins(4, 2, 4, 2);
-        QLabel* number = (text_label(frame, QString::number(date.day()), app_font(9, is_today),
-                                     is_today ? QStringLiteral("primary") : QStringLiteral("text")));
+        QLabel* number =
+            (create_text_label(frame, QString::number(date.day()), app_font(9, is_today),
+                               is_today ? QStringLiteral("primary") : QStringLiteral("text"), kClickThrough));
         number->setAlignment(Qt::AlignRight);
         inside->addWidget(number);
         const auto found = by_day.find(date.toString(Qt::ISODate));
         if (found != by_day.end()) {
             QLabel* count =
-                (text_label(frame, ar::month_count_text(static_cast<qsizetype>(found->second.size())),
-                            app_font(7), QStringLiteral("info")));
+                (create_text_label(frame, ar::month_count_text(static_cast<qsizetype>(found->second.size())),
+                                   app_font(7), QStringLiteral("info"), kClickThrough));
             count->setObjectName(QStringLiteral("agenda_month_count"));
             inside->addWidget(count);
         }
@@ -393,9 +396,9 @@ void AppointmentsView::show_inline_form(const db::Record& appointment, const QSt
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
-    QLabel* band = text_label(panel, edit ? QStringLiteral("Modifier RDV") : QStringLiteral("Nouveau RDV"),
-                              app_font(10, true), QStringLiteral("#FFFFFF"),
-                              edit ? QStringLiteral("warning") : QStringLiteral("success"));
+    QLabel* band = create_text_label(
+        panel, edit ? QStringLiteral("Modifier RDV") : QStringLiteral("Nouveau RDV"), app_font(10, true),
+        QStringLiteral("#FFFFFF"), {edit ? QStringLiteral("warning") : QStringLiteral("success"), true});
     band->setFixedHeight(35);
     band->setContentsMargins(10, 0, 10, 0);
     band->setObjectName(QStringLiteral("agenda_form_band"));

@@ -7,6 +7,7 @@
 #include "rules/patient_reference.h"
 #include "utils/constants.h"
 #include "views/base/autocomplete_entry.h"
+#include "views/base/labels.h"
 #include "views/base/prompt.h"
 #include "views/base/style.h"
 #include "views/base/widgets.h"
@@ -20,13 +21,6 @@
 namespace ar = agenda_rules;
 
 namespace {
-
-QLabel* field_label(QWidget* parent, const QString& text, bool bold = false) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(app_font(9, bold));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(style_color("text")));
-    return label;
-}
 
 QLineEdit* entry(QWidget* parent, const QString& value, std::optional<int> width = std::nullopt) {
     auto* edit = new QLineEdit(parent);
@@ -74,10 +68,12 @@ AppointmentFields::AppointmentFields(QWidget* parent, const db::Record& appointm
     m_patient->setFont(app_font(10));
     set_entry_text(m_patient, patient);
     m_patient->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    add(field_label(this, QStringLiteral("Patient *"), look.bold_patient_label), m_patient);
+    add(create_text_label(this, QStringLiteral("Patient *"), 9, QStringLiteral("text"),
+                          look.bold_patient_label),
+        m_patient);
 
     m_date = entry(this, values.date);
-    add(field_label(this, QStringLiteral("Date (AAAA-MM-JJ) *")), m_date);
+    add(create_text_label(this, QStringLiteral("Date (AAAA-MM-JJ) *")), m_date);
 
     auto* times = new QWidget(this);
     auto* times_row = new QHBoxLayout(times);
@@ -85,10 +81,10 @@ AppointmentFields::AppointmentFields(QWidget* parent, const db::Record& appointm
     m_time = entry(times, values.time, 8);
     m_duration = entry(times, values.duration, 8);
     auto* time_column = new QVBoxLayout;
-    time_column->addWidget(field_label(times, QStringLiteral("Heure *")));
+    time_column->addWidget(create_text_label(times, QStringLiteral("Heure *")));
     time_column->addWidget(m_time);
     auto* duration_column = new QVBoxLayout;
-    duration_column->addWidget(field_label(times, QStringLiteral("Duree (min)")));
+    duration_column->addWidget(create_text_label(times, QStringLiteral("Duree (min)")));
     duration_column->addWidget(m_duration);
     times_row->addLayout(time_column);
     times_row->addSpacing(10);
@@ -104,16 +100,16 @@ AppointmentFields::AppointmentFields(QWidget* parent, const db::Record& appointm
     if (!values.type.isEmpty() && !type_names.contains(values.type))
         type_names << values.type;
     m_type = choice(this, type_names, values.type);
-    add(field_label(this, QStringLiteral("Type")), m_type);
+    add(create_text_label(this, QStringLiteral("Type")), m_type);
 
     m_reason = entry(this, values.reason);
-    add(field_label(this, QStringLiteral("Motif")), m_reason);
+    add(create_text_label(this, QStringLiteral("Motif")), m_reason);
 
     QStringList labels;
     for (const auto& [code, label] : constants::APPOINTMENT_STATUSES)
         labels << label;
     m_status = choice(this, labels, values.status_label);
-    add(field_label(this, QStringLiteral("Statut")), m_status);
+    add(create_text_label(this, QStringLiteral("Statut")), m_status);
 }
 
 ar::FormInput AppointmentFields::input() const {

@@ -1,6 +1,8 @@
 #include "views/base/form_builder.h"
 
 #include "views/base/base_view.h"
+#include "views/base/labels.h"
+#include "views/base/light_widgets.h"
 #include "views/base/style.h"
 #include "views/base/widgets.h"
 
@@ -12,7 +14,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -33,6 +38,12 @@ void set_combo_text(QComboBox* box, const QString& value) {
     box->setCurrentIndex(index);
     if (box->isEditable())
         box->setEditText(value);
+}
+
+// The characters a field of that many keeps when its panel lacks room.
+int least_chars(int chars) {
+    constexpr int kAlwaysWhole = 12;
+    return chars <= kAlwaysWhole ? chars : std::max(kAlwaysWhole, chars * 2 / 3);
 }
 
 // Keeps a field as wide as its characters in whatever font it is given
@@ -56,10 +67,8 @@ private:
     int m_chars;
 };
 
-void paint_band(QLabel* band, bool stored_record) {
-    band->setStyleSheet(
-        QStringLiteral("background: %1; color: white; padding-left: 10px;")
-            .arg(style_color(stored_record ? QStringLiteral("warning") : QStringLiteral("success"))));
+QString band_colour(bool stored_record) {
+    return stored_record ? QStringLiteral("warning") : QStringLiteral("success");
 }
 
 } // namespace
@@ -82,10 +91,10 @@ TableForm::TableForm(QWidget* parent)
 }
 
 QLabel* TableForm::add_header_band(const QString& title, bool stored_record, int height) {
-    auto* band = new QLabel(title, m_page);
+    QLabel* band = create_text_label(m_page, title, app_font(10, true), QStringLiteral("#FFFFFF"),
+                                     {band_colour(stored_record)});
     band->setFixedHeight(height);
-    band->setFont(app_font(10, true));
-    paint_band(band, stored_record);
+    band->setIndent(10);
     m_layout->insertWidget(0, band);
     m_band = band;
     return band;
@@ -95,7 +104,7 @@ void TableForm::show_stored_band(const QString& title) {
     if (!m_band)
         return;
     m_band->setText(title);
-    paint_band(m_band, true);
+    paint_colors(m_band, QStringLiteral("#FFFFFF"), band_colour(true));
 }
 
 void TableForm::add_sections(const form::Table& table, const BlockMaker& blocks) {
@@ -159,7 +168,12 @@ void TableForm::add_field(QWidget* grid_owner, const form::Field& f, int row, in
         }
         // What the labelled field made it: a combo box is two characters
         // narrower than its width.
-        new CharacterWidth(pair.field, pair.combo() ? f.width - 2 : f.width);
+        const int chars = pair.combo() ? f.width - 2 : f.width;
+        const int least = least_chars(chars);
+        set_width_chars(pair.field, least);
+        new CharacterWidth(pair.field, least);
+        if (least < chars)
+            m_narrowing[grid_owner].push_back({pair.field, col + 1, chars, least});
         widget = pair.field;
     }
     m_fields[f.key] = widget;
@@ -198,6 +212,23 @@ db::Record TableForm::values() const {
 
 std::optional<form::Invalid> TableForm::first_invalid() const {
     return form::first_invalid(m_table, values());
+}
+
+QSize TableForm::sizeHint() const {
+    int width = m_page->minimumSizeHint().width();
+    for (const auto& [grid, fields] : m_narrowing) {
+        // What the grid's widest field of each column gives back.
+        std::map<int, int> widened;
+        for (const Narrowing& n : fields)
+            widened[n.column] = std::max(widened[n.column], width_for_chars(n.field, n.chars) -
+                                                                width_for_chars(n.field, n.least));
+        int grid_width = grid->minimumSizeHint().width();
+        for (const auto& [column, extra] : widened)
+            grid_width += extra;
+        width = std::max(width, grid_width);
+    }
+    return {width + 2 * frameWidth() + verticalScrollBar()->sizeHint().width(),
+            QScrollArea::sizeHint().height()};
 }
 
 QWidget* TableForm::field(const QString& key) const {

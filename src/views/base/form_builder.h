@@ -9,14 +9,17 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QVBoxLayout;
 
 // A form built from a field table (rules/form_table.h), on a page that
 // scrolls vertically, and horizontally when the panel is narrower than the
-// fields: a field keeps the width its characters take in its font instead
-// of being squeezed. The form's state is its widgets.
+// fields' least widths: a field of up to 12 characters (a date, a code, an
+// amount) keeps the width its characters take in its font; a longer one
+// may narrow to two thirds of its characters, never below 12, when the
+// panel lacks room. The form's state is its widgets.
 //
 // Sections come in table order, each opened by its title above a line;
 // parts of the screen's own (a FieldRow's block) are asked of the block
@@ -59,7 +62,20 @@ public:
     // QCheckBox), or nullptr for a key the table does not hold.
     QWidget* field(const QString& key) const;
 
+    // The width at which every field shows all its characters, unbounded
+    // (a scroll area's own hint stops at 36 lines of text).
+    QSize sizeHint() const override;
+
 private:
+    // A field that may narrow: its grid column and its characters, whole
+    // and at the least.
+    struct Narrowing {
+        QWidget* field;
+        int column;
+        int chars;
+        int least;
+    };
+
     void add_section(const form::Section& section, const BlockMaker& blocks);
     void add_field(QWidget* grid_owner, const form::Field& f, int row, int col);
 
@@ -68,4 +84,5 @@ private:
     QWidget* m_page = nullptr;
     QVBoxLayout* m_layout = nullptr;
     std::map<QString, QWidget*> m_fields;
+    std::map<QWidget*, std::vector<Narrowing>> m_narrowing; // by grid
 };

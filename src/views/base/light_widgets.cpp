@@ -5,7 +5,6 @@
 #include "views/base/style.h"
 
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QTextDocument>
@@ -47,15 +46,6 @@ void set_plain_tooltip(QWidget* widget, const QString& text) {
     widget->setToolTip(Qt::mightBeRichText(text) ? QStringLiteral("<p style='white-space:pre'>") +
                                                        text.toHtmlEscaped() + QStringLiteral("</p>")
                                                  : text);
-}
-
-QLabel* painted_label(QWidget* parent, const QString& text, const QFont& font, const QString& color,
-                      const QString& background) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    paint_colors(label, color, background);
-    return label;
 }
 
 QScrollArea* vertical_scroll_area(QWidget* parent) {

@@ -8,8 +8,6 @@
 
 #include <functional>
 
-class QFont;
-class QLabel;
 class QScrollArea;
 
 // A plain area that acts as a button: a left click anywhere on it (its
@@ -37,9 +35,6 @@ void paint_colors(QWidget* widget, const QString& color, const QString& backgrou
 // Shows text as the widget's tooltip as typed: Qt reads a tooltip that
 // looks like markup as rich text, so such a text is handed over escaped.
 void set_plain_tooltip(QWidget* widget, const QString& text);
-// A label in that font and those colours, its clicks passed to its parent.
-QLabel* painted_label(QWidget* parent, const QString& text, const QFont& font, const QString& color,
-                      const QString& background = QString());
 
 // A frameless area that scrolls its page vertically only (the page follows
 // its width), the mouse wheel bound; the caller sets the page.

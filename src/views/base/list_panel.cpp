@@ -1,6 +1,7 @@
 #include "views/base/list_panel.h"
 
 #include "views/base/base_view.h"
+#include "views/base/form_builder.h"
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
 #include "views/base/widgets.h"
@@ -8,8 +9,11 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -21,21 +25,25 @@ constexpr int kIdRole = Qt::UserRole;
 
 ListPanel::ListPanel(QWidget* parent, ListPanelLayout layout)
     : QSplitter(Qt::Horizontal, parent)
-    , m_hint_text(std::move(layout.hint)) {
+    , m_hint_text(std::move(layout.hint))
+    , m_panel_width(layout.panel_width) {
     setHandleWidth(kSashWidth);
     setChildrenCollapsible(false);
     setStyleSheet(
         QStringLiteral("QSplitter::handle { background: %1; }").arg(style_color(QStringLiteral("border"))));
 
-    QStringList keys;
-    for (const ListColumn& c : layout.columns)
-        keys << c.heading;
-    const StripedList striped = create_treeview(this, keys, layout.list_rows);
+    const StripedList striped = create_treeview(this, headings_of(layout.columns), layout.list_rows);
     m_list = striped.tree;
-    std::vector<ColumnWidth> widths;
-    for (const ListColumn& c : layout.columns)
-        widths.push_back({c.width, c.widest});
-    set_column_widths(m_list, widths);
+    // The scroll bar's room is kept whether the rows fill the list or not:
+    // the columns never move when rows come or go.
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    set_column_widths(m_list, layout.columns);
+    // The last column fills what the others leave (the header stretches
+    // it), and gives up its extra room before the list scrolls sideways.
+    if (!layout.columns.empty()) {
+        const int last = static_cast<int>(layout.columns.size()) - 1;
+        m_list->setColumnWidth(last, least_column_width(m_list, last, layout.columns.back()));
+    }
     striped.frame->setMinimumWidth(layout.list_minimum);
 
     m_panel = new QFrame(this);
@@ -46,10 +54,30 @@ ListPanel::ListPanel(QWidget* parent, ListPanelLayout layout)
 
     addWidget(striped.frame);
     addWidget(m_panel);
-    setSizes({layout.list_width, layout.panel_width});
-    setStretchFactor(0, 1);
+    // The list opens wide enough for all its columns, and keeps its width
+    // while the window grows or shrinks: the panel takes the difference,
+    // down to its minimum.
+    setSizes({std::max(layout.list_width, columns_width(layout.columns)), layout.panel_width});
+    setStretchFactor(0, 0);
     setStretchFactor(1, 1);
     show_hint();
+}
+
+int ListPanel::columns_width(const std::vector<ListColumn>& columns) const {
+    int width = 2 * m_list->frameWidth() + m_list->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < static_cast<int>(columns.size()); ++c)
+        width += column_width(m_list, c, columns[static_cast<std::size_t>(c)]);
+    return width;
+}
+
+void ListPanel::make_room(int wanted) {
+    const QList<int> now = sizes();
+    const int total = now.value(0) + now.value(1);
+    if (total <= 0 || now.value(1) >= wanted)
+        return;
+    const int panel = std::min(wanted, total - widget(0)->minimumWidth());
+    if (panel > now.value(1))
+        setSizes({total - panel, panel});
 }
 
 void ListPanel::set_rows(const std::vector<ListRow>& rows) {
@@ -84,11 +112,20 @@ void ListPanel::on_select(std::function<void(qint64 id)> handler) {
 void ListPanel::show_hint() {
     QLabel* label = create_text_label(m_panel, m_hint_text, 11, QStringLiteral("text_light"));
     label->setAlignment(Qt::AlignCenter);
-    show_content(label);
+    place(label);
     m_hint = label;
 }
 
 void ListPanel::show_content(QWidget* content) {
+    place(content);
+    // What the panel shows opens with at least the panel's own width, and a
+    // form with the room its fields need; the list keeps at least its
+    // minimum. The hint (show_hint) leaves the sash where it is.
+    const auto* form = qobject_cast<TableForm*>(content);
+    make_room(std::max(m_panel_width, form ? form->sizeHint().width() : 0));
+}
+
+void ListPanel::place(QWidget* content) {
     // Hiding the widget that holds the focus sends it to the window's next
     // tab stop, the sidebar's first entry: a keyboard user would lose his
     // place at every save.

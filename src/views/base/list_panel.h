@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/base/widgets.h"
+
 #include <QSplitter>
 #include <QString>
 #include <QStringList>
@@ -18,15 +20,6 @@ class QVBoxLayout;
 // The shape the list screens share (patients, consultations, prescriptions,
 // documents, invoices): a striped list on the left and, on the right, a
 // panel that holds one thing at a time, the centred hint or a form.
-
-// One column of the list: its heading, its width in pixels of the
-// reference font (scaled to the font in use) and the widest value it must
-// show whole.
-struct ListColumn {
-    QString heading;
-    int width = 100;
-    QString widest;
-};
 
 struct ListPanelLayout {
     std::vector<ListColumn> columns;
@@ -71,6 +64,9 @@ public:
     // When what goes held the keyboard focus, the focus stays in the screen:
     // on the new content's button of the same caption (the same action on
     // the stored record), else its first tab stop, else the list.
+    // Content opens with at least the layout's panel width, a form with the
+    // room its fields need (TableForm::sizeHint), taken from the list down
+    // to its minimum; the hint leaves the sash where it is.
     void show_hint();
     void show_content(QWidget* content);
     // The hint label while the hint shows, else nullptr.
@@ -83,6 +79,13 @@ private:
     // Gives the focus to the content's button of that caption, else to its
     // first tab stop, else to the list.
     void take_focus(const QString& caption);
+    // The list's width with every column in view at its full width.
+    int columns_width(const std::vector<ListColumn>& columns) const;
+    // Widens the panel to wanted pixels when it is narrower, the list
+    // keeping at least its minimum.
+    void make_room(int wanted);
+    // Puts content in the panel in place of what it held.
+    void place(QWidget* content);
 
     QTreeWidget* m_list = nullptr;
     QWidget* m_panel = nullptr;
@@ -90,6 +93,7 @@ private:
     QWidget* m_content = nullptr;
     QLabel* m_hint = nullptr;
     QString m_hint_text;
+    int m_panel_width = 0;
 };
 
 // The header row of a list screen: its title in the screens' 18-point bold

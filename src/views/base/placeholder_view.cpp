@@ -1,7 +1,7 @@
 #include "views/base/placeholder_view.h"
 
 #include "database/patients.h"
-#include "utils/constants.h"
+#include "views/base/labels.h"
 #include "views/base/style.h"
 
 #include <QLabel>
@@ -9,14 +9,12 @@
 
 PlaceholderView::PlaceholderView(QWidget* parent, AppContext* app, const QString& title)
     : BaseView(parent, app)
-    , m_message(new QLabel(title + QStringLiteral("\n\nCet ecran n'est pas encore disponible."), this))
-    , m_patient(new QLabel(this)) {
+    , m_message(create_text_label(this, title + QStringLiteral("\n\nCet ecran n'est pas encore disponible."),
+                                  12, QStringLiteral("text_secondary")))
+    , m_patient(create_text_label(this, QString(), 10)) {
     set_background(this, QStringLiteral("bg"));
     m_message->setAlignment(Qt::AlignCenter);
-    m_message->setFont(app_font(12));
-    m_message->setStyleSheet(QStringLiteral("color: %1;").arg(constants::color("text_secondary")));
     m_patient->setAlignment(Qt::AlignCenter);
-    m_patient->setFont(app_font(10));
     m_patient->hide();
     auto* layout = new QVBoxLayout(this);
     layout->addStretch();

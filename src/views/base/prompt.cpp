@@ -12,6 +12,8 @@ public:
     Answer ask(QWidget* parent, Kind kind, const QString& title, const QString& text) override {
         QMessageBox box(parent ? parent->window() : nullptr);
         box.setWindowTitle(title);
+        // Messages carry typed text (a name, a title, a path): never markup.
+        box.setTextFormat(Qt::PlainText);
         box.setText(text);
         box.setWindowModality(Qt::ApplicationModal);
         switch (kind) {

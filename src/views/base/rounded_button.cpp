@@ -135,8 +135,12 @@ void make_accessible_button(QWidget* widget, const QString& name) {
 }
 
 LinkLabel::LinkLabel(const QString& text, QWidget* parent)
-    : QLabel(text, parent) {
+    : QLabel(parent) {
+    // Named a button before its text is set, so that accessibility tools
+    // never meet it as static text.
     make_accessible_button(this, text);
+    setTextFormat(Qt::PlainText);
+    setText(text);
 }
 
 QSize RoundedButton::sizeHint() const {

@@ -206,10 +206,18 @@ int chars_width(const QWidget* widget, int n) {
 }
 
 void set_width_chars(QWidget* widget, int n) {
+    if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QComboBox*>(widget) ||
+        qobject_cast<QAbstractScrollArea*>(widget))
+        widget->setMinimumWidth(width_for_chars(widget, n));
+    else
+        widget->setFixedWidth(chars_width(widget, n));
+}
+
+int width_for_chars(const QWidget* widget, int n) {
     const int text_width = chars_width(widget, n);
     const QFontMetrics fm(widget->font());
     int width = text_width;
-    if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(widget)) {
         QStyleOptionFrame opt;
         opt.initFrom(line);
         opt.lineWidth =
@@ -218,25 +226,22 @@ void set_width_chars(QWidget* widget, int n) {
         // Two pixels each side: the line edit's own horizontal text margin.
         const QSize contents(text_width + m.left() + m.right() + 4, fm.height());
         width = line->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, contents, line).width();
-    } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+    } else if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
         QStyleOptionComboBox opt;
         opt.initFrom(combo);
         opt.editable = combo->isEditable();
         width = combo->style()
                     ->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(text_width, fm.height()), combo)
                     .width();
-    } else if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) {
+    } else if (const auto* area = qobject_cast<const QAbstractScrollArea*>(widget)) {
         qreal margin = 0;
-        if (auto* plain = qobject_cast<QPlainTextEdit*>(area))
+        if (const auto* plain = qobject_cast<const QPlainTextEdit*>(area))
             margin = plain->document()->documentMargin();
-        else if (auto* rich = qobject_cast<QTextEdit*>(area))
+        else if (const auto* rich = qobject_cast<const QTextEdit*>(area))
             margin = rich->document()->documentMargin();
         width = text_width + 2 * area->frameWidth() + qCeil(2 * margin);
-    } else {
-        widget->setFixedWidth(text_width);
-        return;
     }
-    widget->setMinimumWidth(width);
+    return width;
 }
 
 void set_background(QWidget* widget, const QString& name_or_hex) {

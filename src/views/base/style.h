@@ -38,6 +38,8 @@ int chars_width(const QWidget* widget, int n);
 // Makes a line edit, combo box or text box at least n characters wide, its
 // frame and margins added; other widgets get n characters exactly.
 void set_width_chars(QWidget* widget, int n);
+// The width set_width_chars gives widget for n characters.
+int width_for_chars(const QWidget* widget, int n);
 
 // Paints widget's own background (not its children's) in that colour. The
 // widget keeps its object name; one without a name gets "calvenor_bg".

@@ -334,17 +334,6 @@ QList<RoundedButton*> add_button_row(QWidget* parent, QBoxLayout* line,
     return made;
 }
 
-// ---- Labels ----
-
-QLabel* create_text_label(QWidget* parent, const QString& text, int point_size, const QString& colour,
-                          bool bold) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(app_font(point_size, bold));
-    label->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; background: transparent; }").arg(style_color(colour)));
-    return label;
-}
-
 // ---- Labelled field ----
 
 QLineEdit* LabelEntry::line_edit() const {
@@ -360,8 +349,7 @@ QPlainTextEdit* LabelEntry::text_edit() const {
 LabelEntry create_label_entry(QWidget* parent, const QString& label_text, int row, int col, int width,
                               const QString& default_value, bool readonly, const QString& entry_type) {
     QGridLayout* grid = grid_of(parent);
-    auto* label = new QLabel(label_text, parent);
-    label->setFont(app_font(9));
+    QLabel* label = create_text_label(parent, label_text);
     QWidget* field = nullptr;
     if (entry_type == QLatin1String("text")) {
         auto* text = new QPlainTextEdit(parent);
@@ -550,20 +538,32 @@ QTreeWidgetItem* insert_row(QTreeWidget* tree, const QStringList& values, const 
     return item;
 }
 
-void set_column_widths(QTreeWidget* tree, const std::vector<ColumnWidth>& widths) {
+QStringList headings_of(const std::vector<ListColumn>& columns) {
+    QStringList headings;
+    for (const ListColumn& c : columns)
+        headings << c.heading;
+    return headings;
+}
+
+int least_column_width(const QTreeWidget* tree, int i, const ListColumn& column) {
     // Room beside the text: the heading's padding and border of the style
     // sheet, an item's margins and the gap to the next column.
     constexpr int kHeadingRoom = 18;
     constexpr int kValueRoom = 14;
-    const QFontMetrics heading(app_font(9, true));
+    int width = QFontMetrics(app_font(9, true)).horizontalAdvance(tree->headerItem()->text(i)) + kHeadingRoom;
     const QFontMetrics value(tree->font());
-    for (int i = 0; i < static_cast<int>(widths.size()) && i < tree->columnCount(); ++i) {
-        int width = scaled_width(widths[i].pixels);
-        width = std::max(width, heading.horizontalAdvance(tree->headerItem()->text(i)) + kHeadingRoom);
-        if (!widths[i].widest_value.isEmpty())
-            width = std::max(width, value.horizontalAdvance(widths[i].widest_value) + kValueRoom);
-        tree->setColumnWidth(i, width);
-    }
+    for (const QString& widest : column.widest)
+        width = std::max(width, value.horizontalAdvance(widest) + kValueRoom);
+    return width;
+}
+
+int column_width(const QTreeWidget* tree, int i, const ListColumn& column) {
+    return std::max(scaled_width(column.width), least_column_width(tree, i, column));
+}
+
+void set_column_widths(QTreeWidget* tree, const std::vector<ListColumn>& columns) {
+    for (int i = 0; i < static_cast<int>(columns.size()) && i < tree->columnCount(); ++i)
+        tree->setColumnWidth(i, column_width(tree, i, columns[static_cast<std::size_t>(i)]));
 }
 
 QStringList row_tags(const QTreeWidgetItem* item) {

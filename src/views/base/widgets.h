@@ -1,5 +1,6 @@
 #pragma once
 
+#include "views/base/labels.h"
 #include "views/base/rounded_button.h"
 
 #include <QList>
@@ -49,13 +50,6 @@ struct ButtonSpec {
 // Adds the buttons to the line in order, then a stretch; returns them.
 QList<RoundedButton*> add_button_row(QWidget* parent, QBoxLayout* line,
                                      const std::vector<ButtonSpec>& buttons);
-
-// ---- Labels ----
-
-// A label in the program's font at that size, its text in a palette colour
-// (or a fixed "#RRGGBB"), on a transparent background.
-QLabel* create_text_label(QWidget* parent, const QString& text, int point_size, const QString& colour,
-                          bool bold = false);
 
 // ---- Labelled field ----
 
@@ -128,13 +122,29 @@ struct StripedList {
 StripedList create_treeview(QWidget* parent, const QStringList& columns, int height = 15,
                             bool show_scrollbar = true);
 
-// Column widths given in pixels drawn for "Segoe UI" 9 (scaled_width), each
-// at least as wide as its heading and as the widest value the caller names.
-struct ColumnWidth {
-    int pixels = 0;
-    QString widest_value;
+// One column of a list: its heading, its width in pixels drawn for
+// "Segoe UI" 9 (scaled_width) and the widest values it must show whole.
+struct ListColumn {
+    QString heading;
+    int width = 100;
+    QStringList widest;
 };
-void set_column_widths(QTreeWidget* tree, const std::vector<ColumnWidth>& widths);
+// The columns' headings, in order (what create_treeview takes).
+QStringList headings_of(const std::vector<ListColumn>& columns);
+// What column i must show whole, in the fonts in use: its heading and the
+// widest of the values named for it.
+int least_column_width(const QTreeWidget* tree, int i, const ListColumn& column);
+// Its width scaled to the font in use, never below least_column_width.
+int column_width(const QTreeWidget* tree, int i, const ListColumn& column);
+// Every column at column_width: a column never cuts what it is known to
+// hold. Every list of the program names its values with these.
+void set_column_widths(QTreeWidget* tree, const std::vector<ListColumn>& columns);
+// An identifier: seven digits, as a large practice's lists reach.
+inline const QString WIDEST_ID = QStringLiteral("9999999");
+// A date as the lists show it.
+inline const QString WIDEST_DATE = QStringLiteral("00/00/0000");
+// An amount as the lists show it, up to a million dinars.
+inline const QString WIDEST_AMOUNT = QStringLiteral("999 999 DA");
 
 // Appends a row under parent (the top level when nullptr) with the caller's
 // tags followed by the stripe its position gives: "evenrow" for the first.

@@ -34,12 +34,12 @@ namespace ir = invoice_rules;
 namespace {
 
 ListPanelLayout invoices_layout() {
-    return {{{QStringLiteral("ID"), 35},
-             {QStringLiteral("N."), 80, QStringLiteral("F202600000")},
-             {QStringLiteral("Date"), 75, QStringLiteral("00/00/0000")},
+    return {{{QStringLiteral("ID"), 35, {WIDEST_ID}},
+             {QStringLiteral("N."), 80, {QStringLiteral("F202600000")}},
+             {QStringLiteral("Date"), 75, {WIDEST_DATE}},
              {QStringLiteral("Patient"), 150},
-             {QStringLiteral("Montant"), 80, QStringLiteral("00 000 DA")},
-             {QStringLiteral("Statut"), 70}},
+             {QStringLiteral("Montant"), 80, {WIDEST_AMOUNT}},
+             {QStringLiteral("Statut"), 70, constants::labels_of(constants::PAYMENT_STATUSES)}},
             18,
             500,
             300,

@@ -4,6 +4,7 @@
 #include "utils/clock.h"
 #include "utils/constants.h"
 #include "views/base/autocomplete_entry.h"
+#include "views/base/labels.h"
 #include "views/base/style.h"
 #include "views/base/widgets.h"
 
@@ -19,13 +20,6 @@ namespace ir = invoice_rules;
 namespace {
 
 constexpr int kBandHeight = 35;
-
-QLabel* field_label(QWidget* parent, const QString& text) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(app_font(9, true));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(style_color("text")));
-    return label;
-}
 
 QLineEdit* box(QWidget* parent, const QString& text, int chars) {
     auto* edit = new QLineEdit(parent);
@@ -63,26 +57,27 @@ InvoiceForm::InvoiceForm(QWidget* parent, const std::optional<db::Record>& store
     layout->setSpacing(4);
     page_layout()->addLayout(layout, 1);
 
-    layout->addWidget(field_label(body, QStringLiteral("Patient *")));
+    layout->addWidget(create_text_label(body, QStringLiteral("Patient *"), 9, QStringLiteral("text"), true));
     m_patient = new AutocompleteEntry(body, std::move(actions.search_patients),
                                       std::move(actions.patient_picked), 40);
     layout->addWidget(m_patient);
-    m_convention = new QLabel(body);
     QFont italic = app_font(8);
     italic.setItalic(true);
-    m_convention->setFont(italic);
+    m_convention = create_text_label(body, QString(), italic);
     layout->addWidget(m_convention);
 
     const auto text_of = [&stored](QStringView key, const QString& fallback) {
         return stored ? stored->text(key) : fallback;
     };
-    layout->addWidget(field_label(body, QStringLiteral("Date")));
+    layout->addWidget(create_text_label(body, QStringLiteral("Date"), 9, QStringLiteral("text"), true));
     m_date = box(body, text_of(u"invoice_date", utils::today().toString(Qt::ISODate)), 12);
     layout->addWidget(m_date, 0, Qt::AlignLeft);
 
     auto* act = new QGridLayout;
-    act->addWidget(field_label(body, QStringLiteral("Code acte")), 0, 0);
-    act->addWidget(field_label(body, QStringLiteral("Description")), 0, 1);
+    act->addWidget(create_text_label(body, QStringLiteral("Code acte"), 9, QStringLiteral("text"), true), 0,
+                   0);
+    act->addWidget(create_text_label(body, QStringLiteral("Description"), 9, QStringLiteral("text"), true), 0,
+                   1);
     m_code = box(body, stored ? stored->text(u"act_code") : ir::DEFAULT_ACT_CODE, 8);
     m_description = box(body, stored ? stored->text(u"act_description") : ir::DEFAULT_ACT_DESCRIPTION, 25);
     act->addWidget(m_code, 1, 0);
@@ -107,7 +102,7 @@ InvoiceForm::InvoiceForm(QWidget* parent, const std::optional<db::Record>& store
             value = key == QLatin1String("base_amount") ? opening_base : QStringLiteral("0");
         QLineEdit* edit = box(body, value, 9);
         connect(edit, &QLineEdit::textChanged, this, [this] { update_total(); });
-        grid->addWidget(field_label(body, label), 0, column);
+        grid->addWidget(create_text_label(body, label, 9, QStringLiteral("text"), true), 0, column);
         grid->addWidget(edit, 1, column);
         m_amounts.emplace_back(key, edit);
         ++column;
@@ -115,15 +110,15 @@ InvoiceForm::InvoiceForm(QWidget* parent, const std::optional<db::Record>& store
     grid->setColumnStretch(column, 1);
     layout->addLayout(grid);
 
-    m_total = new QLabel(QStringLiteral("Total: 0 DA"), body);
-    m_total->setFont(app_font(12, true));
-    m_total->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(style_color("primary")));
+    m_total = create_text_label(body, QStringLiteral("Total: 0 DA"), 12, QStringLiteral("primary"), true);
     layout->addWidget(m_total);
     update_total();
 
     auto* payment = new QGridLayout;
-    payment->addWidget(field_label(body, QStringLiteral("Mode paiement")), 0, 0);
-    payment->addWidget(field_label(body, QStringLiteral("Statut")), 0, 1);
+    payment->addWidget(
+        create_text_label(body, QStringLiteral("Mode paiement"), 9, QStringLiteral("text"), true), 0, 0);
+    payment->addWidget(create_text_label(body, QStringLiteral("Statut"), 9, QStringLiteral("text"), true), 0,
+                       1);
     m_method =
         code_box(body, constants::PAYMENT_METHODS, stored ? stored->text(u"payment_method") : QString());
     m_status = code_box(body, constants::PAYMENT_STATUSES,

@@ -11,6 +11,7 @@
 #include "views/base/base_view.h"
 #include "views/base/file_choice.h"
 #include "views/base/form_builder.h"
+#include "views/base/labels.h"
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
 #include "views/base/widgets.h"
@@ -275,13 +276,10 @@ QWidget* ConsultationForm::stored_line(const db::Record& attachment, const Actio
     row->setProperty(kAttachmentId.toLatin1().constData(), id);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    auto* name =
-        new QLabel(QStringLiteral("<u>%1</u>").arg(attachment.text(u"file_name").toHtmlEscaped()), row);
+    QFont link = app_font(9);
+    link.setUnderline(true);
+    QLabel* name = create_text_label(row, attachment.text(u"file_name"), link, QStringLiteral("info"));
     name->setObjectName(QStringLiteral("attachment_name"));
-    name->setTextFormat(Qt::RichText);
-    name->setFont(app_font(9));
-    name->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent;").arg(style_color(QStringLiteral("info"))));
     const QString path = attachment.text(u"file_path");
     if (!path.isEmpty()) {
         name->setCursor(Qt::PointingHandCursor);

@@ -34,8 +34,8 @@ namespace {
 
 // Headings and widths in the order of ConsultationsView::COLUMNS.
 ListPanelLayout list_layout() {
-    return {{{QStringLiteral("ID"), 40},
-             {QStringLiteral("Date"), 75},
+    return {{{QStringLiteral("ID"), 40, {WIDEST_ID}},
+             {QStringLiteral("Date"), 75, {WIDEST_DATE}},
              {QStringLiteral("Patient"), 140},
              {QStringLiteral("Motif"), 150},
              {QStringLiteral("Diagnostic"), 150}},

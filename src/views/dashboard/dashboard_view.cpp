@@ -3,6 +3,7 @@
 #include "database/appointments.h"
 #include "database/statistics.h"
 #include "utils/clock.h"
+#include "views/base/labels.h"
 #include "views/base/light_widgets.h"
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
@@ -23,14 +24,13 @@ namespace dr = dashboard_rules;
 namespace {
 
 constexpr int kChartHeight = 180;
-
-QLabel* text_label(QWidget* parent, const QString& text, const QFont& font, const QString& color,
-                   const QString& background = QString()) {
-    return painted_label(parent, text, font, color, background);
-}
+// The screen holds hundreds of labels; presses and hovering on one count as
+// the area's it sits on.
+const LabelOptions kClickThrough{QString(), true};
 
 QLabel* badge(QWidget* parent, const QString& text, const QString& color) {
-    QLabel* label = text_label(parent, text, app_font(8, true), QStringLiteral("#FFFFFF"), color);
+    QLabel* label =
+        create_text_label(parent, text, app_font(8, true), QStringLiteral("#FFFFFF"), {color, true});
     label->setContentsMargins(6, 2, 6, 2);
     return label;
 }
@@ -43,8 +43,8 @@ QVBoxLayout* column_of(QWidget* content) {
 }
 
 QLabel* no_data(QWidget* parent) {
-    QLabel* label =
-        text_label(parent, QStringLiteral("Pas de donnees"), app_font(9), QStringLiteral("text_light"));
+    QLabel* label = create_text_label(parent, QStringLiteral("Pas de donnees"), app_font(9),
+                                      QStringLiteral("text_light"), kClickThrough);
     label->setObjectName(QStringLiteral("chart_empty"));
     return label;
 }
@@ -64,11 +64,12 @@ QWidget* horizontal_bars(QWidget* parent, const std::vector<dr::ChartItem>& item
     for (const dr::BarRow& bar : dr::horizontal_bars(items)) {
         auto* row = new QHBoxLayout;
         row->setSpacing(6);
-        QLabel* label = text_label(box, bar.label, app_font(8), QStringLiteral("text"));
+        QLabel* label = create_text_label(box, bar.label, app_font(8), QStringLiteral("text"), kClickThrough);
         label->setFixedWidth(chars_width(label, 18));
         row->addWidget(label);
         row->addWidget(new BarTrackWidget(box, bar.share, bar.color), 1);
-        QLabel* value = text_label(box, bar.value, app_font(8, true), QStringLiteral("text"));
+        QLabel* value =
+            create_text_label(box, bar.value, app_font(8, true), QStringLiteral("text"), kClickThrough);
         // Five characters, or more for a larger count: never a clipped figure.
         value->setMinimumWidth(chars_width(value, 5));
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -239,8 +240,8 @@ void DashboardView::build_content() {
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(20, 15, 20, 0);
     layout->setSpacing(15);
-    layout->addWidget(
-        text_label(page, QStringLiteral("Tableau de bord"), app_font(20, true), QStringLiteral("text")));
+    layout->addWidget(create_text_label(page, QStringLiteral("Tableau de bord"), app_font(20, true),
+                                        QStringLiteral("text"), kClickThrough));
 
     auto* cards = new QGridLayout;
     cards->setHorizontalSpacing(15);
@@ -301,8 +302,8 @@ void DashboardView::build_content() {
 QWidget* DashboardView::build_waiting_patients(QWidget* parent) {
     const db::Records today = db::get_appointments(utils::today().toString(Qt::ISODate));
     if (today.empty())
-        return text_label(parent, QStringLiteral("Aucun rendez-vous aujourd'hui"), app_font(10),
-                          QStringLiteral("text_light"));
+        return create_text_label(parent, QStringLiteral("Aucun rendez-vous aujourd'hui"), app_font(10),
+                                 QStringLiteral("text_light"), kClickThrough);
     auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("waiting_room"));
     auto* rows = column_of(box);
@@ -358,9 +359,10 @@ QWidget* DashboardView::build_alerts(QWidget* parent) {
     auto* rows = column_of(box);
     const auto section = [&](const QString& heading, const QString& color, const db::Records& list,
                              QString (*line)(const db::Record&)) {
-        rows->addWidget(text_label(box, heading, app_font(9, true), color));
+        rows->addWidget(create_text_label(box, heading, app_font(9, true), color, kClickThrough));
         for (std::size_t i = 0; i < list.size() && i < static_cast<std::size_t>(dr::ALERT_LINES); ++i) {
-            QLabel* l = text_label(box, line(list[i]), app_font(8), QStringLiteral("text_secondary"));
+            QLabel* l = create_text_label(box, line(list[i]), app_font(8), QStringLiteral("text_secondary"),
+                                          kClickThrough);
             l->setObjectName(QStringLiteral("alert_line"));
             rows->addWidget(l);
         }
@@ -377,7 +379,7 @@ QWidget* DashboardView::build_alerts(QWidget* parent) {
         section(QStringLiteral("RDV non honores cette semaine"), QStringLiteral("#7C3AED"), alerts.no_shows,
                 dr::no_show_line);
     if (alerts.lost_patients.empty() && alerts.no_shows.empty())
-        rows->addWidget(
-            text_label(box, QStringLiteral("Aucune alerte"), app_font(10), QStringLiteral("text_light")));
+        rows->addWidget(create_text_label(box, QStringLiteral("Aucune alerte"), app_font(10),
+                                          QStringLiteral("text_light"), kClickThrough));
     return box;
 }

@@ -12,6 +12,7 @@
 #include "utils/clock.h"
 #include "utils/constants.h"
 #include "views/base/app_context.h"
+#include "views/base/labels.h"
 #include "views/base/list_panel.h"
 #include "views/base/print_page.h"
 #include "views/base/prompt.h"
@@ -31,10 +32,10 @@ namespace dr = document_rules;
 namespace {
 
 ListPanelLayout documents_layout() {
-    return {{{QStringLiteral("ID"), 40},
-             {QStringLiteral("Date"), 75, QStringLiteral("00/00/0000")},
+    return {{{QStringLiteral("ID"), 40, {WIDEST_ID}},
+             {QStringLiteral("Date"), 75, {WIDEST_DATE}},
              {QStringLiteral("Patient"), 140},
-             {QStringLiteral("Type"), 100},
+             {QStringLiteral("Type"), 100, constants::labels_of(constants::DOCUMENT_TYPES)},
              {QStringLiteral("Titre"), 160}},
             20,
             520,
@@ -49,11 +50,10 @@ constexpr int kEditLines = 18;
 const QString kAll = QStringLiteral("Tous");
 
 QLabel* band(QWidget* parent, const QString& text, int height, int size, const QString& colour) {
-    auto* label = new QLabel(text, parent);
+    QLabel* label =
+        create_text_label(parent, text, app_font(size, true), QStringLiteral("#FFFFFF"), {colour});
     label->setFixedHeight(height);
-    label->setFont(app_font(size, true));
     label->setContentsMargins(15, 0, 15, 0);
-    label->setStyleSheet(QStringLiteral("color: white; background: %1;").arg(style_color(colour)));
     return label;
 }
 

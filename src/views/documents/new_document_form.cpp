@@ -1,6 +1,7 @@
 #include "views/documents/new_document_form.h"
 
 #include "views/base/autocomplete_entry.h"
+#include "views/base/labels.h"
 #include "views/base/style.h"
 #include "views/base/widgets.h"
 
@@ -16,13 +17,6 @@ namespace {
 constexpr int kBandHeight = 40;
 constexpr int kContentLines = 15;
 
-QLabel* field_label(QWidget* parent, const QString& text) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(app_font(9, true));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(style_color("text")));
-    return label;
-}
-
 } // namespace
 
 NewDocumentForm::NewDocumentForm(QWidget* parent, const QStringList& types, const QStringList& recipients,
@@ -35,11 +29,11 @@ NewDocumentForm::NewDocumentForm(QWidget* parent, const QStringList& types, cons
     layout->setSpacing(4);
     page_layout()->addLayout(layout, 1);
 
-    layout->addWidget(field_label(body, QStringLiteral("Patient *")));
+    layout->addWidget(create_text_label(body, QStringLiteral("Patient *"), 9, QStringLiteral("text"), true));
     m_patient = new AutocompleteEntry(body, std::move(actions.search_patients), {}, 40);
     layout->addWidget(m_patient);
 
-    layout->addWidget(field_label(body, QStringLiteral("Type *")));
+    layout->addWidget(create_text_label(body, QStringLiteral("Type *"), 9, QStringLiteral("text"), true));
     m_type = new QComboBox(body);
     m_type->addItems(types);
     m_type->setCurrentIndex(0);
@@ -49,11 +43,12 @@ NewDocumentForm::NewDocumentForm(QWidget* parent, const QStringList& types, cons
     connect(m_type, &QComboBox::activated, this,
             [this, load = actions.load_template] { run_guarded(this, load); });
 
-    layout->addWidget(field_label(body, QStringLiteral("Titre")));
+    layout->addWidget(create_text_label(body, QStringLiteral("Titre"), 9, QStringLiteral("text"), true));
     m_title = new QLineEdit(body);
     layout->addWidget(m_title);
 
-    m_recipient_label = field_label(body, QStringLiteral("Destinataire"));
+    m_recipient_label =
+        create_text_label(body, QStringLiteral("Destinataire"), 9, QStringLiteral("text"), true);
     layout->addWidget(m_recipient_label);
     m_recipient = new QComboBox(body);
     m_recipient->setEditable(true);
@@ -63,7 +58,7 @@ NewDocumentForm::NewDocumentForm(QWidget* parent, const QStringList& types, cons
     layout->addWidget(m_recipient);
     set_recipient_visible(false);
 
-    layout->addWidget(field_label(body, QStringLiteral("Contenu")));
+    layout->addWidget(create_text_label(body, QStringLiteral("Contenu"), 9, QStringLiteral("text"), true));
     m_content = new QPlainTextEdit(body);
     m_content->setMinimumHeight(m_content->fontMetrics().lineSpacing() * kContentLines + 10);
     layout->addWidget(m_content, 1);

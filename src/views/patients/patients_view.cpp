@@ -23,12 +23,12 @@ namespace pr = patient_rules;
 namespace {
 
 ListPanelLayout register_layout() {
-    return {{{QStringLiteral("ID"), 40, QStringLiteral("999999")},
+    return {{{QStringLiteral("ID"), 40, {WIDEST_ID}},
              {QStringLiteral("Nom"), 120},
              {QStringLiteral("Prenom"), 120},
-             {QStringLiteral("Naissance"), 80, QStringLiteral("00/00/0000")},
-             {QStringLiteral("Age"), 35, QStringLiteral("100")},
-             {QStringLiteral("Tel."), 95, QStringLiteral("0555 00 00 00")},
+             {QStringLiteral("Naissance"), 80, {WIDEST_DATE}},
+             {QStringLiteral("Age"), 35, {QStringLiteral("100")}},
+             {QStringLiteral("Tel."), 95, {QStringLiteral("0555 00 00 00")}},
              {QStringLiteral("Wilaya"), 100}},
             20,
             520,

@@ -9,6 +9,7 @@
 #include "rules/prescription_rules.h"
 #include "utils/clock.h"
 #include "views/base/autocomplete_entry.h"
+#include "views/base/labels.h"
 #include "views/base/style.h"
 #include "views/base/widgets.h"
 
@@ -71,9 +72,7 @@ MedicationLine::MedicationLine(QWidget* parent, const db::Record& values,
     auto* first = new QWidget(this);
     auto* first_line = new QHBoxLayout(first);
     first_line->setContentsMargins(0, 0, 0, 0);
-    QLabel* name = create_text_label(first, m_name, 10, QStringLiteral("text"), true);
-    name->setTextFormat(Qt::PlainText);
-    first_line->addWidget(name);
+    first_line->addWidget(create_text_label(first, m_name, 10, QStringLiteral("text"), true));
     add_field(first, first_line, QStringLiteral("dosage"), 10);
     add_field(first, first_line, QStringLiteral("form"), 10);
     add_label(first, first_line, QStringLiteral("Cond:"));
@@ -172,13 +171,10 @@ void PrescriptionForm::build(const Actions& actions) {
 
     layout->addWidget(build_buttons(page, actions));
 
-    m_warnings = new QLabel(page);
-    m_warnings->setTextFormat(Qt::PlainText);
+    m_warnings = create_text_label(page, QString(), app_font(9), QStringLiteral("warning"),
+                                   {QStringLiteral("warning_light")});
     m_warnings->setWordWrap(true);
-    m_warnings->setFont(app_font(9));
-    m_warnings->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; background: %2; padding: 6px; }")
-            .arg(style_color(QStringLiteral("warning")), style_color(QStringLiteral("warning_light"))));
+    m_warnings->setMargin(6);
     m_warnings->hide();
     auto* warnings_holder = new QHBoxLayout;
     warnings_holder->setContentsMargins(10, 6, 10, 0);
@@ -397,8 +393,6 @@ void PrescriptionForm::check_interactions() {
     int widest = 0;
     for (const QString& warning : warnings)
         widest = std::max(widest, m_warnings->fontMetrics().horizontalAdvance(warning));
-    const QMargins margins = m_warnings->contentsMargins();
-    m_warnings->setFixedWidth(std::min(widest, scaled_width(kWarningWrap)) + margins.left() +
-                              margins.right() + 12);
+    m_warnings->setFixedWidth(std::min(widest, scaled_width(kWarningWrap)) + 2 * m_warnings->margin());
     m_warnings->setVisible(!warnings.isEmpty());
 }

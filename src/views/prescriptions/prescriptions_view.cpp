@@ -22,10 +22,10 @@ namespace rx = prescription_rules;
 namespace {
 
 ListPanelLayout list_layout() {
-    return {{{QStringLiteral("ID"), 40, QStringLiteral("999999")},
-             {QStringLiteral("Date"), 75, QStringLiteral("00/00/0000")},
+    return {{{QStringLiteral("ID"), 40, {WIDEST_ID}},
+             {QStringLiteral("Date"), 75, {WIDEST_DATE}},
              {QStringLiteral("Patient"), 200},
-             {QStringLiteral("Rx"), 40, QStringLiteral("99")}},
+             {QStringLiteral("Rx"), 40, {QStringLiteral("99")}}},
             20,
             420,
             250,

@@ -1,5 +1,6 @@
 #include "views/settings/access_widgets.h"
 
+#include "views/base/labels.h"
 #include "views/base/style.h"
 #include "views/settings/settings_section.h"
 
@@ -25,7 +26,7 @@ QFrame* add_separator(QWidget* parent, QVBoxLayout* column) {
 }
 
 QLabel* block_heading(QWidget* parent, const QString& text) {
-    return settings_label(parent, text, 10, QStringLiteral("primary"), true);
+    return create_text_label(parent, text, 10, QStringLiteral("primary"), true);
 }
 
 QLineEdit* as_password_box(QLineEdit* box) {

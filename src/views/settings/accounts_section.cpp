@@ -25,7 +25,7 @@ const QString kSuccess = QStringLiteral("Succes");
 const QString kDuplicate = QStringLiteral("Cet identifiant est deja utilise.");
 
 QLabel* hint(QWidget* parent, const QString& text) {
-    return settings_label(parent, text, 7, QStringLiteral("text_light"));
+    return create_text_label(parent, text, 7, QStringLiteral("text_light"));
 }
 
 // Whether typed is the account's password.

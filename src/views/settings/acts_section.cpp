@@ -19,16 +19,10 @@ namespace sr = settings_rules;
 
 namespace {
 
-struct Column {
-    const char* heading;
-    int width;
-};
-constexpr Column kColumns[] = {
-    {"ID", 40}, {"Nom", 180}, {"Code", 60}, {"Tarif (DA)", 80}, {"Categorie", 100}};
 constexpr int kListRows = 6;
 
 QLineEdit* add_box(QWidget* parent, QHBoxLayout* row, const QString& label, int chars) {
-    row->addWidget(settings_label(parent, label, 9, QStringLiteral("text_secondary")));
+    row->addWidget(create_text_label(parent, label, 9, QStringLiteral("text_secondary")));
     auto* box = new QLineEdit(parent);
     box->setFont(app_font(10));
     fix_width_chars(box, chars);
@@ -46,7 +40,7 @@ const QStringList ActsSection::CATEGORIES = {QStringLiteral("Consultation"), QSt
 void ActsSection::build(QWidget* frame) {
     QFrame* card = add_section_card(frame, QStringLiteral("Actes medicaux personnalises"));
     QVBoxLayout* column = card_column(card);
-    column->addWidget(settings_label(
+    column->addWidget(create_text_label(
         card,
         QStringLiteral(
             "Ajoutez des actes (radio, echo, ECG...) avec tarif. Ils apparaissent dans les consultations."),
@@ -58,7 +52,7 @@ void ActsSection::build(QWidget* frame) {
     m_code = add_box(card, add_row, QStringLiteral("Code:"), 8);
     m_price = add_box(card, add_row, QStringLiteral("Tarif (DA):"), 8);
     add_row->addWidget(
-        settings_label(card, QStringLiteral("Categorie:"), 9, QStringLiteral("text_secondary")));
+        create_text_label(card, QStringLiteral("Categorie:"), 9, QStringLiteral("text_secondary")));
     m_category = new QComboBox(card);
     m_category->setFont(app_font(10));
     m_category->setEditable(true);
@@ -74,13 +68,14 @@ void ActsSection::build(QWidget* frame) {
     add_row->addStretch(1);
     column->addLayout(add_row);
 
-    QStringList ids;
-    for (const Column& c : kColumns)
-        ids << QString::fromLatin1(c.heading);
-    const StripedList list = create_treeview(card, ids, kListRows);
+    const std::vector<ListColumn> columns = {{QStringLiteral("ID"), 40, {WIDEST_ID}},
+                                             {QStringLiteral("Nom"), 180},
+                                             {QStringLiteral("Code"), 60},
+                                             {QStringLiteral("Tarif (DA)"), 80, {QStringLiteral("999 999")}},
+                                             {QStringLiteral("Categorie"), 100, CATEGORIES}};
+    const StripedList list = create_treeview(card, headings_of(columns), kListRows);
     m_tree = list.tree;
-    for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i)
-        m_tree->setColumnWidth(i, kColumns[i].width);
+    set_column_widths(m_tree, columns);
     column->addWidget(list.frame);
 
     column->addWidget(create_styled_button(

@@ -41,8 +41,8 @@ void AgendaSection::build(QWidget* frame) {
     const int row = grid->rowCount();
 
     grid->addWidget(
-        settings_label(rows, QStringLiteral("Jours ouvrables"), 9, QStringLiteral("text_secondary")), row, 0,
-        Qt::AlignLeft | Qt::AlignVCenter);
+        create_text_label(rows, QStringLiteral("Jours ouvrables"), 9, QStringLiteral("text_secondary")), row,
+        0, Qt::AlignLeft | Qt::AlignVCenter);
     auto* days = new QHBoxLayout;
     days->setSpacing(8);
     for (int i = 0; i < 7; ++i) {

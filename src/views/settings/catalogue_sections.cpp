@@ -34,7 +34,7 @@ void CatalogueListSection::build(QWidget* frame) {
     const Layout shape = layout();
     QFrame* card = add_section_card(frame, shape.card_title);
     QVBoxLayout* column = card_column(card);
-    column->addWidget(settings_label(card, shape.hint, 8, QStringLiteral("text_secondary")));
+    column->addWidget(create_text_label(card, shape.hint, 8, QStringLiteral("text_secondary")));
     build_before_list(column);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(5);
@@ -59,15 +59,9 @@ void CatalogueListSection::build(QWidget* frame) {
     }
     buttons->addStretch(1);
     column->addLayout(buttons);
-    QStringList headings;
-    std::vector<ColumnWidth> widths;
-    for (const Column& c : shape.columns) {
-        headings << c.heading;
-        widths.push_back({c.width, QString()});
-    }
-    const StripedList list = create_treeview(card, headings, shape.rows);
+    const StripedList list = create_treeview(card, headings_of(shape.columns), shape.rows);
     m_tree = list.tree;
-    set_column_widths(m_tree, widths);
+    set_column_widths(m_tree, shape.columns);
     column->addWidget(list.frame);
 }
 
@@ -120,7 +114,9 @@ CatalogueListSection::Layout FlashSection::layout() const {
          {QStringLiteral("Supprimer selectionnee"), QStringLiteral("danger"), Action::Delete},
          {QStringLiteral("Modifier selectionnee"), QStringLiteral("secondary"), Action::Edit}},
         5,
-        {{QStringLiteral("ID"), 40}, {QStringLiteral("Nom"), 300}, {QStringLiteral("Medicaments"), 80}},
+        {{QStringLiteral("ID"), 40, {WIDEST_ID}},
+         {QStringLiteral("Nom"), 300},
+         {QStringLiteral("Medicaments"), 80, {QStringLiteral("99")}}},
         QStringLiteral("Supprimer cette ordonnance flash ?")};
 }
 
@@ -153,7 +149,9 @@ CatalogueListSection::Layout DocTemplatesSection::layout() const {
              {QStringLiteral("Modifier"), QStringLiteral("secondary"), Action::Edit},
              {QStringLiteral("Supprimer"), QStringLiteral("danger"), Action::Delete}},
             5,
-            {{QStringLiteral("ID"), 40}, {QStringLiteral("Nom"), 280}, {QStringLiteral("Categorie"), 150}},
+            {{QStringLiteral("ID"), 40, {WIDEST_ID}},
+             {QStringLiteral("Nom"), 280},
+             {QStringLiteral("Categorie"), 150}},
             QStringLiteral("Supprimer ce modele ?")};
 }
 
@@ -182,7 +180,7 @@ CatalogueListSection::Layout ConventionsSection::layout() const {
              {QStringLiteral("Modifier"), QStringLiteral("secondary"), Action::Edit},
              {QStringLiteral("Supprimer"), QStringLiteral("danger"), Action::Delete}},
             5,
-            {{QStringLiteral("ID"), 40},
+            {{QStringLiteral("ID"), 40, {WIDEST_ID}},
              {QStringLiteral("Entite"), 200},
              {QStringLiteral("Type"), 100},
              {QStringLiteral("Mode"), 100},
@@ -222,7 +220,9 @@ CatalogueListSection::Layout WhatsAppSection::layout() const {
          {QStringLiteral("Modifier"), QStringLiteral("secondary"), Action::Edit},
          {QStringLiteral("Supprimer"), QStringLiteral("danger"), Action::Delete}},
         4,
-        {{QStringLiteral("ID"), 40}, {QStringLiteral("Nom"), 180}, {QStringLiteral("Message"), 300}},
+        {{QStringLiteral("ID"), 40, {WIDEST_ID}},
+         {QStringLiteral("Nom"), 180},
+         {QStringLiteral("Message"), 300}},
         QStringLiteral("Supprimer ce modele WhatsApp ?")};
 }
 
@@ -233,18 +233,24 @@ void WhatsAppSection::build_before_list(QVBoxLayout* column) {
     m_token = add_box_row(grid, 0, QStringLiteral("Token API WhatsApp:"), 20, 40);
     set_password_echo(m_token);
     m_phone = add_box_row(grid, 1, QStringLiteral("Phone Number ID:"), 20, 25);
-    grid->addWidget(create_styled_button(
-                        card, QStringLiteral("Enregistrer"), [this] { save_wa_api_settings(); },
-                        QStringLiteral("success")),
-                    1, 2);
-    grid->setColumnStretch(3, 1);
+    // Right after the box it saves, not after the wider token box: it stays
+    // in view in the narrowest window.
+    grid->removeWidget(m_phone);
+    auto* phone_line = new QHBoxLayout;
+    phone_line->setSpacing(8);
+    phone_line->addWidget(m_phone);
+    phone_line->addWidget(create_styled_button(
+        card, QStringLiteral("Enregistrer"), [this] { save_wa_api_settings(); }, QStringLiteral("success")));
+    phone_line->addStretch(1);
+    grid->addLayout(phone_line, 1, 1);
+    grid->setColumnStretch(2, 1);
     column->addLayout(grid);
-    m_store_status = settings_label(card, QString(), 8, QStringLiteral("danger"));
+    m_store_status = create_text_label(card, QString(), 8, QStringLiteral("danger"));
     m_store_status->hide();
     column->addWidget(m_store_status);
     column->addWidget(section_separator(card));
     column->addWidget(
-        settings_label(card, QStringLiteral("Modeles de messages"), 10, QStringLiteral("text"), true));
+        create_text_label(card, QStringLiteral("Modeles de messages"), 10, QStringLiteral("text"), true));
 }
 
 void WhatsAppSection::load(const SettingsMap& settings) {
@@ -299,19 +305,19 @@ void BilanSection::build(QWidget* frame) {
     QFrame* card = add_section_card(frame, QStringLiteral("Demande de bilan"));
     QVBoxLayout* column = card_column(card);
     column->addWidget(
-        settings_label(card,
-                       QStringLiteral("Activez/desactivez les examens qui apparaissent dans la "
-                                      "demande de bilan.\nType 'Demande de bilan' dans le volet "
-                                      "Documents."),
-                       8, QStringLiteral("text_secondary")));
+        create_text_label(card,
+                          QStringLiteral("Activez/desactivez les examens qui apparaissent dans la "
+                                         "demande de bilan.\nType 'Demande de bilan' dans le volet "
+                                         "Documents."),
+                          8, QStringLiteral("text_secondary")));
     m_items = new QWidget(card);
     new QVBoxLayout(m_items);
     m_items->layout()->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_items);
     column->addWidget(section_separator(card));
-    column->addWidget(settings_label(card,
-                                     QStringLiteral("Ajouter une analyse (sera affichee sous 'Autres'):"), 9,
-                                     QStringLiteral("text"), true));
+    column->addWidget(create_text_label(card,
+                                        QStringLiteral("Ajouter une analyse (sera affichee sous 'Autres'):"),
+                                        9, QStringLiteral("text"), true));
     auto* add_row = new QHBoxLayout;
     add_row->setSpacing(5);
     m_new_item = new QLineEdit(card);
@@ -349,7 +355,7 @@ void BilanSection::load_bilan_items() {
         const bool custom = name == kAutres;
         if (category.items.empty() && !custom)
             continue;
-        layout->addWidget(settings_label(
+        layout->addWidget(create_text_label(
             m_items,
             custom
                 ? name + QStringLiteral("  (cliquer sur un element pour le selectionner avant suppression)")

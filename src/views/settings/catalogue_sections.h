@@ -1,5 +1,6 @@
 #pragma once
 
+#include "views/base/widgets.h"
 #include "views/settings/settings_section.h"
 
 #include <QStringList>
@@ -41,16 +42,12 @@ protected:
         QString style;
         Action action;
     };
-    struct Column {
-        QString heading;
-        int width;
-    };
     struct Layout {
         QString card_title;
         QString hint;
         std::vector<Button> buttons;
         int rows;
-        std::vector<Column> columns;
+        std::vector<ListColumn> columns;
         QString question;
     };
     virtual Layout layout() const = 0;

@@ -24,7 +24,7 @@ constexpr int kVisibleRows = 5;
 void CorrespondentsSection::build(QWidget* frame) {
     QFrame* card = add_section_card(frame, QStringLiteral("Correspondants / Destinataires"));
     QVBoxLayout* column = card_column(card);
-    column->addWidget(settings_label(
+    column->addWidget(create_text_label(
         card,
         QStringLiteral("Liste des medecins/specialistes destinataires pour les lettres d'orientation.\n"
                        "Variable [DESTINATAIRE] dans les modeles de documents."),
@@ -53,7 +53,7 @@ void CorrespondentsSection::build(QWidget* frame) {
                            2 * m_list->frameWidth());
     column->addWidget(m_list);
 
-    m_status = settings_label(card, QString(), 8, QStringLiteral("success"));
+    m_status = create_text_label(card, QString(), 8, QStringLiteral("success"));
     QFont italic = m_status->font();
     italic.setItalic(true);
     m_status->setFont(italic);

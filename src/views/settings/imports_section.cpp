@@ -84,12 +84,12 @@ void set_colour(QLabel* label, const QString& colour) {
 void MedicationsSection::build(QWidget* frame) {
     QFrame* card = add_section_card(frame, QStringLiteral("Base de medicaments - Import XLSX"));
     QVBoxLayout* column = card_column(card);
-    m_count = settings_label(card, QString(), 10, QStringLiteral("text"), true);
+    m_count = create_text_label(card, QString(), 10, QStringLiteral("text"), true);
     column->addWidget(m_count);
-    column->addWidget(
-        settings_label(card, QStringLiteral("Colonnes: DCI, NOM DE MARQUE, FORME, DOSAGE, CONDITIONNEMENT"),
-                       8, QStringLiteral("text_secondary")));
-    m_path = settings_label(card, kNoFile, 9, QStringLiteral("text_light"));
+    column->addWidget(create_text_label(
+        card, QStringLiteral("Colonnes: DCI, NOM DE MARQUE, FORME, DOSAGE, CONDITIONNEMENT"), 8,
+        QStringLiteral("text_secondary")));
+    m_path = create_text_label(card, kNoFile, 9, QStringLiteral("text_light"));
     column->addWidget(m_path);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(5);
@@ -103,7 +103,7 @@ void MedicationsSection::build(QWidget* frame) {
         QStringLiteral("danger")));
     buttons->addStretch(1);
     column->addLayout(buttons);
-    m_status = settings_label(card, QString(), 9);
+    m_status = create_text_label(card, QString(), 9);
     column->addWidget(m_status);
 }
 
@@ -193,28 +193,29 @@ void ImportExportSection::build(QWidget* frame) {
     buttons->addStretch(1);
     column->addLayout(buttons);
     column->addWidget(section_separator(card));
-    column->addWidget(settings_label(card, QStringLiteral("Importer des patients depuis un fichier CSV"), 10,
-                                     QStringLiteral("text"), true));
+    column->addWidget(create_text_label(card, QStringLiteral("Importer des patients depuis un fichier CSV"),
+                                        10, QStringLiteral("text"), true));
     column->addWidget(
-        settings_label(card,
-                       QStringLiteral("Format attendu: fichier CSV (UTF-8) avec en-tetes.\n"
-                                      "Colonnes reconnues: nom, prenom, date_naissance (AAAA-MM-JJ), "
-                                      "sexe,\ntelephone, mobile, adresse, ville, wilaya, email, "
-                                      "profession,\nnum_ss, groupe_sanguin, allergies, antecedents"),
-                       8, QStringLiteral("text_secondary")));
+        create_text_label(card,
+                          QStringLiteral("Format attendu: fichier CSV (UTF-8) avec en-tetes.\n"
+                                         "Colonnes reconnues: nom, prenom, date_naissance (AAAA-MM-JJ), "
+                                         "sexe,\ntelephone, mobile, adresse, ville, wilaya, email, "
+                                         "profession,\nnum_ss, groupe_sanguin, allergies, antecedents"),
+                          8, QStringLiteral("text_secondary")));
     column->addWidget(create_styled_button(
                           card, QStringLiteral("Importer patients (CSV)"), [this] { import_patients(); },
                           QStringLiteral("primary")),
                       0, Qt::AlignLeft);
-    m_patient_result = settings_label(card, QString(), 9, QStringLiteral("success"));
+    m_patient_result = create_text_label(card, QString(), 9, QStringLiteral("success"));
     column->addWidget(m_patient_result);
     const QString path = db::get_db_path();
     const QFileInfo file(path);
-    m_database = settings_label(card,
-                                QStringLiteral("Base: %1\n%2")
-                                    .arg(QDir::toNativeSeparators(path),
-                                         catalogue_rules::size_in_kilobytes(file.exists() ? file.size() : 0)),
-                                8, QStringLiteral("text_light"));
+    m_database =
+        create_text_label(card,
+                          QStringLiteral("Base: %1\n%2")
+                              .arg(QDir::toNativeSeparators(path),
+                                   catalogue_rules::size_in_kilobytes(file.exists() ? file.size() : 0)),
+                          8, QStringLiteral("text_light"));
     column->addWidget(m_database);
 }
 
@@ -290,8 +291,8 @@ void AutoBackupSection::build(QWidget* frame) {
     column->addWidget(m_switch);
     auto* row = new QHBoxLayout;
     row->setSpacing(5);
-    row->addWidget(
-        settings_label(card, QStringLiteral("Dossier de sauvegarde:"), 9, QStringLiteral("text_secondary")));
+    row->addWidget(create_text_label(card, QStringLiteral("Dossier de sauvegarde:"), 9,
+                                     QStringLiteral("text_secondary")));
     m_path = new QLineEdit(card);
     m_path->setFont(app_font(10));
     fix_width_chars(m_path, 35);
@@ -301,12 +302,12 @@ void AutoBackupSection::build(QWidget* frame) {
     row->addStretch(1);
     column->addLayout(row);
     column->addWidget(
-        settings_label(card,
-                       QStringLiteral("La sauvegarde se fait automatiquement au demarrage (1 fois par "
-                                      "jour).\nChoisissez une cle USB ou un dossier reseau pour plus "
-                                      "de securite."),
-                       8, QStringLiteral("text_secondary")));
-    m_status = settings_label(card, QString(), 8, QStringLiteral("danger"));
+        create_text_label(card,
+                          QStringLiteral("La sauvegarde se fait automatiquement au demarrage (1 fois par "
+                                         "jour).\nChoisissez une cle USB ou un dossier reseau pour plus "
+                                         "de securite."),
+                          8, QStringLiteral("text_secondary")));
+    m_status = create_text_label(card, QString(), 8, QStringLiteral("danger"));
     m_status->hide();
     column->addWidget(m_status);
     column->addWidget(create_styled_button(

@@ -31,7 +31,7 @@ const QString kNoImage = QStringLiteral("Aucun modele");
 const QString kImageFilter = QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp)");
 
 QLabel* caption(QWidget* parent, const QString& text) {
-    return settings_label(parent, text, 9, QStringLiteral("text_secondary"));
+    return create_text_label(parent, text, 9, QStringLiteral("text_secondary"));
 }
 
 QLineEdit* small_box(QWidget* parent, int chars, const QString& text = QString()) {
@@ -96,7 +96,7 @@ void PageLayoutSection::build_image_rows(QWidget* card, QVBoxLayout* column, con
     m_preprinted = new QCheckBox(preprinted_text, card);
     m_preprinted->setFont(app_font(9));
     column->addWidget(m_preprinted);
-    m_image_label = settings_label(card, kNoImage, 9, QStringLiteral("text_light"));
+    m_image_label = create_text_label(card, kNoImage, 9, QStringLiteral("text_light"));
     column->addWidget(m_image_label);
 }
 
@@ -134,7 +134,7 @@ void PageLayoutSection::build_margins_row(QWidget* card, QVBoxLayout* column) {
     m_margin_top = add_labelled_box(card, row, QStringLiteral("Marge haute:"), 5, QStringLiteral("40"));
     m_margin_bottom = add_labelled_box(card, row, QStringLiteral("Marge basse:"), 5, QStringLiteral("50"));
     m_line_spacing = add_labelled_box(card, row, QStringLiteral("Interligne:"), 5, QStringLiteral("5"));
-    row->addWidget(settings_label(card, QStringLiteral("px"), 8, QStringLiteral("text_light")));
+    row->addWidget(create_text_label(card, QStringLiteral("px"), 8, QStringLiteral("text_light")));
     row->addStretch(1);
     column->addLayout(row);
 }
@@ -192,7 +192,7 @@ PrescriptionLayoutSection::PrescriptionLayoutSection(SettingsView& view)
 void PrescriptionLayoutSection::build(QWidget* frame) {
     QFrame* card = add_section_card(frame, QStringLiteral("Modele d'ordonnance - Positionnement"));
     QVBoxLayout* column = card_column(card);
-    column->addWidget(settings_label(
+    column->addWidget(create_text_label(
         card, QStringLiteral("Chargez une image de votre ordonnance puis positionnez les champs."), 8,
         QStringLiteral("text_secondary")));
     build_image_rows(card, column,
@@ -217,8 +217,9 @@ void PrescriptionLayoutSection::build(QWidget* frame) {
     grid->setVerticalSpacing(3);
     int col = 0;
     for (const char* heading : {"Champ", "Actif", "X", "Y", "Taille", "Gras"})
-        grid->addWidget(settings_label(fields, QString::fromLatin1(heading), 8, QStringLiteral("text"), true),
-                        0, col++);
+        grid->addWidget(
+            create_text_label(fields, QString::fromLatin1(heading), 8, QStringLiteral("text"), true), 0,
+            col++);
     for (int i = 0; i < pl::FIELD_COUNT; ++i) {
         const QString& key = pl::FIELD_KEYS[i];
         const int row = i + 1;
@@ -370,11 +371,11 @@ DocumentLayoutSection::DocumentLayoutSection(SettingsView& view)
 void DocumentLayoutSection::build(QWidget* frame) {
     QFrame* card = add_section_card(frame, QStringLiteral("Modele documents medicaux - Impression"));
     QVBoxLayout* column = card_column(card);
-    column->addWidget(
-        settings_label(card,
-                       QStringLiteral("Chargez une image de fond pour l'impression des documents medicaux\n"
-                                      "(certificats, arrets de travail, lettres d'orientation, etc.)"),
-                       8, QStringLiteral("text_secondary")));
+    column->addWidget(create_text_label(
+        card,
+        QStringLiteral("Chargez une image de fond pour l'impression des documents medicaux\n"
+                       "(certificats, arrets de travail, lettres d'orientation, etc.)"),
+        8, QStringLiteral("text_secondary")));
     build_image_rows(card, column,
                      QStringLiteral("Documents preimprimes (l'image chargee ne sera pas imprimee)"));
     column->addWidget(create_styled_button(

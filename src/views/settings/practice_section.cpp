@@ -51,13 +51,13 @@ void PracticeSection::build(QWidget* frame) {
     city_line->setSpacing(8);
     grid->removeWidget(m_city);
     city_line->addWidget(m_city);
-    city_line->addWidget(settings_label(rows, QStringLiteral("Utilise pour [VILLE] dans les documents"), 8,
-                                        QStringLiteral("text_light")));
+    city_line->addWidget(create_text_label(rows, QStringLiteral("Utilise pour [VILLE] dans les documents"), 8,
+                                           QStringLiteral("text_light")));
     city_line->addStretch(1);
     grid->addLayout(city_line, row++, 1);
 
-    grid->addWidget(settings_label(rows, QStringLiteral("Wilaya"), 9, QStringLiteral("text_secondary")), row,
-                    0, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(create_text_label(rows, QStringLiteral("Wilaya"), 9, QStringLiteral("text_secondary")),
+                    row, 0, Qt::AlignLeft | Qt::AlignVCenter);
     m_wilaya = new QComboBox(rows);
     m_wilaya->setFont(app_font(10));
     m_wilaya->addItems(constants::WILAYAS);

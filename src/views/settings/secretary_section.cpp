@@ -25,7 +25,7 @@ const QString kPermissionsKey = QStringLiteral("secretary_permissions");
 const QString kActsKey = QStringLiteral("secretary_allowed_acts");
 
 QLabel* hint(QWidget* parent, const QString& text, int point_size, const QString& colour) {
-    auto* label = settings_label(parent, text, point_size, colour);
+    auto* label = create_text_label(parent, text, point_size, colour);
     label->setWordWrap(true);
     return label;
 }
@@ -51,7 +51,7 @@ void SecretarySection::build(QWidget* frame) {
 
     add_separator(card, column);
     column->addWidget(
-        settings_label(card, QStringLiteral("Mot de passe secretaire"), 9, QStringLiteral("text"), true));
+        create_text_label(card, QStringLiteral("Mot de passe secretaire"), 9, QStringLiteral("text"), true));
     column->addWidget(hint(card,
                            QStringLiteral("Definissez un mot de passe que la secretaire devra saisir pour se "
                                           "connecter.\nSi vide, l'acces secretaire est bloque."),
@@ -62,7 +62,7 @@ void SecretarySection::build(QWidget* frame) {
 
     add_separator(card, column);
     column->addWidget(
-        settings_label(card, QStringLiteral("Permissions secretaire"), 9, QStringLiteral("text"), true));
+        create_text_label(card, QStringLiteral("Permissions secretaire"), 9, QStringLiteral("text"), true));
     for (const auto& p : account_rules::secretary_permissions()) {
         QCheckBox* box = check_box(card, QString::fromUtf8(p.label));
         box->setChecked(p.initially);
@@ -72,8 +72,8 @@ void SecretarySection::build(QWidget* frame) {
     }
 
     add_separator(card, column);
-    column->addWidget(settings_label(card, QStringLiteral("Actes delegues a la secretaire"), 9,
-                                     QStringLiteral("text"), true));
+    column->addWidget(create_text_label(card, QStringLiteral("Actes delegues a la secretaire"), 9,
+                                        QStringLiteral("text"), true));
     column->addWidget(hint(card,
                            QStringLiteral("Cochez les actes que la secretaire est autorisee a pratiquer "
                                           "(injection, pansement, glycemie...)."),

@@ -28,13 +28,14 @@ QString user_of(const db::Record& entry) {
     return entry[u"username"].is_null() ? kUnknown : name;
 }
 
-QTreeWidget* add_list(QWidget* card, QVBoxLayout* column, const QStringList& headings, int rows,
-                      const std::vector<ColumnWidth>& widths, Qt::Alignment alignment) {
+QTreeWidget* add_list(QWidget* card, QVBoxLayout* column, const std::vector<ListColumn>& columns, int rows,
+                      Qt::Alignment alignment) {
+    const QStringList headings = headings_of(columns);
     StripedList list = create_treeview(card, headings, rows);
     list.tree->setHeaderLabels(headings);
     for (int c = 0; c < headings.size(); ++c)
         list.tree->headerItem()->setTextAlignment(c, alignment);
-    set_column_widths(list.tree, widths);
+    set_column_widths(list.tree, columns);
     // The page is as tall as its sections need: the lists keep their rows.
     list.tree->setMinimumHeight(list.tree->sizeHint().height());
     column->addWidget(list.frame);
@@ -54,7 +55,7 @@ void export_csv(QWidget* parent, const QString& title, const QString& file_name,
 }
 
 QLabel* hint(QWidget* parent, const QString& text) {
-    return settings_label(parent, text, 8, QStringLiteral("text_secondary"));
+    return create_text_label(parent, text, 8, QStringLiteral("text_secondary"));
 }
 
 } // namespace
@@ -65,10 +66,11 @@ void SecuritySection::build(QWidget* frame) {
     column->addWidget(
         hint(connections, QStringLiteral("Dernières connexions et deconnexions des utilisateurs.")));
     m_conn_tree = add_list(connections, column,
-                           {QStringLiteral("Date"), QStringLiteral("Heure"), QStringLiteral("Utilisateur"),
-                            QStringLiteral("Action")},
-                           8, {{100, "0000-00-00"}, {80, "00:00:00"}, {150, {}}, {120, "Deconnexion"}},
-                           Qt::AlignCenter);
+                           {{QStringLiteral("Date"), 100, {QStringLiteral("0000-00-00")}},
+                            {QStringLiteral("Heure"), 80, {QStringLiteral("00:00:00")}},
+                            {QStringLiteral("Utilisateur"), 150},
+                            {QStringLiteral("Action"), 120, {QStringLiteral("Deconnexion")}}},
+                           8, Qt::AlignCenter);
     auto* conn_buttons = new QHBoxLayout;
     conn_buttons->addWidget(create_styled_button(
         connections, QStringLiteral("Actualiser"), [this] { load_connection_history(); },
@@ -87,7 +89,7 @@ void SecuritySection::build(QWidget* frame) {
                  "Toutes les actions enregistrees dans l'application (connexions, modifications, etc.).")));
     auto* filters = new QHBoxLayout;
     filters->addWidget(
-        settings_label(journal, QStringLiteral("Filtrer:"), 9, QStringLiteral("text_secondary")));
+        create_text_label(journal, QStringLiteral("Filtrer:"), 9, QStringLiteral("text_secondary")));
     for (const QString& f : account_rules::audit_filters()) {
         auto* radio = new QRadioButton(f, journal);
         radio->setFont(app_font(9));
@@ -101,12 +103,14 @@ void SecuritySection::build(QWidget* frame) {
     }
     filters->addStretch(1);
     column->addLayout(filters);
-    m_audit_tree =
-        add_list(journal, column,
-                 {QStringLiteral("Date"), QStringLiteral("Heure"), QStringLiteral("Utilisateur"),
-                  QStringLiteral("Action"), QStringLiteral("Type"), QStringLiteral("Details")},
-                 12, {{90, "0000-00-00"}, {70, "00:00:00"}, {120, {}}, {80, "LOGOUT"}, {100, {}}, {250, {}}},
-                 Qt::AlignLeft | Qt::AlignVCenter);
+    m_audit_tree = add_list(journal, column,
+                            {{QStringLiteral("Date"), 90, {QStringLiteral("0000-00-00")}},
+                             {QStringLiteral("Heure"), 70, {QStringLiteral("00:00:00")}},
+                             {QStringLiteral("Utilisateur"), 120},
+                             {QStringLiteral("Action"), 80, {QStringLiteral("LOGOUT")}},
+                             {QStringLiteral("Type"), 100},
+                             {QStringLiteral("Details"), 250}},
+                            12, Qt::AlignLeft | Qt::AlignVCenter);
     auto* journal_buttons = new QHBoxLayout;
     journal_buttons->addWidget(create_styled_button(
         journal, QStringLiteral("Actualiser"), [this] { load_audit_log(); }, QStringLiteral("secondary")));
@@ -121,7 +125,7 @@ void SecuritySection::build(QWidget* frame) {
         journal_buttons->addWidget(m_clear);
     }
     column->addLayout(journal_buttons);
-    QLabel* note = settings_label(
+    QLabel* note = create_text_label(
         journal, QStringLiteral("La gestion des mots de passe se trouve dans la section Cabinet."), 8,
         QStringLiteral("text_light"));
     QFont italic = note->font();

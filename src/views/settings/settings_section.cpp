@@ -43,11 +43,6 @@ QFrame* last_section_card(QWidget* frame) {
     return qobject_cast<QFrame*>(frame->property(kLastCard).value<QObject*>());
 }
 
-QLabel* settings_label(QWidget* parent, const QString& text, int point_size, const QString& colour,
-                       bool bold) {
-    return create_text_label(parent, text, point_size, colour, bold);
-}
-
 QVBoxLayout* card_column(const QFrame* card) {
     return qobject_cast<QVBoxLayout*>(card->layout());
 }
@@ -75,7 +70,7 @@ QGridLayout* add_box_rows(QWidget* parent, const std::vector<BoxRow>& rows, int 
 
 QLineEdit* add_box_row(QGridLayout* grid, int row, const QString& label, int label_chars, int box_chars) {
     QWidget* owner = grid->parentWidget();
-    QLabel* text = settings_label(owner, label, 9, QStringLiteral("text_secondary"));
+    QLabel* text = create_text_label(owner, label, 9, QStringLiteral("text_secondary"));
     text->setMinimumWidth(chars_width(text, label_chars));
     auto* box = new QLineEdit(owner);
     box->setFont(app_font(10));

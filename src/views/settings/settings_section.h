@@ -64,10 +64,6 @@ QStringList box_keys(const std::vector<BoxRow>& rows);
 QGridLayout* add_box_rows(QWidget* parent, const std::vector<BoxRow>& rows, int label_chars, int box_chars,
                           std::map<QString, QLineEdit*>& entries);
 
-// A transparent label in "Segoe UI" of that size and palette colour.
-QLabel* settings_label(QWidget* parent, const QString& text, int point_size = 9,
-                       const QString& colour = QStringLiteral("text"), bool bold = false);
-
 // A row of a settings form: the label (9 pt, text_secondary, label_chars
 // wide) in column 0 of the grid and a one-line box (10 pt, box_chars wide)
 // in column 1.

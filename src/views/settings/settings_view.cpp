@@ -38,9 +38,11 @@ class NavigatorLabel : public QLabel {
 public:
     NavigatorLabel(const QString& text, QWidget* parent, std::function<void(bool)> hovered,
                    std::function<void()> clicked)
-        : QLabel(text, parent)
+        : QLabel(parent)
         , m_hovered(std::move(hovered))
         , m_clicked(std::move(clicked)) {
+        setTextFormat(Qt::PlainText);
+        setText(text);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
     }
@@ -126,7 +128,8 @@ void SettingsView::build_ui() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 15, 20, 10);
     layout->setSpacing(10);
-    layout->addWidget(settings_label(this, QStringLiteral("Parametres"), 18, QStringLiteral("text"), true));
+    layout->addWidget(
+        create_text_label(this, QStringLiteral("Parametres"), 18, QStringLiteral("text"), true));
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setHandleWidth(kSashWidth);

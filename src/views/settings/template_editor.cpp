@@ -1,6 +1,7 @@
 #include "views/settings/template_editor.h"
 
 #include "rules/page_layout_rules.h"
+#include "views/base/labels.h"
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
 #include "views/base/widgets.h"
@@ -151,9 +152,7 @@ void TemplateEditorDialog::build_ui() {
     auto* tools = new QHBoxLayout(toolbar);
     tools->setContentsMargins(10, 0, 10, 0);
     tools->setSpacing(4);
-    auto* hint = new QLabel(QStringLiteral("Cliquez pour positionner:"), toolbar);
-    hint->setFont(app_font(9));
-    tools->addWidget(hint);
+    tools->addWidget(create_text_label(toolbar, QStringLiteral("Cliquez pour positionner:")));
     QStringList items(pl::FIELD_KEYS.begin(), pl::FIELD_KEYS.end());
     items << MED;
     for (const QString& key : items) {
@@ -186,9 +185,7 @@ void TemplateEditorDialog::build_ui() {
     set_background(bottom, QStringLiteral("bg_card"));
     auto* bar = new QHBoxLayout(bottom);
     bar->setContentsMargins(10, 0, 10, 0);
-    m_coords = new QLabel(bottom);
-    m_coords->setFont(app_font(9));
-    m_coords->setStyleSheet(QStringLiteral("color: %1;").arg(style_color(QStringLiteral("text_secondary"))));
+    m_coords = create_text_label(bottom, QString(), 9, QStringLiteral("text_secondary"));
     bar->addWidget(m_coords);
     bar->addStretch(1);
     bar->addWidget(create_styled_button(

@@ -52,6 +52,27 @@ TEST_F(ListPanelTest, LaysOutTheListAndStartsOnTheHint) {
     EXPECT_EQ(m_split->content(), m_split->hint());
 }
 
+// The list keeps its width while the window changes; what the panel shows
+// opens with at least the panel's width, taken from the list down to its
+// minimum, and the hint takes nothing back.
+TEST_F(ListPanelTest, TheListKeepsItsWidthAndGivesWayToWhatThePanelShows) {
+    m_split->resize(700, 500);
+    process_events();
+    const int total = m_split->sizes().value(0) + m_split->sizes().value(1);
+    EXPECT_EQ(m_split->sizes().value(1), 300) << "the panel down to its minimum";
+    EXPECT_EQ(m_split->sizes().value(0), total - 300);
+
+    m_split->show_content(new QLabel("Detail"));
+    EXPECT_EQ(m_split->sizes().value(1), 350);
+    EXPECT_EQ(m_split->sizes().value(0), total - 350);
+    m_split->show_hint();
+    EXPECT_EQ(m_split->sizes().value(1), 350);
+
+    m_split->resize(1000, 500);
+    process_events();
+    EXPECT_EQ(m_split->sizes().value(0), total - 350) << "the panel takes what the window gives";
+}
+
 TEST_F(ListPanelTest, RowsKeepTheirRecordsIdentifierAndSelectionPassesIt) {
     std::vector<qint64> chosen;
     m_split->on_select([&](qint64 id) { chosen.push_back(id); });

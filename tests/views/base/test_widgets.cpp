@@ -268,7 +268,7 @@ TEST_F(StripedListTest, StripesFollowDeletionsInsertionsAndRefills) {
 // a heading or a named value cut, whatever the font.
 TEST_F(StripedListTest, ColumnWidthsCoverTheirHeadingsAndValuesInTheFontInUse) {
     tree->setHeaderLabels({"Age", "Naissance"});
-    set_column_widths(tree, {{35, "104"}, {80, "12/03/1980"}});
+    set_column_widths(tree, {{"Age", 35, {"104"}}, {"Naissance", 80, {"1/1/1980", "12/03/1980"}}});
     const QFontMetrics heading(app_font(9, true));
     const QFontMetrics value(tree->font());
     EXPECT_GE(tree->columnWidth(0), scaled_width(35));

@@ -123,6 +123,27 @@ TEST_F(CatalogueDialogs, PresetUnchangedRewritesTheSameLines) {
     EXPECT_EQ(count("flash_prescriptions"), 1);
 }
 
+// The boxes of a line show the catalogue's values whole, the packaging
+// ("Qte:") included.
+TEST_F(CatalogueDialogs, PresetLinesShowTheirValuesWhole) {
+    const qint64 id = db::save_flash_prescription("Angine", {{{"medication_name", "Amoxil"},
+                                                              {"dosage", "1g x 2"},
+                                                              {"form", "Comprime"},
+                                                              {"frequency", "1 matin et soir"},
+                                                              {"duration", "7 jours"},
+                                                              {"quantity", "Boite de 12 gelules"}}});
+    auto* dialog = open<FlashPrescriptionDialog>(id);
+    process_events();
+    ASSERT_EQ(dialog->rows().size(), 1u);
+    const auto& row = dialog->rows()[0];
+    for (const QLineEdit* box : {row.dosage, row.form, row.frequency, row.duration, row.quantity}) {
+        // Frame and text margins of the box, a few pixels each side.
+        constexpr int kChrome = 8;
+        EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->text()) + kChrome)
+            << box->text().toStdString();
+    }
+}
+
 TEST_F(CatalogueDialogs, PresetTakesATypedNameAndASuggestionAndRefusesNoRows) {
     {
         db::Connection conn(db::Access::Write);

@@ -71,10 +71,10 @@ void CatalogueDialog::save() {
 }
 
 QLabel* dialog_title(QWidget* parent, const QString& text, bool primary) {
-    return settings_label(parent, text, 10, primary ? QStringLiteral("primary") : QStringLiteral("text"),
-                          true);
+    return create_text_label(parent, text, 10, primary ? QStringLiteral("primary") : QStringLiteral("text"),
+                             true);
 }
 
 QLabel* dialog_hint(QWidget* parent, const QString& text, int point_size) {
-    return settings_label(parent, text, point_size, QStringLiteral("text_light"));
+    return create_text_label(parent, text, point_size, QStringLiteral("text_light"));
 }

@@ -77,7 +77,7 @@ FlashPrescriptionDialog::FlashPrescriptionDialog(QWidget* parent, std::optional<
     body()->addWidget(section_separator(this));
 
     auto* search_row = new QHBoxLayout;
-    search_row->addWidget(settings_label(this, QStringLiteral("Rechercher:")));
+    search_row->addWidget(create_text_label(this, QStringLiteral("Rechercher:")));
     m_search = new AutocompleteEntry(
         this, [this](const QString& text) { return search_meds(text); }, {}, 35);
     search_row->addWidget(m_search);
@@ -136,7 +136,7 @@ void FlashPrescriptionDialog::add_med_row(const db::Record& line) {
     auto* grid = new QGridLayout(frame);
     grid->setContentsMargins(2, 2, 2, 4);
     auto* first = new QHBoxLayout;
-    first->addWidget(settings_label(frame, row.medication_name, 10, QStringLiteral("text"), true));
+    first->addWidget(create_text_label(frame, row.medication_name, 10, QStringLiteral("text"), true));
     row.dosage = dialog_entry(frame, 10, line[u"dosage"].to_text());
     row.form = dialog_entry(frame, 10, line[u"form"].to_text());
     first->addWidget(row.dosage);
@@ -151,14 +151,15 @@ void FlashPrescriptionDialog::add_med_row(const db::Record& line) {
     first->addWidget(remove);
     grid->addLayout(first, 0, 0);
     auto* second = new QHBoxLayout;
-    second->addWidget(settings_label(frame, QStringLiteral("Posologie:")));
+    second->addWidget(create_text_label(frame, QStringLiteral("Posologie:")));
     row.frequency = dialog_entry(frame, 18, line[u"frequency"].to_text());
     second->addWidget(row.frequency);
-    second->addWidget(settings_label(frame, QStringLiteral("Duree:")));
+    second->addWidget(create_text_label(frame, QStringLiteral("Duree:")));
     row.duration = dialog_entry(frame, 10, line[u"duration"].to_text());
     second->addWidget(row.duration);
-    second->addWidget(settings_label(frame, QStringLiteral("Qte:")));
-    row.quantity = dialog_entry(frame, 6, line[u"quantity"].to_text());
+    second->addWidget(create_text_label(frame, QStringLiteral("Qte:")));
+    // As wide as a catalogue's packaging ("Boite de 12 gelules").
+    row.quantity = dialog_entry(frame, 20, line[u"quantity"].to_text());
     second->addWidget(row.quantity);
     second->addStretch(1);
     grid->addLayout(second, 1, 0);
@@ -257,7 +258,7 @@ ConventionDialog::ConventionDialog(QWidget* parent, std::optional<qint64> conven
     body()->addWidget(m_name);
 
     auto* type_row = new QHBoxLayout;
-    type_row->addWidget(settings_label(this, QStringLiteral("Type:")));
+    type_row->addWidget(create_text_label(this, QStringLiteral("Type:")));
     m_type = new QComboBox(this);
     m_type->addItems({QStringLiteral("Mutuelle"), QStringLiteral("CNAS"), QStringLiteral("CASNOS"),
                       QStringLiteral("Assurance"), QStringLiteral("Entreprise"), QStringLiteral("Autre")});
@@ -289,7 +290,7 @@ ConventionDialog::ConventionDialog(QWidget* parent, std::optional<qint64> conven
     m_percentage_block = new QWidget(this);
     auto* percent_row = new QHBoxLayout(m_percentage_block);
     percent_row->setContentsMargins(0, 0, 0, 0);
-    percent_row->addWidget(settings_label(m_percentage_block, QStringLiteral("Reduction (%):")));
+    percent_row->addWidget(create_text_label(m_percentage_block, QStringLiteral("Reduction (%):")));
     m_percent = dialog_entry(m_percentage_block, 8,
                              QString::number(record[u"discount_percent"].to_double(), 'g', 15));
     percent_row->addWidget(m_percent);
@@ -317,15 +318,15 @@ ConventionDialog::ConventionDialog(QWidget* parent, std::optional<qint64> conven
             if (act_id == row.act_id)
                 shown = constants::price_text(price);
         row.label = QStringLiteral("%1 (%2)").arg(act[u"name"].to_text(), act[u"code"].to_text());
-        auto* label = settings_label(prices_frame, row.label);
+        auto* label = create_text_label(prices_frame, row.label);
         fix_width_chars(label, 25);
         grid->addWidget(label, line, 0);
         row.entry = dialog_entry(prices_frame, 8, shown);
         grid->addWidget(row.entry, line, 1);
-        grid->addWidget(settings_label(prices_frame,
-                                       QStringLiteral("(defaut: %1 DA)")
-                                           .arg(constants::price_text(act[u"default_price"].to_double())),
-                                       9, QStringLiteral("text_secondary")),
+        grid->addWidget(create_text_label(prices_frame,
+                                          QStringLiteral("(defaut: %1 DA)")
+                                              .arg(constants::price_text(act[u"default_price"].to_double())),
+                                          9, QStringLiteral("text_secondary")),
                         line, 2);
         m_price_rows.push_back(row);
         ++line;
@@ -344,7 +345,7 @@ ConventionDialog::ConventionDialog(QWidget* parent, std::optional<qint64> conven
                          [id = act_id](const PriceRow& row) { return row.act_id == id; }))
             m_other_prices.emplace_back(act_id, price);
 
-    body()->addWidget(settings_label(this, QStringLiteral("Notes:")));
+    body()->addWidget(create_text_label(this, QStringLiteral("Notes:")));
     m_notes = new QLineEdit(this);
     set_entry_text(m_notes, record[u"notes"].to_text());
     m_notes->setFont(app_font(10));
