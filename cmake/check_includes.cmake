@@ -35,6 +35,51 @@ foreach(rule IN LISTS RULES)
     endforeach()
 endforeach()
 
+# The rules and the printed pages are pure: the same arguments always give
+# the same result. They read no clock (today's date is an argument), no file
+# (the stationery comes as bytes) and no database (records and suggestions
+# come as values). Per folder: the headers its files may not include (a name
+# ending in "/" is a whole folder, another name the header itself, also as
+# <QtCore/name>), those that stay allowed inside a forbidden folder (plain
+# values and errors), and the texts its code may not hold (comments aside).
+set(PURE_FOLDERS rules printing)
+set(PURE_FORBIDDEN_HEADERS
+    utils/clock.h database/ sqlite3.h
+    QFile QDir QFileInfo QSaveFile QTemporaryFile QImageReader QStandardPaths QProcess QSettings)
+set(PURE_ALLOWED_HEADERS database/record.h database/error.h)
+set(PURE_FORBIDDEN_TEXTS
+    utils::now utils::today QDateTime::current QDate::currentDate QTime::currentTime)
+
+foreach(folder IN LISTS PURE_FOLDERS)
+    file(GLOB_RECURSE files "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+    foreach(file IN LISTS files)
+        file(RELATIVE_PATH shown "${SOURCE_DIR}" "${file}")
+        file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+        foreach(line IN LISTS includes)
+            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*)[\">].*$" "\\1" header "${line}")
+            list(FIND PURE_ALLOWED_HEADERS "${header}" allowed)
+            if(NOT allowed EQUAL -1)
+                continue()
+            endif()
+            foreach(forbidden IN LISTS PURE_FORBIDDEN_HEADERS)
+                string(FIND "${header}" "${forbidden}" at)
+                if((forbidden MATCHES "/$" AND at EQUAL 0) OR header STREQUAL forbidden
+                   OR header MATCHES "/${forbidden}$")
+                    string(APPEND violations "  src/${shown} includes ${header}, which pure code may not\n")
+                endif()
+            endforeach()
+        endforeach()
+        file(READ "${file}" code)
+        string(REGEX REPLACE "//[^\n]*" "" code "${code}")
+        foreach(text IN LISTS PURE_FORBIDDEN_TEXTS)
+            string(FIND "${code}" "${text}" at)
+            if(NOT at EQUAL -1)
+                string(APPEND violations "  src/${shown} calls ${text}, which pure code may not\n")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+
 if(violations)
     message(FATAL_ERROR "Headers included across the layers:\n${violations}")
 endif()

@@ -1,27 +1,21 @@
 #include "printing/document_page.h"
 #include "printing/invoice_page.h"
 
-#include <QFile>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-// Building the document page over a 2 MB stationery image (read and
-// embedded as Base64 at every print), and the invoice page.
+// Building the document page over a 2 MB stationery image (embedded as
+// Base64 at every print), and the invoice page.
 
 namespace {
 
-QString write_stationery(const QTemporaryDir& dir) {
-    const QString path = dir.filePath(QStringLiteral("papier.jpg"));
+QByteArray stationery_bytes() {
     QByteArray bytes(2 * 1024 * 1024, Qt::Uninitialized);
     QRandomGenerator rng(15);
     for (auto& b : bytes)
         b = static_cast<char>(rng.bounded(256));
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(bytes);
-    return path;
+    return bytes;
 }
 
 QString two_kb_text() {
@@ -33,13 +27,15 @@ QString two_kb_text() {
 }
 
 void BM_document_page_with_stationery(benchmark::State& state) {
-    QTemporaryDir dir;
-    const printing::Settings settings = {{QStringLiteral("document_template_path"), write_stationery(dir)},
-                                         {QStringLiteral("document_preprinted"), QStringLiteral("0")}};
+    const printing::Settings settings = {
+        {QStringLiteral("document_template_path"), QStringLiteral("/modeles/papier.jpg")},
+        {QStringLiteral("document_preprinted"), QStringLiteral("0")}};
+    const printing::Stationery stationery = stationery_bytes();
     const QString content = two_kb_text();
     qsizetype size = 0;
     for (auto _ : state) {
-        const QString html = printing::document_page(settings, QStringLiteral("Certificat medical"), content);
+        const QString html =
+            printing::document_page(settings, QStringLiteral("Certificat medical"), content, stationery);
         size = html.size();
         benchmark::DoNotOptimize(html);
     }

@@ -1,8 +1,6 @@
 #include "printing/prescription_page.h"
 
-#include <QFile>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -12,19 +10,15 @@
 namespace {
 
 void BM_build_prescription_page(benchmark::State& state) {
-    QTemporaryDir dir;
     // Size 0: no stationery at all, for comparison.
-    const QString image = state.range(0) > 0 ? dir.filePath(QStringLiteral("modele.jpg")) : QString();
-    if (!image.isEmpty()) {
+    printing::Stationery stationery;
+    if (state.range(0) > 0) {
         QByteArray bytes(static_cast<qsizetype>(state.range(0)), Qt::Uninitialized);
         QRandomGenerator generator(42);
         generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
-        QFile file(image);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-            state.SkipWithError("cannot write the stationery image");
-            return;
-        }
+        stationery = bytes;
     }
+    const QString image = stationery ? QStringLiteral("/modeles/modele.jpg") : QString();
     const printing::Settings settings = {
         {"prescription_fields",
          R"({"date":{"x":400,"y":80},"nom":{"x":150,"y":120},"prenom":{"x":400,"y":120},)"
@@ -48,8 +42,8 @@ void BM_build_prescription_page(benchmark::State& state) {
                          {"instructions", "Apres les repas"}});
     qsizetype size = 0;
     for (auto _ : state) {
-        const QString page = printing::build_prescription_page(patient, {{"prescription_date", "2026-06-10"}},
-                                                               lines, settings);
+        const QString page = printing::build_prescription_page(
+            patient, {{"prescription_date", "2026-06-10"}}, lines, settings, stationery, QDate(2026, 6, 10));
         size = page.size();
         benchmark::DoNotOptimize(page);
     }

@@ -11,10 +11,6 @@ void seed_bilan_catalogue(Connection& conn);
 
 // Every category by sort_order, each with "items": its active analyses
 // (or all of them), by sort_order.
-struct BilanCategory {
-    Record category;
-    Records items;
-};
 std::vector<BilanCategory> get_bilan_categories(bool active_only = true);
 void toggle_bilan_item(qint64 item_id, bool active);
 // Adds an analysis to "Autres" (created with sort_order 999 when missing);

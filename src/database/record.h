@@ -113,4 +113,14 @@ private:
 using Records = std::vector<Record>;
 using Params = std::vector<Value>;
 
+// (act id, price) pairs: the acts of a consultation, the per-act prices of
+// a convention.
+using ActPrices = std::vector<std::pair<qint64, double>>;
+
+// A lab-test category with its analyses, each by sort_order.
+struct BilanCategory {
+    Record category;
+    Records items;
+};
+
 } // namespace db

@@ -29,10 +29,6 @@ qint64 save_record(Connection& conn, const QString& table, const Record& data, s
 // The same on its own connection use.
 qint64 save_record(const QString& table, const Record& data, std::optional<qint64> id);
 
-// (act id, price) pairs: the acts of a consultation, the per-act prices of
-// a convention.
-using ActPrices = std::vector<std::pair<qint64, double>>;
-
 // Child rows are written as a whole set: every child of the parent is
 // deleted, then the new list inserted in order, all in one transaction.
 //

@@ -4,7 +4,15 @@
 
 namespace printing {
 
-QString document_page(const Settings& settings, const QString& title, const QString& content) {
+QString document_stationery_path(const Settings& settings) {
+    // Paper that already carries the stationery shows no image: it is not read.
+    if (setting(settings, QStringLiteral("document_preprinted"), QStringLiteral("0")) == QLatin1String("1"))
+        return QString();
+    return setting(settings, QStringLiteral("document_template_path"));
+}
+
+QString document_page(const Settings& settings, const QString& title, const QString& content,
+                      const Stationery& stationery) {
     const int size = whole_number_setting(settings, QStringLiteral("document_font_size"), 11,
                                           QStringLiteral("Taille police"));
     const int title_y = whole_number_setting(settings, QStringLiteral("document_title_y"), 80,
@@ -23,7 +31,7 @@ QString document_page(const Settings& settings, const QString& title, const QStr
         font_family(setting(settings, QStringLiteral("document_font_name"), QStringLiteral("Arial")));
     const QString background = background_declarations(
         setting(settings, QStringLiteral("document_template_path")),
-        setting(settings, QStringLiteral("document_preprinted"), QStringLiteral("0")));
+        setting(settings, QStringLiteral("document_preprinted"), QStringLiteral("0")), stationery);
 
     QString style =
         paper_rule(setting(settings, QStringLiteral("document_paper_size"), QStringLiteral("A4")),

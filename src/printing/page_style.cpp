@@ -1,7 +1,5 @@
 #include "printing/page_style.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
 
@@ -174,22 +172,12 @@ QJsonObject json_object_setting(const Settings& settings, const QString& key) {
 }
 
 QString image_subtype(const QString& path) {
-    QString subtype = QFileInfo(path).suffix().toLower();
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    QString subtype = dot < 0 ? QString() : name.mid(dot + 1).toLower();
     if (subtype == QLatin1String("jpg"))
         subtype = QStringLiteral("jpeg");
     return subtype;
-}
-
-std::optional<QByteArray> read_stationery(const QString& image_path) {
-    if (image_path.isEmpty())
-        return std::nullopt;
-    QFile file(image_path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
 }
 
 QString background_from_image(const QString& image_path, const QByteArray& bytes) {
@@ -212,11 +200,11 @@ QString background_from_image(const QString& image_path, const QByteArray& bytes
     return out;
 }
 
-QString background_declarations(const QString& image_path, const QString& preprinted) {
-    if (preprinted == QLatin1String("1"))
+QString background_declarations(const QString& image_path, const QString& preprinted,
+                                const Stationery& image) {
+    if (preprinted == QLatin1String("1") || !image)
         return QString();
-    const std::optional<QByteArray> bytes = read_stationery(image_path);
-    return bytes ? background_from_image(image_path, *bytes) : QString();
+    return background_from_image(image_path, *image);
 }
 
 QString page_document(const QString& title, const QString& style, const QString& body) {

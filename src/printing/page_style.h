@@ -76,18 +76,21 @@ QJsonObject json_object_setting(const Settings& settings, const QString& key);
 // A number as a CSS value: integral values without a fractional part.
 QString css_number_text(double value);
 
-// The image subtype of the data URL: the extension lower-cased, "jpg"
-// becoming "jpeg".
+// The stationery image as the writing path read it from the path its
+// page's settings name: its bytes, or nothing when there is no path or the
+// file is missing or unreadable. The pages never read files themselves.
+using Stationery = std::optional<QByteArray>;
+
+// The image subtype of the data URL: the extension of the path's file name
+// lower-cased, "jpg" becoming "jpeg".
 QString image_subtype(const QString& path);
-// The stationery image's bytes; nothing when the path is empty or the file
-// is missing or unreadable.
-std::optional<QByteArray> read_stationery(const QString& image_path);
 // The body declarations that stretch the image, read from image_path, over
 // the page; empty when the path's extension is not a plain word.
 QString background_from_image(const QString& image_path, const QByteArray& bytes);
-// The same from the path: empty when the path is empty, preprinted is "1",
-// or the file is missing or unreadable.
-QString background_declarations(const QString& image_path, const QString& preprinted);
+// The same for a page's stationery: empty when preprinted is "1" or there
+// is no image.
+QString background_declarations(const QString& image_path, const QString& preprinted,
+                                const Stationery& image);
 
 // The whole page: doctype, head with utf-8 charset, title and the style,
 // and a body that starts the print dialogue once loaded.

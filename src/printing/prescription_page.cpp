@@ -49,8 +49,8 @@ QString px(int number) {
 
 } // namespace
 
-QString prescription_field_text(const QString& field_key, const db::Record& patient,
-                                const db::Record& header) {
+QString prescription_field_text(const QString& field_key, const db::Record& patient, const db::Record& header,
+                                const QDate& today) {
     if (field_key == QLatin1String("date"))
         return constants::format_date(header.text(u"prescription_date"));
     if (field_key == QLatin1String("nom"))
@@ -58,7 +58,7 @@ QString prescription_field_text(const QString& field_key, const db::Record& pati
     if (field_key == QLatin1String("prenom"))
         return patient.text(u"first_name");
     if (field_key == QLatin1String("age")) {
-        const QString age = constants::calculate_age(patient.text(u"birth_date"));
+        const QString age = constants::calculate_age(patient.text(u"birth_date"), today);
         return age.isEmpty() ? QString() : age + QStringLiteral(" ans");
     }
     if (field_key == QLatin1String("sexe"))
@@ -91,8 +91,12 @@ MedicationEntry medication_entry(const db::Record& line) {
     return entry;
 }
 
+QString prescription_stationery_path(const Settings& settings) {
+    return setting(settings, QStringLiteral("prescription_template_path"));
+}
+
 QString build_prescription_page(const db::Record& patient, const db::Record& header, const db::Records& lines,
-                                const Settings& settings) {
+                                const Settings& settings, const Stationery& stationery, const QDate& today) {
     const int base_size = whole_number_setting(settings, QStringLiteral("prescription_font_size"), 11,
                                                QStringLiteral("Taille police par defaut"));
     const int start_y = whole_number_setting(settings, QStringLiteral("prescription_start_y"), 250,
@@ -108,12 +112,11 @@ QString build_prescription_page(const db::Record& patient, const db::Record& hea
     const QString paper = setting(settings, QStringLiteral("prescription_paper_size"), QStringLiteral("A4"));
     const QString orientation =
         setting(settings, QStringLiteral("prescription_orientation"), QStringLiteral("Portrait"));
-    const QString image_path = setting(settings, QStringLiteral("prescription_template_path"));
-    const std::optional<QByteArray> image = read_stationery(image_path);
-    const bool preprinted = setting(settings, QStringLiteral("prescription_preprinted"),
-                                    QStringLiteral("0")) == QLatin1String("1");
-    const QString background = image && !preprinted ? background_from_image(image_path, *image) : QString();
-    const Placement placement = image ? placement_for(*image, page_size_px(paper, orientation)) : Placement();
+    const QString background = background_declarations(
+        prescription_stationery_path(settings),
+        setting(settings, QStringLiteral("prescription_preprinted"), QStringLiteral("0")), stationery);
+    const Placement placement =
+        stationery ? placement_for(*stationery, page_size_px(paper, orientation)) : Placement();
     const QJsonObject positions = json_object_setting(settings, QStringLiteral("prescription_fields"));
     const QJsonObject options = json_object_setting(settings, QStringLiteral("prescription_field_options"));
 
@@ -127,7 +130,7 @@ QString build_prescription_page(const db::Record& patient, const db::Record& hea
         const QJsonValue position = positions.value(key);
         if (!position.isObject())
             continue;
-        const QString text = prescription_field_text(key, patient, header);
+        const QString text = prescription_field_text(key, patient, header, today);
         if (text.isEmpty())
             continue;
         const QString label = QStringLiteral("position du champ ") + kFieldLabels[i];

@@ -3,6 +3,7 @@
 #include "database/record.h"
 #include "printing/page_style.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -18,10 +19,10 @@ inline const QStringList PRESCRIPTION_FIELD_KEYS = {QStringLiteral("date"),   QS
                                                     QStringLiteral("sexe"),   QStringLiteral("adresse")};
 
 // The text each field prints for that patient and header: the date as
-// day/month/year, the last name in capitals, the first name, the age
-// followed by " ans", the sex, and the address, city and wilaya name.
-QString prescription_field_text(const QString& field_key, const db::Record& patient,
-                                const db::Record& header);
+// day/month/year, the last name in capitals, the first name, the age on
+// today followed by " ans", the sex, and the address, city and wilaya name.
+QString prescription_field_text(const QString& field_key, const db::Record& patient, const db::Record& header,
+                                const QDate& today);
 
 // One medication entry: "Name dosage (form)" and its non-empty detail lines
 // ("Posologie: ", "Duree: ", "Cond: ", the instructions).
@@ -33,11 +34,16 @@ struct MedicationEntry {
 // quantity, frequency, duration, instructions).
 MedicationEntry medication_entry(const db::Record& line);
 
+// The stationery image the page needs, as the settings name it: the
+// fields stand on its pixels, also on paper that already carries it.
+QString prescription_stationery_path(const Settings& settings);
+
 // The whole page. patient as get_patient gives it; header holds
 // prescription_date; lines in the form's order; settings as
-// get_all_settings gives them. A size, top, spacing, offset or position
-// that is not a number raises PrintError.
+// get_all_settings gives them; stationery read from
+// prescription_stationery_path; the age is counted up to today. A size,
+// top, spacing, offset or position that is not a number raises PrintError.
 QString build_prescription_page(const db::Record& patient, const db::Record& header, const db::Records& lines,
-                                const Settings& settings);
+                                const Settings& settings, const Stationery& stationery, const QDate& today);
 
 } // namespace printing

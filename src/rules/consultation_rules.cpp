@@ -3,7 +3,6 @@
 #include "utils/constants.h"
 
 #include <QDate>
-#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -209,14 +208,13 @@ std::optional<db::Record> vitals_row(const db::Record& c) {
     return row;
 }
 
-db::Record attachment_row(qint64 patient_id, const QString& source_path, const QString& stored_path,
+db::Record attachment_row(qint64 patient_id, const QString& file_name, const QString& stored_path,
                           const QString& label) {
-    const QString name = QFileInfo(source_path).fileName();
     const QString trimmed = label.trimmed();
     return {{kPatientId, patient_id},
-            {QStringLiteral("file_name"), name},
+            {QStringLiteral("file_name"), file_name},
             {QStringLiteral("file_path"), stored_path},
-            {QStringLiteral("file_type"), file_type_of(name)},
+            {QStringLiteral("file_type"), file_type_of(file_name)},
             {QStringLiteral("description"), trimmed},
             {QStringLiteral("label"), trimmed}};
 }

@@ -6,7 +6,6 @@
 // the name under which an attached file is copied.
 
 #include "database/record.h"
-#include "database/save_pattern.h"
 
 #include <QString>
 #include <QStringList>
@@ -128,11 +127,11 @@ FormData read_form(const FormInput& input);
 // a non-zero value. consultation_id is left to the save.
 std::optional<db::Record> vitals_row(const db::Record& consultation);
 
-// An attachment row for a file chosen at source_path and stored at
-// stored_path: patient_id, file_name (the chosen file's own name),
+// An attachment row for a chosen file named file_name (its own name,
+// without folder) and stored at stored_path: patient_id, file_name,
 // file_path, file_type, description and label (both the trimmed label).
 // consultation_id is left to the save.
-db::Record attachment_row(qint64 patient_id, const QString& source_path, const QString& stored_path,
+db::Record attachment_row(qint64 patient_id, const QString& file_name, const QString& stored_path,
                           const QString& label);
 
 // ---- attachment files ---------------------------------------------------------------

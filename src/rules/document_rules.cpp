@@ -41,7 +41,7 @@ QMap<QString, QString> placeholder_values(const FillContext& c) {
     if (c.patient) {
         values[QStringLiteral("PATIENT_NOM")] = patient_full_name(*c.patient);
         values[QStringLiteral("PATIENT_PRENOM")] = c.patient->text(u"first_name");
-        const QString age = constants::calculate_age(c.patient->text(u"birth_date"));
+        const QString age = constants::calculate_age(c.patient->text(u"birth_date"), c.today);
         values[QStringLiteral("PATIENT_AGE")] = age.isEmpty() ? QString() : age + QStringLiteral(" ans");
         if (!c.last_reason.isEmpty())
             values[QStringLiteral("MOTIF")] = c.last_reason;

@@ -4,7 +4,6 @@
 // offers, the built-in texts, the placeholder filling, the lab-test
 // request, and what a save stores.
 
-#include "database/bilan.h"
 #include "database/record.h"
 
 #include <QDate>

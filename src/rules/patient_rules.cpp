@@ -137,7 +137,7 @@ std::optional<QString> year_for_age(const QString& age_text, int current_year) {
     return QString::number(current_year - *age);
 }
 
-StoredBirthDate boxes_for_stored_date(const QString& stored) {
+StoredBirthDate boxes_for_stored_date(const QString& stored, const QDate& today) {
     auto date = read_iso_date(stored.left(10));
     if (!date)
         date = read_iso_date(constants::parse_date_input(stored));
@@ -145,7 +145,7 @@ StoredBirthDate boxes_for_stored_date(const QString& stored) {
         return {};
     const QString iso = date->toString(QStringLiteral("yyyy-MM-dd"));
     return {{QString::number(date->day()), QString::number(date->month()), QString::number(date->year())},
-            constants::calculate_age(iso)};
+            constants::calculate_age(iso, today)};
 }
 
 QString build_birth_date(const QString& year, const QString& month, const QString& day) {
@@ -250,7 +250,7 @@ QString audit_details(const QString& last_name, const QString& first_name) {
     return QStringLiteral("Patient ") + last_name + u' ' + first_name;
 }
 
-QStringList register_row(const db::Record& patient) {
+QStringList register_row(const db::Record& patient, const QDate& today) {
     const QString birth = patient.text(u"birth_date");
     const QString phone = patient.text(u"phone");
     // The age of the birth date as the form reads it: both show the same.
@@ -258,7 +258,7 @@ QStringList register_row(const db::Record& patient) {
             patient.text(u"last_name"),
             patient.text(u"first_name"),
             constants::format_date(birth),
-            boxes_for_stored_date(birth).age,
+            boxes_for_stored_date(birth, today).age,
             phone.isEmpty() ? patient.text(u"mobile") : phone,
             patient.text(u"wilaya")};
 }

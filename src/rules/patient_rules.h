@@ -8,6 +8,7 @@
 #include "database/record.h"
 #include "rules/form_table.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -68,15 +69,15 @@ struct DateBoxes {
 };
 
 // What the four birth-date boxes show for a stored birth date: year, month
-// and day without leading zeros, and the exact age. The stored text is read
-// as year-month-day from its first ten characters, or else in one of the
-// other forms an import may have stored (12/03/1980); an empty or unreadable
-// text leaves every box empty.
+// and day without leading zeros, and the exact age on today. The stored
+// text is read as year-month-day from its first ten characters, or else in
+// one of the other forms an import may have stored (12/03/1980); an empty
+// or unreadable text leaves every box empty.
 struct StoredBirthDate {
     DateBoxes boxes;
     QString age;
 };
-StoredBirthDate boxes_for_stored_date(const QString& stored);
+StoredBirthDate boxes_for_stored_date(const QString& stored, const QDate& today);
 
 // Year-month-day text from the boxes: an empty month or day counts as 1; the
 // year on four digits, month and day on two. Empty text when any of the
@@ -138,10 +139,10 @@ QString audit_details(const QString& last_name, const QString& first_name);
 
 // ---- register ------------------------------------------------------------
 
-// One list row: id, last name, first name, birth date as shown, age (of
-// the birth date as the form reads it), telephone (the mobile when the
-// telephone is empty), wilaya.
-QStringList register_row(const db::Record& patient);
+// One list row: id, last name, first name, birth date as shown, age on
+// today (of the birth date as the form reads it), telephone (the mobile
+// when the telephone is empty), wilaya.
+QStringList register_row(const db::Record& patient, const QDate& today);
 // "12 patient(s) / 340 total".
 QString count_line(qint64 shown, qint64 total);
 // "340 patients exportes." (no thousands separator); when the register

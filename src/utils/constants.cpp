@@ -1,7 +1,5 @@
 #include "utils/constants.h"
 
-#include "utils/clock.h"
-
 #include <QDate>
 #include <QRegularExpression>
 
@@ -410,7 +408,7 @@ bool is_amount_column(QStringView column) {
     return amounts.contains(column);
 }
 
-QString calculate_age(const QString& birth_date) {
+QString calculate_age(const QString& birth_date, const QDate& today) {
     if (birth_date.isEmpty()) {
         return QString();
     }
@@ -418,7 +416,6 @@ QString calculate_age(const QString& birth_date) {
     if (!born) {
         return QString();
     }
-    const QDate today = utils::today();
     int age = today.year() - born->year();
     if (std::pair(today.month(), today.day()) < std::pair(born->month(), born->day())) {
         --age;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -65,8 +66,9 @@ QString group_thousands(const QString& number);
 // Whether a column of the store holds an amount in dinars (prices, totals,
 // shares), which exports write to the centime.
 bool is_amount_column(QStringView column);
-// Whole years on utils::today(); empty unless birth_date is a bare YYYY-MM-DD.
-QString calculate_age(const QString& birth_date);
+// Whole years from birth_date to today; empty unless birth_date is a bare
+// YYYY-MM-DD.
+QString calculate_age(const QString& birth_date, const QDate& today);
 // Weight over height in metres squared, to one decimal; nothing when the
 // height is not above 0 or a value is not a number.
 std::optional<double> calculate_bmi(const QVariant& weight_kg, const QVariant& height_cm);

@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     constants::format_date_entry(text);
     for (const char* mode : {"short", "long", "datetime"})
         constants::format_date(text, QString::fromLatin1(mode));
-    constants::calculate_age(text);
+    constants::calculate_age(text, QDate(2026, 6, 10));
     constants::format_currency(text);
     constants::calculate_bmi(text, text);
     return 0;

@@ -1,9 +1,6 @@
 #include "printing/document_page.h"
 #include "support/pdf_render.h"
 
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using printing::document_page;
@@ -12,7 +9,8 @@ using printing::Settings;
 namespace {
 
 TEST(DocumentPage, SeededLayoutWithoutSettings) {
-    const QString html = document_page({}, QStringLiteral("Certificat medical"), QStringLiteral("Ligne 1"));
+    const QString html =
+        document_page({}, QStringLiteral("Certificat medical"), QStringLiteral("Ligne 1"), std::nullopt);
     const QStringList wanted = {
         "<title>Certificat medical</title>",
         "@page { size: A4 portrait; margin: 0; }",
@@ -56,7 +54,7 @@ TEST(DocumentPage, SettingsShapeTheStyle) {
         {{{"document_margin_bottom", ""}}, {"padding-bottom: 50px;"}},
     };
     for (const Case& c : cases) {
-        const QString html = document_page(c.settings, "T", "x");
+        const QString html = document_page(c.settings, "T", "x", std::nullopt);
         for (const QString& w : c.wanted)
             EXPECT_TRUE(html.contains(w)) << w.toStdString();
     }
@@ -66,41 +64,41 @@ TEST(DocumentPage, LayoutSettingThatIsNotAWholeNumberStopsThePage) {
     for (const char* key : {"document_font_size", "document_title_y", "document_content_y",
                             "document_margin_x", "document_line_spacing", "document_margin_bottom"}) {
         for (const char* value : {"12px", "1.5", "80; } body { display:none"}) {
-            EXPECT_THROW(document_page({{key, value}}, "T", "x"), printing::PrintError)
+            EXPECT_THROW(document_page({{key, value}}, "T", "x", std::nullopt), printing::PrintError)
                 << key << " " << value;
         }
     }
 }
 
 TEST(DocumentPage, ParagraphsTitleAndEscaping) {
-    const QString html = document_page({}, QString(), "Premiere <b>ligne</b> & co\n   \r\nTroisieme\n");
+    const QString html =
+        document_page({}, QString(), "Premiere <b>ligne</b> & co\n   \r\nTroisieme\n", std::nullopt);
     EXPECT_TRUE(html.contains("<title>Document medical</title>"));
     EXPECT_TRUE(html.contains("<div class=\"doc-title\"></div>"));
     EXPECT_TRUE(
         html.contains("<p>Premiere &lt;b&gt;ligne&lt;/b&gt; &amp; co</p>\n<p>&nbsp;</p>\n<p>Troisieme</p>\n"
                       "<p>&nbsp;</p>\n</div>"));
     EXPECT_FALSE(html.contains("<b>ligne"));
-    const QString hostile = document_page({}, "</title><script>x</script>", "a");
+    const QString hostile = document_page({}, "</title><script>x</script>", "a", std::nullopt);
     EXPECT_FALSE(hostile.contains("<script>"));
 }
 
-TEST(DocumentPage, StationeryImageOnlyWhenPresentAndNotPreprinted) {
-    QTemporaryDir dir;
-    const QString jpg = dir.filePath("papier.JPG");
-    QFile f(jpg);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("abc");
-    f.close();
-    const QString with = document_page({{"document_template_path", jpg}}, "T", "x");
+TEST(DocumentPage, StationeryImageOnlyWhenReadAndNotPreprinted) {
+    const Settings jpg = {{"document_template_path", "/modeles/papier.JPG"}};
+    EXPECT_EQ(printing::document_stationery_path(jpg), "/modeles/papier.JPG");
+    const QString with = document_page(jpg, "T", "x", QByteArray("abc"));
     // A fixed layer under the text, which the browser prints on every page.
     EXPECT_TRUE(with.contains(".stationery { position: fixed; left: 0; top: 0; width: 100%; height: 100%;"
                               " z-index: -1; background-image: url('data:image/jpeg;base64,YWJj');"
                               " background-size: 100% 100%; background-repeat: no-repeat; }"));
     EXPECT_TRUE(with.contains("<body onload=\"window.print()\">\n<div class=\"stationery\"></div>\n"
                               "<div class=\"doc-title\">"));
-    for (const QString& without :
-         {document_page({{"document_template_path", jpg}, {"document_preprinted", "1"}}, "T", "x"),
-          document_page({{"document_template_path", dir.filePath("absent.png")}}, "T", "x")}) {
+    // On preprinted paper the image is not even read.
+    Settings preprinted = jpg;
+    preprinted["document_preprinted"] = "1";
+    EXPECT_EQ(printing::document_stationery_path(preprinted), "");
+    for (const QString& without : {document_page(preprinted, "T", "x", QByteArray("abc")),
+                                   document_page(jpg, "T", "x", std::nullopt)}) {
         EXPECT_FALSE(without.contains("background"));
         EXPECT_FALSE(without.contains("stationery"));
     }
@@ -112,7 +110,8 @@ TEST(DocumentPage, RendersTitleAndTextAtTheirDistances) {
                                {"document_title_y", "100"},
                                {"document_content_y", "200"},
                                {"document_margin_x", "60"}};
-    const QString html = document_page(settings, "Certificat medical", "Bonjour <b>Madame</b>\n\nFin");
+    const QString html =
+        document_page(settings, "Certificat medical", "Bonjour <b>Madame</b>\n\nFin", std::nullopt);
     RENDER_PDF_OR_SKIP(doc, html);
     ASSERT_EQ(doc.pages.size(), 1u);
     const pdf::Page& page = doc.pages[0];

@@ -1,9 +1,6 @@
 #include "printing/page_style.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonObject>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -126,24 +123,15 @@ TEST(PageStyle, CssNumberText) {
     EXPECT_EQ(css_number_text(0.1), "0.1");
 }
 
-class Background : public ::testing::Test {
-protected:
-    QString image(const QString& name, const QByteArray& bytes = QByteArray("\x89PNG-bytes", 10)) {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
-    QTemporaryDir m_dir;
-};
-
-TEST_F(Background, EmbedsTheImageWithItsSubtype) {
+TEST(Background, EmbedsTheImageWithItsSubtype) {
     const QByteArray bytes("\x89PNG-bytes", 10);
-    const std::vector<std::pair<QString, QString>> cases = {
-        {"scan.png", "png"}, {"scan.JPG", "jpeg"}, {"scan.jpeg", "jpeg"}, {"scan.bmp", "bmp"}};
-    for (const auto& [name, subtype] : cases) {
-        const QString css = background_declarations(image(name, bytes), "0");
+    const std::vector<std::pair<QString, QString>> cases = {{"/scans/scan.png", "png"},
+                                                            {"/scans/scan.JPG", "jpeg"},
+                                                            {"scan.jpeg", "jpeg"},
+                                                            {"/scans.v2/scan.bmp", "bmp"}};
+    for (const auto& [path, subtype] : cases) {
+        EXPECT_EQ(image_subtype(path), subtype) << path.toStdString();
+        const QString css = background_declarations(path, "0", bytes);
         EXPECT_TRUE(css.contains("url('data:image/" + subtype + ";base64," +
                                  QString::fromLatin1(bytes.toBase64()) + "')"))
             << css.toStdString();
@@ -152,14 +140,14 @@ TEST_F(Background, EmbedsTheImageWithItsSubtype) {
     }
 }
 
-TEST_F(Background, NoBackgroundWhenPreprintedMissingOrOddlyNamed) {
-    const QString path = image("scan.png");
-    EXPECT_TRUE(background_declarations(path, "1").isEmpty());
-    EXPECT_TRUE(background_declarations(QString(), "0").isEmpty());
-    EXPECT_TRUE(background_declarations(m_dir.filePath("gone.png"), "0").isEmpty());
-    ASSERT_TRUE(QDir(m_dir.path()).mkdir("folder.png"));
-    EXPECT_TRUE(background_declarations(m_dir.filePath("folder.png"), "0").isEmpty()); // unreadable
-    EXPECT_TRUE(background_declarations(image("x.png');}body{color:red"), "0").isEmpty());
+TEST(Background, NoBackgroundWhenPreprintedMissingOrOddlyNamed) {
+    const QByteArray bytes("\x89PNG-bytes", 10);
+    EXPECT_TRUE(background_declarations("/scans/scan.png", "1", bytes).isEmpty());
+    EXPECT_TRUE(background_declarations("/scans/scan.png", "0", std::nullopt).isEmpty()); // not read
+    EXPECT_TRUE(background_declarations("/scans/x.png');}body{color:red", "0", bytes).isEmpty());
+    // An extension in a folder's name is none of the file's.
+    EXPECT_EQ(image_subtype("/scans.png/modele"), "");
+    EXPECT_TRUE(background_declarations("/scans.png/modele", "0", bytes).isEmpty());
 }
 
 TEST(PageStyle, PageSkeleton) {

@@ -1,11 +1,7 @@
 #include "printing/prescription_page.h"
 #include "support/pdf_render.h"
-#include "utils/clock.h"
 
-#include <QDir>
-#include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +31,9 @@ db::Record patient() {
 db::Record header() {
     return {{"prescription_date", "2026-06-10"}};
 }
+
+// The day the pages are printed.
+const QDate kToday(2026, 6, 10);
 
 db::Record line(const QString& name, const QString& dosage = {}, const QString& form = {},
                 const QString& quantity = {}, const QString& frequency = {}, const QString& duration = {},
@@ -78,11 +77,6 @@ QString rule(const QString& page, const QString& selector) {
 
 class PrescriptionPage : public ::testing::Test {
 protected:
-    void SetUp() override {
-        utils::set_clock([] { return QDateTime(QDate(2026, 6, 10), QTime(9, 30)); });
-    }
-    void TearDown() override { utils::set_clock({}); }
-
     Settings seeded() const {
         return {{"prescription_fields", kSeededFields},   {"prescription_field_options", "{}"},
                 {"prescription_font_size", "11"},         {"prescription_start_y", "250"},
@@ -92,8 +86,9 @@ protected:
                 {"prescription_margin_x", "60"},          {"prescription_template_path", ""}};
     }
     QString page(const Settings& settings, const db::Record& p = patient(),
-                 const db::Records& lines = {line("Doliprane", "1 g")}) const {
-        return build_prescription_page(p, header(), lines, settings);
+                 const db::Records& lines = {line("Doliprane", "1 g")},
+                 const Stationery& stationery = std::nullopt) const {
+        return build_prescription_page(p, header(), lines, settings, stationery, kToday);
     }
 };
 
@@ -119,8 +114,39 @@ TEST_F(PrescriptionPage, FieldTexts) {
         {"adresse", {{"address", ""}, {"city", "Tipaza"}, {"wilaya", "Tipaza"}}, "Tipaza Tipaza"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(prescription_field_text(c.key, c.patient, header()), c.text) << c.key;
-    EXPECT_EQ(prescription_field_text("date", patient(), {{"prescription_date", "demain"}}), "demain");
+        EXPECT_EQ(prescription_field_text(c.key, c.patient, header(), kToday), c.text) << c.key;
+    EXPECT_EQ(prescription_field_text("date", patient(), {{"prescription_date", "demain"}}, kToday),
+              "demain");
+}
+
+TEST_F(PrescriptionPage, TheSameInputsGiveTheSamePageAndTheAgeFollowsTheDateGiven) {
+    Settings settings = seeded();
+    settings["prescription_template_path"] = "/modeles/modele.png";
+    const Stationery scan = pdf::blank_png(2480, 3508);
+    const db::Records lines = {line("Doliprane", "1 g", "", "2 boites", "3 fois par jour")};
+    const auto build = [&](const QDate& today) {
+        return build_prescription_page(patient(), header(), lines, settings, scan, today);
+    };
+    const QString first = build(kToday);
+    EXPECT_EQ(build(kToday), first);
+    EXPECT_TRUE(first.contains("data:image/png;base64,"));
+
+    // Born on 2 March 1984: 41 on the eve of the birthday, 42 on the day,
+    // whatever the clock says; the header gives the printed date.
+    const auto age = [](const QString& page) {
+        for (const PlacedField& f : placed_fields(page))
+            if (f.text.endsWith(" ans"))
+                return f.text;
+        return QString();
+    };
+    EXPECT_EQ(age(build(QDate(2025, 3, 1))), "40 ans");
+    EXPECT_EQ(age(build(QDate(2026, 3, 1))), "41 ans");
+    EXPECT_EQ(age(build(QDate(2026, 3, 2))), "42 ans");
+    const QString eve = build(QDate(2026, 3, 1));
+    EXPECT_TRUE(eve.contains(">10/06/2026</div>"));
+    QString same_but_age = eve;
+    same_but_age.replace(QStringLiteral(">41 ans<"), QStringLiteral(">42 ans<"));
+    EXPECT_EQ(same_but_age, first); // nothing else on the page depends on the day
 }
 
 TEST_F(PrescriptionPage, SeededLayoutPlacesTheSixFieldsInOrder) {
@@ -329,32 +355,29 @@ TEST_F(PrescriptionPage, PaperAndOrientation) {
 }
 
 TEST_F(PrescriptionPage, Background) {
-    QTemporaryDir dir;
-    const auto image = [&dir](const QString& name) {
-        QFile f(dir.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("scan");
-        return f.fileName();
-    };
     struct Case {
         const char* what;
         QString path;
         QString preprinted;
+        Stationery image; // as the writing path read it
         QString data_url; // empty: no background
     };
-    const QString base64 = QString::fromLatin1(QByteArray("scan").toBase64());
+    const QByteArray scan("scan");
+    const QString base64 = QString::fromLatin1(scan.toBase64());
     const std::vector<Case> cases = {
-        {"png", image("modele.png"), "0", "data:image/png;base64," + base64},
-        {"JPG", image("modele.JPG"), "0", "data:image/jpeg;base64," + base64},
-        {"preprinted", image("pre.png"), "1", ""},
-        {"missing file", dir.filePath("absent.png"), "0", ""},
-        {"no path", "", "0", ""},
+        {"png", "/modeles/modele.png", "0", scan, "data:image/png;base64," + base64},
+        {"JPG", "/modeles/modele.JPG", "0", scan, "data:image/jpeg;base64," + base64},
+        {"preprinted", "/modeles/pre.png", "1", scan, ""},
+        {"missing file", "/modeles/absent.png", "0", std::nullopt, ""},
+        {"no path", "", "0", std::nullopt, ""},
     };
     for (const Case& c : cases) {
         Settings settings = seeded();
         settings["prescription_template_path"] = c.path;
         settings["prescription_preprinted"] = c.preprinted;
-        const QString body = rule(page(settings), "body");
+        // The page needs the image also on preprinted paper: its fields stand on its pixels.
+        EXPECT_EQ(prescription_stationery_path(settings), c.path) << c.what;
+        const QString body = rule(page(settings, patient(), {line("Doliprane", "1 g")}, c.image), "body");
         if (c.data_url.isEmpty()) {
             EXPECT_FALSE(body.contains("background")) << c.what;
         } else {
@@ -366,32 +389,27 @@ TEST_F(PrescriptionPage, Background) {
 }
 
 TEST_F(PrescriptionPage, PositionsScaleWithTheStationeryStretchedOverThePage) {
-    QTemporaryDir dir;
-    const auto image = [&dir](const QString& name, const QByteArray& bytes) {
-        QFile f(dir.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return f.fileName();
-    };
     struct Case {
         const char* what;
-        QString path, preprinted, paper, orientation;
+        QString path;
+        Stationery image;
+        QString preprinted, paper, orientation;
         QString left, top, medications_top;
     };
     // The field is clicked at (1181, 354) of the image, the block at 1000.
     const std::vector<Case> cases = {
-        {"no stationery", "", "0", "A4", "portrait", "1181px", "354px", "1000px"},
-        {"A4 at 96 dpi", image("a4_96.png", pdf::blank_png(794, 1123)), "0", "A4", "portrait", "1181px",
-         "354px", "1000px"},
-        {"A4 at 300 dpi", image("a4_300.png", pdf::blank_png(2480, 3508)), "0", "A4", "portrait", "378px",
-         "113px", "320px"},
-        {"preprinted, clicked on a 300 dpi scan", image("pre_300.png", pdf::blank_png(2480, 3508)), "1", "A4",
+        {"no stationery", "", std::nullopt, "0", "A4", "portrait", "1181px", "354px", "1000px"},
+        {"A4 at 96 dpi", "a4_96.png", pdf::blank_png(794, 1123), "0", "A4", "portrait", "1181px", "354px",
+         "1000px"},
+        {"A4 at 300 dpi", "a4_300.png", pdf::blank_png(2480, 3508), "0", "A4", "portrait", "378px", "113px",
+         "320px"},
+        {"preprinted, clicked on a 300 dpi scan", "pre_300.png", pdf::blank_png(2480, 3508), "1", "A4",
          "portrait", "378px", "113px", "320px"},
-        {"A5 landscape at 300 dpi", image("a5_300.png", pdf::blank_png(2480, 1748)), "0", "A5", "Paysage",
-         "378px", "113px", "320px"},
-        {"A4 landscape, a portrait scan stretched", image("a4_300b.png", pdf::blank_png(2480, 3508)), "0",
-         "A4", "Paysage", "535px", "80px", "226px"},
-        {"size unreadable", image("odd.png", "not a picture"), "0", "A4", "portrait", "1181px", "354px",
+        {"A5 landscape at 300 dpi", "a5_300.png", pdf::blank_png(2480, 1748), "0", "A5", "Paysage", "378px",
+         "113px", "320px"},
+        {"A4 landscape, a portrait scan stretched", "a4_300b.png", pdf::blank_png(2480, 3508), "0", "A4",
+         "Paysage", "535px", "80px", "226px"},
+        {"size unreadable", "odd.png", QByteArray("not a picture"), "0", "A4", "portrait", "1181px", "354px",
          "1000px"},
     };
     for (const Case& c : cases) {
@@ -402,7 +420,7 @@ TEST_F(PrescriptionPage, PositionsScaleWithTheStationeryStretchedOverThePage) {
         settings["prescription_preprinted"] = c.preprinted;
         settings["prescription_paper_size"] = c.paper;
         settings["prescription_orientation"] = c.orientation;
-        const QString html = page(settings);
+        const QString html = page(settings, patient(), {line("Doliprane", "1 g")}, c.image);
         const auto fields = placed_fields(html);
         ASSERT_EQ(fields.size(), 1u) << c.what;
         EXPECT_EQ(fields[0].style.at("left"), c.left) << c.what;
@@ -441,7 +459,8 @@ TEST_F(PrescriptionPage, HostileTextsPrintLiterallyAndStayInTheirPlace) {
     settings["prescription_paper_size"] = "A4; } body { display: none";
     settings["prescription_orientation"] = "portrait; margin: 9cm";
     settings["prescription_template_path"] = "/nonexistent/');}<script>.png";
-    const QString html = build_prescription_page(p, {{"prescription_date", "<script>"}}, lines, settings);
+    const QString html = build_prescription_page(p, {{"prescription_date", "<script>"}}, lines, settings,
+                                                 std::nullopt, kToday);
 
     EXPECT_FALSE(html.contains("<script>"));
     EXPECT_FALSE(html.contains("<b>"));

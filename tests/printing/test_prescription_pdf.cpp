@@ -1,22 +1,17 @@
 #include "printing/prescription_page.h"
 #include "support/pdf_render.h"
-#include "utils/clock.h"
 
 #include <QByteArray>
-#include <QFile>
-#include <QTemporaryDir>
 
 namespace {
 
 using printing::Settings;
 
+// The day the pages are printed.
+const QDate kToday(2026, 6, 10);
+
 class PrescriptionPdf : public ::testing::Test {
 protected:
-    void SetUp() override {
-        utils::set_clock([] { return QDateTime(QDate(2026, 6, 10), QTime(9, 30)); });
-    }
-    void TearDown() override { utils::set_clock({}); }
-
     static db::Record patient() {
         return {{"last_name", "Duvizu"}, {"first_name", "Amel"},      {"birth_date", "1984-03-02"},
                 {"gender", "Feminin"},   {"address", "Rue Khemisti"}, {"city", ""},
@@ -59,8 +54,9 @@ TEST_F(PrescriptionPdf, PaperSizeAndOrientation) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((c.paper + " " + c.orientation).toStdString());
-        const QString html = printing::build_prescription_page(
-            patient(), {{"prescription_date", "2026-06-10"}}, lines(), settings(c.paper, c.orientation));
+        const QString html =
+            printing::build_prescription_page(patient(), {{"prescription_date", "2026-06-10"}}, lines(),
+                                              settings(c.paper, c.orientation), std::nullopt, kToday);
         RENDER_PDF_OR_SKIP(doc, html);
         ASSERT_EQ(doc.pages.size(), 1u);
         const pdf::Page& page = doc.pages[0];
@@ -98,36 +94,26 @@ TEST_F(PrescriptionPdf, PaperSizeAndOrientation) {
 }
 
 TEST_F(PrescriptionPdf, StationeryPrintsAsBackgroundUnlessPreprinted) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("modele.png");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(pdf::blank_png(794, 1123)); // A4 scanned at 96 dpi
-    file.close();
+    const QByteArray scan = pdf::blank_png(794, 1123); // A4 scanned at 96 dpi
     for (const QString preprinted : {"0", "1"}) {
         SCOPED_TRACE(preprinted.toStdString());
         Settings s = settings("A4", "portrait");
-        s["prescription_template_path"] = path;
+        s["prescription_template_path"] = "/modeles/modele.png";
         s["prescription_preprinted"] = preprinted;
-        RENDER_PDF_OR_SKIP(doc, printing::build_prescription_page(patient(), {}, lines(), s));
+        RENDER_PDF_OR_SKIP(doc, printing::build_prescription_page(patient(), {}, lines(), s, scan, kToday));
         EXPECT_EQ(pdf::image_count(doc), preprinted == "0" ? 1 : 0);
         EXPECT_TRUE(doc.pages[0].word("DUVIZU").has_value());
     }
 }
 
 TEST_F(PrescriptionPdf, AFieldClickedOnA300DpiScanPrintsWhereItWasClicked) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("scan_300dpi.png");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(pdf::blank_png(2480, 3508));
-    file.close();
     Settings s = settings("A4", "portrait");
-    s["prescription_template_path"] = path;
+    s["prescription_template_path"] = "/modeles/scan_300dpi.png";
     // A third of the way across the scan, a tenth of the way down.
     s["prescription_fields"] = R"({"nom": {"x": 827, "y": 351}})";
     s["prescription_start_y"] = "1754"; // half way down
-    RENDER_PDF_OR_SKIP(doc, printing::build_prescription_page(patient(), {}, lines(), s));
+    RENDER_PDF_OR_SKIP(doc, printing::build_prescription_page(patient(), {}, lines(), s,
+                                                              pdf::blank_png(2480, 3508), kToday));
     const pdf::Page& page = doc.pages[0];
     const auto name = page.word("DUVIZU");
     ASSERT_TRUE(name.has_value()) << page.text().toStdString();

@@ -240,7 +240,7 @@ TEST(ConsultationRules, AttachmentNamesTypesAndRows) {
     EXPECT_EQ(cr::free_file_name("notes", taken), "notes (1)");
     EXPECT_EQ(cr::free_file_name("100%1.pdf", taken), "100%1 (1).pdf");
 
-    const db::Record row = cr::attachment_row(4, "/tmp/x/Bilan.PDF", "/home/a/4/Bilan (1).PDF", "  sang ");
+    const db::Record row = cr::attachment_row(4, "Bilan.PDF", "/home/a/4/Bilan (1).PDF", "  sang ");
     EXPECT_EQ(row, (db::Record{{"patient_id", 4},
                                {"file_name", "Bilan.PDF"},
                                {"file_path", "/home/a/4/Bilan (1).PDF"},

@@ -1,5 +1,4 @@
 #include "rules/document_rules.h"
-#include "utils/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +8,6 @@ namespace {
 
 class DocumentRules : public ::testing::Test {
 protected:
-    void SetUp() override {
-        utils::set_clock([] { return QDateTime(QDate(2025, 3, 5), QTime(9, 30)); });
-    }
-    void TearDown() override { utils::set_clock({}); }
-
     static dr::FillContext context() {
         dr::FillContext c;
         c.doctor_name = QStringLiteral("Rudize Darer");
@@ -35,6 +29,9 @@ TEST_F(DocumentRules, EachPlaceholderIsReplacedByItsValue) {
     dr::FillContext without = context();
     without.settings[QStringLiteral("cabinet_city")] = QString();
     without.settings.remove(QStringLiteral("cabinet_name"));
+    // The date and the age both follow the day given, not the clock.
+    dr::FillContext before_birthday = with;
+    before_birthday.today = QDate(2025, 1, 1);
 
     struct Case {
         const char* text;
@@ -56,6 +53,8 @@ TEST_F(DocumentRules, EachPlaceholderIsReplacedByItsValue) {
         {"[PATIENT_PRENOM]", &without, ""},
         {"[PATIENT_AGE]", &with, "42 ans"},
         {"[PATIENT_AGE]", &without, ""},
+        {"[PATIENT_AGE]", &before_birthday, "41 ans"},
+        {"[DATE]", &before_birthday, "01/01/2025"},
         {"[MOTIF]", &with, "douleurs"},
         {"[MOTIF]", &without, "_______________"},
         {"[INCONNU] [nom] [DATE][DATE]", &with, "[INCONNU] [nom] 05/03/202505/03/2025"},

@@ -1,5 +1,4 @@
 #include "rules/patient_rules.h"
-#include "utils/clock.h"
 #include "utils/constants.h"
 
 #include <gtest/gtest.h>
@@ -8,16 +7,10 @@ namespace pr = patient_rules;
 
 namespace {
 
-// Ages depend on today's date: pin it to 10 June 2026.
-class PatientRules : public ::testing::Test {
-protected:
-    void SetUp() override {
-        utils::set_clock([] { return QDateTime(QDate(2026, 6, 10), QTime(9, 30)); });
-    }
-    void TearDown() override { utils::set_clock({}); }
-};
+// The day the ages are counted up to.
+const QDate kToday(2026, 6, 10);
 
-TEST_F(PatientRules, FieldListHoldsTheTwentySixColumnsInDisplayOrder) {
+TEST(PatientRules, FieldListHoldsTheTwentySixColumnsInDisplayOrder) {
     const QStringList expected = {"last_name",
                                   "first_name",
                                   "birth_name",
@@ -60,7 +53,7 @@ TEST_F(PatientRules, FieldListHoldsTheTwentySixColumnsInDisplayOrder) {
                 }
 }
 
-TEST_F(PatientRules, WholeNumbers) {
+TEST(PatientRules, WholeNumbers) {
     const std::vector<std::pair<QString, std::optional<int>>> cases = {
         {"40", 40},
         {" 1985 ", 1985},
@@ -79,7 +72,7 @@ TEST_F(PatientRules, WholeNumbers) {
         EXPECT_EQ(pr::whole_number(text), expected) << text.toStdString();
 }
 
-TEST_F(PatientRules, YearListRunsFromThisYearDownTo1920AndNarrowsByPrefix) {
+TEST(PatientRules, YearListRunsFromThisYearDownTo1920AndNarrowsByPrefix) {
     const QStringList years = pr::year_choices(2026);
     ASSERT_EQ(years.size(), 2026 - 1920 + 1);
     EXPECT_EQ(years.first(), "2026");
@@ -97,7 +90,7 @@ TEST_F(PatientRules, YearListRunsFromThisYearDownTo1920AndNarrowsByPrefix) {
     EXPECT_EQ(pr::narrow_years(years, "abc"), years);
 }
 
-TEST_F(PatientRules, YearAndAgeFollowEachOther) {
+TEST(PatientRules, YearAndAgeFollowEachOther) {
     struct Case {
         QString text;
         std::optional<QString> age_from_year;
@@ -121,7 +114,7 @@ TEST_F(PatientRules, YearAndAgeFollowEachOther) {
     }
 }
 
-TEST_F(PatientRules, StoredBirthDateFillsTheBoxes) {
+TEST(PatientRules, StoredBirthDateFillsTheBoxes) {
     struct Case {
         QString stored;
         pr::DateBoxes boxes;
@@ -141,13 +134,13 @@ TEST_F(PatientRules, StoredBirthDateFillsTheBoxes) {
         {"", {}, ""},
     };
     for (const auto& c : cases) {
-        const auto got = pr::boxes_for_stored_date(c.stored);
+        const auto got = pr::boxes_for_stored_date(c.stored, kToday);
         EXPECT_EQ(got.boxes, c.boxes) << c.stored.toStdString();
         EXPECT_EQ(got.age, c.age) << c.stored.toStdString();
     }
 }
 
-TEST_F(PatientRules, BirthDateIsBuiltFromTheBoxes) {
+TEST(PatientRules, BirthDateIsBuiltFromTheBoxes) {
     struct Case {
         QString year, month, day, expected;
     };
@@ -166,7 +159,7 @@ TEST_F(PatientRules, BirthDateIsBuiltFromTheBoxes) {
             << c.year.toStdString() << "/" << c.month.toStdString() << "/" << c.day.toStdString();
 }
 
-TEST_F(PatientRules, SaveTakesTheYearFromTheAgeAndRefusesWithoutAny) {
+TEST(PatientRules, SaveTakesTheYearFromTheAgeAndRefusesWithoutAny) {
     struct Case {
         pr::DateBoxes boxes;
         QString age;
@@ -193,9 +186,9 @@ TEST_F(PatientRules, SaveTakesTheYearFromTheAgeAndRefusesWithoutAny) {
     }
 }
 
-TEST_F(PatientRules, UntouchedBoxesKeepTheStoredText) {
+TEST(PatientRules, UntouchedBoxesKeepTheStoredText) {
     const QString stored = "12/03/1980";
-    const pr::DateBoxes opened = pr::boxes_for_stored_date(stored).boxes;
+    const pr::DateBoxes opened = pr::boxes_for_stored_date(stored, kToday).boxes;
 
     auto save = [&](pr::DateBoxes now) { return pr::resolve_birth_date({now, "46", 2026, stored, opened}); };
     EXPECT_EQ(save(opened).birth_date, stored);
@@ -205,14 +198,14 @@ TEST_F(PatientRules, UntouchedBoxesKeepTheStoredText) {
 
     // A stored text that could not be read leaves empty boxes, which still
     // need a year: an edit cannot slip through without one.
-    const auto unreadable = pr::boxes_for_stored_date("vers 1950");
+    const auto unreadable = pr::boxes_for_stored_date("vers 1950", kToday);
     const auto out = pr::resolve_birth_date({unreadable.boxes, "", 2026, "vers 1950", unreadable.boxes});
     EXPECT_EQ(out.error, pr::MSG_YEAR_REQUIRED);
 }
 
-TEST_F(PatientRules, AnEditReadsChangedDateBoxesStrictly) {
+TEST(PatientRules, AnEditReadsChangedDateBoxesStrictly) {
     const QString stored = "1980-03-12";
-    const pr::DateBoxes opened = pr::boxes_for_stored_date(stored).boxes;
+    const pr::DateBoxes opened = pr::boxes_for_stored_date(stored, kToday).boxes;
     struct Case {
         pr::DateBoxes boxes; // day, month, year
         QString error;       // empty: saved with birth_date
@@ -242,13 +235,13 @@ TEST_F(PatientRules, AnEditReadsChangedDateBoxesStrictly) {
     }
 }
 
-TEST_F(PatientRules, NamesAreRequired) {
+TEST(PatientRules, NamesAreRequired) {
     EXPECT_EQ(pr::check_names("DUVIZU", "Amel"), "");
     EXPECT_EQ(pr::check_names("", "Amel"), pr::MSG_NAMES_REQUIRED);
     EXPECT_EQ(pr::check_names("DUVIZU", "  "), pr::MSG_NAMES_REQUIRED);
 }
 
-TEST_F(PatientRules, ConventionByName) {
+TEST(PatientRules, ConventionByName) {
     const db::Records conventions = {{{"id", 3}, {"entity_name", "Sonatrach"}},
                                      {{"id", 8}, {"entity_name", "SNTF"}}};
     EXPECT_EQ(pr::convention_name_for(db::Value(8), conventions), "SNTF");
@@ -262,7 +255,7 @@ TEST_F(PatientRules, ConventionByName) {
     EXPECT_TRUE(pr::convention_id_for(true, "Inconnue", conventions).is_null());
 }
 
-TEST_F(PatientRules, DuplicateQuestionAboutTheFirstDoublon) {
+TEST(PatientRules, DuplicateQuestionAboutTheFirstDoublon) {
     const db::Records matches = {
         {{"id", 4}, {"last_name", "RUDIZE"}, {"first_name", "Darer"}, {"_match_type", "homonyme"}},
         {{"id", 9},
@@ -286,7 +279,7 @@ TEST_F(PatientRules, DuplicateQuestionAboutTheFirstDoublon) {
     EXPECT_FALSE(pr::first_doublon({}));
 }
 
-TEST_F(PatientRules, RegisterRowsAndTexts) {
+TEST(PatientRules, RegisterRowsAndTexts) {
     const db::Record full = {{"id", 12},
                              {"last_name", "DUVIZU"},
                              {"first_name", "Benyoucef"},
@@ -294,24 +287,25 @@ TEST_F(PatientRules, RegisterRowsAndTexts) {
                              {"phone", "021 55 00"},
                              {"mobile", "0555 12 34 56"},
                              {"wilaya", "16 - Alger"}};
-    EXPECT_EQ(pr::register_row(full),
+    EXPECT_EQ(pr::register_row(full, kToday),
               QStringList({"12", "DUVIZU", "Benyoucef", "12/03/1980", "46", "021 55 00", "16 - Alger"}));
     const db::Record sparse = {
         {"id", 13},    {"last_name", "A"}, {"first_name", "B"},    {"birth_date", db::Value()},
         {"phone", ""}, {"mobile", "0555"}, {"wilaya", db::Value()}};
-    EXPECT_EQ(pr::register_row(sparse), QStringList({"13", "A", "B", "", "", "0555", ""}));
+    EXPECT_EQ(pr::register_row(sparse, kToday), QStringList({"13", "A", "B", "", "", "0555", ""}));
 
     // The list reads a stored date as the form does: the same age in both.
     for (const char* stored : {"1980-03-12", "12/03/1980", "12-03-1980", "1980-03-12T00:00:00"}) {
         SCOPED_TRACE(stored);
         db::Record row = full;
         row.set("birth_date", QString::fromLatin1(stored));
-        EXPECT_EQ(pr::register_row(row)[4], "46");
-        EXPECT_EQ(pr::register_row(row)[4], pr::boxes_for_stored_date(QString::fromLatin1(stored)).age);
+        EXPECT_EQ(pr::register_row(row, kToday)[4], "46");
+        EXPECT_EQ(pr::register_row(row, kToday)[4],
+                  pr::boxes_for_stored_date(QString::fromLatin1(stored), kToday).age);
     }
     db::Record unreadable = full;
     unreadable.set("birth_date", "inconnue");
-    EXPECT_EQ(pr::register_row(unreadable)[4], "");
+    EXPECT_EQ(pr::register_row(unreadable, kToday)[4], "");
 
     EXPECT_EQ(pr::count_line(12, 340), "12 patient(s) / 340 total");
     EXPECT_EQ(pr::count_line(0, 0), "0 patient(s) / 0 total");

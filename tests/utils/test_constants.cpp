@@ -1,5 +1,4 @@
 #include "support/qt_print.h"
-#include "utils/clock.h"
 #include "utils/constants.h"
 
 #include <QRegularExpression>
@@ -232,15 +231,7 @@ TEST(Amounts, AmountColumnsAreThePricesTotalsAndShares) {
 
 // ---- calculate_age ---------------------------------------------------------
 
-class AgeTest : public ::testing::Test {
-protected:
-    void TearDown() override { utils::set_clock({}); }
-    static void set_today(int year, int month, int day) {
-        utils::set_clock([=] { return QDateTime(QDate(year, month, day), QTime(12, 0)); });
-    }
-};
-
-TEST_F(AgeTest, CountsWholeYearsUpToTheBirthday) {
+TEST(CalculateAge, CountsWholeYearsUpToTheBirthday) {
     struct Case {
         QDate today;
         const char* birth;
@@ -268,11 +259,9 @@ TEST_F(AgeTest, CountsWholeYearsUpToTheBirthday) {
         {{2026, 5, 20}, "1990-05-20\n", ""},
         {{2026, 5, 20}, "", ""},
     };
-    for (const auto& c : cases) {
-        set_today(c.today.year(), c.today.month(), c.today.day());
-        EXPECT_EQ(calculate_age(c.birth), c.expected)
+    for (const auto& c : cases)
+        EXPECT_EQ(calculate_age(c.birth, c.today), c.expected)
             << c.birth << " on " << c.today.toString().toStdString();
-    }
 }
 
 // ---- calculate_bmi ---------------------------------------------------------

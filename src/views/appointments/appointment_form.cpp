@@ -8,6 +8,7 @@
 #include "utils/constants.h"
 #include "views/base/autocomplete_entry.h"
 #include "views/base/labels.h"
+#include "views/base/patient_suggestions.h"
 #include "views/base/prompt.h"
 #include "views/base/style.h"
 #include "views/base/widgets.h"
@@ -64,7 +65,7 @@ AppointmentFields::AppointmentFields(QWidget* parent, const db::Record& appointm
         layout->addSpacing(5);
     };
 
-    m_patient = new AutocompleteEntry(this, patient_reference::suggestions_for, {}, look.patient_width);
+    m_patient = new AutocompleteEntry(this, patient_suggestions, {}, look.patient_width);
     m_patient->setFont(app_font(10));
     set_entry_text(m_patient, patient);
     m_patient->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

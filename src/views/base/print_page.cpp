@@ -137,6 +137,18 @@ QString print_page(QWidget* parent, const QString& prefix, const QString& html) 
     return QString();
 }
 
+printing::Stationery read_stationery(const QString& path) {
+    if (path.isEmpty())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
 void remove_printed_page(const QString& path) {
     if (!path.isEmpty() && QFile::exists(path))
         QFile::remove(path);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "printing/page_style.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -34,6 +36,11 @@ void set_page_deletion_timer(PageDeletionTimer timer);
 // shows "Erreur impression" with its text over parent and returns an empty
 // text; the file is then removed, since nothing will read it.
 QString print_page(QWidget* parent, const QString& prefix, const QString& html);
+
+// The stationery image a page lays itself over, read from path for the
+// page builders: nothing when the path is empty or the file is missing or
+// unreadable (the page then prints without it, and nothing is shown).
+printing::Stationery read_stationery(const QString& path);
 
 // Removes the printed page when it exists; a failure is ignored.
 void remove_printed_page(const QString& path);

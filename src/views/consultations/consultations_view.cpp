@@ -92,7 +92,8 @@ CopiedAttachments copy_attachments(qint64 patient_id, const std::vector<Consulta
                 out.copies << *copy;
             }
         }
-        out.rows.push_back(cr::attachment_row(patient_id, p.path, stored, p.label->text()));
+        out.rows.push_back(
+            cr::attachment_row(patient_id, QFileInfo(p.path).fileName(), stored, p.label->text()));
     }
     return out;
 }

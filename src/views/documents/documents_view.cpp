@@ -1,5 +1,6 @@
 #include "views/documents/documents_view.h"
 
+#include "database/bilan.h"
 #include "database/catalogues.h"
 #include "database/consultations.h"
 #include "database/documents.h"
@@ -14,6 +15,7 @@
 #include "views/base/app_context.h"
 #include "views/base/labels.h"
 #include "views/base/list_panel.h"
+#include "views/base/patient_suggestions.h"
 #include "views/base/print_page.h"
 #include "views/base/prompt.h"
 #include "views/base/style.h"
@@ -276,7 +278,9 @@ void DocumentsView::print_doc(const db::Record& document) {
 void DocumentsView::print_document(const QString& content, const QString& title) {
     QString html;
     try {
-        html = printing::document_page(db::get_all_settings(), title, content);
+        const printing::Settings settings = db::get_all_settings();
+        html = printing::document_page(settings, title, content,
+                                       read_stationery(printing::document_stationery_path(settings)));
     } catch (const std::exception& e) {
         prompt::error(this, QStringLiteral("Erreur impression"), db::french_message(e));
         return;
@@ -285,7 +289,7 @@ void DocumentsView::print_document(const QString& content, const QString& title)
 }
 
 QStringList DocumentsView::search_patients(const QString& text) const {
-    return patient_reference::suggestions_for(text);
+    return patient_suggestions(text);
 }
 
 // ---- new-document form ------------------------------------------------

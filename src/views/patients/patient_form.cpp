@@ -186,7 +186,7 @@ QWidget* PatientForm::build_buttons(QWidget* parent, const Actions& actions) {
 }
 
 void PatientForm::fill_birth_date() {
-    const auto shown = pr::boxes_for_stored_date(stored_birth_date());
+    const auto shown = pr::boxes_for_stored_date(stored_birth_date(), utils::today());
     m_day->setEditText(shown.boxes.day);
     m_month->setEditText(shown.boxes.month);
     m_year->setEditText(shown.boxes.year);
@@ -252,7 +252,7 @@ QString PatientForm::stored_birth_date() const {
 std::optional<pr::DateBoxes> PatientForm::opened_date_boxes() const {
     if (!is_edit())
         return std::nullopt;
-    return pr::boxes_for_stored_date(stored_birth_date()).boxes;
+    return pr::boxes_for_stored_date(stored_birth_date(), utils::today()).boxes;
 }
 
 void PatientForm::keep_stored(qint64 id) {

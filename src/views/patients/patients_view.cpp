@@ -91,8 +91,9 @@ QLabel* PatientsView::placeholder() const {
 
 void PatientsView::load_patients(const QString& search) {
     std::vector<ListRow> rows;
+    const QDate today = utils::today();
     for (const db::Record& p : db::get_patients(search))
-        rows.push_back({p.integer(u"id"), pr::register_row(p), {}});
+        rows.push_back({p.integer(u"id"), pr::register_row(p, today), {}});
     m_split->set_rows(rows);
     m_count->setText(pr::count_line(m_split->row_count(), db::count_patients()));
 }

@@ -6,6 +6,7 @@
 #include "database/users.h"
 #include "printing/prescription_page.h"
 #include "rules/prescription_rules.h"
+#include "utils/clock.h"
 #include "views/base/app_context.h"
 #include "views/base/list_panel.h"
 #include "views/base/print_page.h"
@@ -41,7 +42,10 @@ void print_prescription(QWidget* parent, qint64 patient_id, const db::Record& da
     const auto patient = db::get_patient(patient_id);
     if (!patient)
         return;
-    const QString page = printing::build_prescription_page(*patient, data, lines, db::get_all_settings());
+    const printing::Settings settings = db::get_all_settings();
+    const QString page = printing::build_prescription_page(
+        *patient, data, lines, settings, read_stationery(printing::prescription_stationery_path(settings)),
+        utils::today());
     print_page(parent, PRESCRIPTION_PAGE_PREFIX, page);
 }
 

@@ -175,4 +175,24 @@ TEST_F(PrintPageTest, AnOpeningThatFailsShowsErreurImpressionAndRemovesThePage) 
     EXPECT_TRUE(pending_printed_pages(&screen).isEmpty());
 }
 
+TEST(ReadStationery, TheFileBytesOrNothing) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray scan("\x89PNG\r\n\x1a\n-scan", 13);
+    QFile file(dir.filePath("modele.png"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(scan);
+    file.close();
+    QFile empty(dir.filePath("vide.png"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.png"));
+
+    EXPECT_EQ(read_stationery(file.fileName()), scan);
+    EXPECT_EQ(read_stationery(empty.fileName()), QByteArray()); // read, and empty
+    EXPECT_EQ(read_stationery(QString()), std::nullopt);
+    EXPECT_EQ(read_stationery(dir.filePath("gone.png")), std::nullopt);
+    EXPECT_EQ(read_stationery(dir.filePath("folder.png")), std::nullopt); // unreadable
+}
+
 } // namespace

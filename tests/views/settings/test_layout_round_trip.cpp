@@ -5,7 +5,9 @@
 #include "printing/image_size.h"
 #include "printing/prescription_page.h"
 #include "support/pdf_render.h"
+#include "utils/clock.h"
 #include "views/base/file_choice.h"
+#include "views/base/print_page.h"
 #include "views/settings/page_layout_sections.h"
 #include "views/settings/template_editor.h"
 
@@ -65,8 +67,10 @@ protected:
                                     {"frequency", ""},
                                     {"duration", ""},
                                     {"instructions", ""}}};
-        const QString html = printing::build_prescription_page(patient, {{"prescription_date", "2026-06-10"}},
-                                                               lines, db::get_all_settings());
+        const printing::Settings settings = db::get_all_settings();
+        const QString html = printing::build_prescription_page(
+            patient, {{"prescription_date", "2026-06-10"}}, lines, settings,
+            read_stationery(printing::prescription_stationery_path(settings)), utils::today());
         RENDER_PDF_OR_SKIP(doc, html);
         ASSERT_EQ(doc.pages.size(), 1u) << "a field printed beyond the sheet";
         const pdf::Page& page = doc.pages[0];

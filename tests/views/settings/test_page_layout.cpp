@@ -213,10 +213,11 @@ TEST_F(PageLayout, TheFormShowsTheWeightThePagePrints) {
                              {"birth_date", "1984-03-02"}, {"gender", "Feminin"},
                              {"address", "Rue Khemisti"},  {"wilaya", "31 - Oran"}};
     const db::Record header{{"prescription_date", "2026-06-10"}};
+    const QDate today(2026, 6, 10);
     const QString page = printing::build_prescription_page(
-        patient, header, {{{"medication_name", "Doliprane"}}}, db::get_all_settings());
+        patient, header, {{{"medication_name", "Doliprane"}}}, db::get_all_settings(), std::nullopt, today);
     for (const QString& key : printing::PRESCRIPTION_FIELD_KEYS) {
-        const QString text = printing::prescription_field_text(key, patient, header);
+        const QString text = printing::prescription_field_text(key, patient, header, today);
         const QRegularExpression div("<div style=\"([^\"]*)\">" + QRegularExpression::escape(text) +
                                      "</div>");
         const QRegularExpressionMatch placed = div.match(page);
