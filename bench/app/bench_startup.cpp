@@ -86,7 +86,7 @@ BENCHMARK(BM_StartupLargePractice)->UseManualTime()->Unit(benchmark::kMillisecon
 // The first start of a day on the large practice: the daily copy is due.
 // It runs after the first paint, so the window shows as on any other start.
 void BM_StartupFirstOfTheDay(benchmark::State& state) {
-    bench::use_practice_home();
+    bench::FreshPractice practice; // the settings below are written into it
     const QString home = db::home_root();
     QTemporaryDir copies;
     db::set_setting(QStringLiteral("auto_backup_enabled"), QStringLiteral("1"));
