@@ -96,4 +96,9 @@ private:
 // Raises db::Error with the connection's last message when rc is an error.
 void check(sqlite3* db, int rc);
 
+// How many transactions that changed rows the connections of this process
+// have committed since it started: a screen that keeps figures tells by it
+// that nothing of this program wrote since it read them.
+quint64 committed_writes();
+
 } // namespace db
