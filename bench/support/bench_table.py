@@ -24,6 +24,10 @@ def key(name):
     return function.removesuffix("_floor") + ("/" + args if args else ""), floor
 
 
+def ms(value):
+    return f"{value:9.2f}" if value >= 1 else f"{value:9.4f}"
+
+
 def main(paths):
     runs = {}
     order = []
@@ -43,11 +47,11 @@ def main(paths):
         if is_floor and any(key(n) == (base, False) for n in order):
             continue  # printed beside its benchmark
         times = runs[name]
-        line = f"{name:58} {min(times):9.2f} {statistics.median(times):9.2f} {max(times):9.2f}"
+        line = f"{name:58} {ms(min(times))} {ms(statistics.median(times))} {ms(max(times))}"
         floor = floors.get(base) if not is_floor else None
         if floor:
             floor_median = statistics.median(runs[floor])
-            line += f" {floor_median:9.2f} {statistics.median(times) / floor_median:6.2f}"
+            line += f" {ms(floor_median)} {statistics.median(times) / floor_median:6.2f}"
         print(line)
     print("times in ms, over", max(len(t) for t in runs.values()), "repetitions")
 

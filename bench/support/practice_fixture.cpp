@@ -25,6 +25,8 @@
 #include <memory>
 #include <random>
 
+#include <unistd.h>
+
 namespace bench {
 namespace {
 
@@ -421,16 +423,23 @@ QString cached_practice(int scale) {
 
 namespace {
 
+// Copies a file and writes it to the disk: left in the system's cache, a
+// gigabyte of unwritten pages would be flushed by the first commit that
+// syncs the file, inside some benchmark's timing.
+void copy_to_disk(const QString& from, const QString& to) {
+    QFile copy(to);
+    if (!QFile::copy(from, to) || !copy.open(QIODevice::ReadWrite) || ::fsync(copy.handle()) != 0)
+        throw db::Error(QStringLiteral("cannot copy %1 to %2").arg(from, to));
+}
+
 // Copies a database file with its write-ahead journal, when it has one.
 void copy_database(const QString& from, const QString& home) {
     const QString data = QDir(home).filePath(QStringLiteral("DrCalvenor"));
     QDir().mkpath(data);
     const QString to = QDir(data).filePath(QStringLiteral("calvenor.db"));
-    if (!QFile::copy(from, to))
-        throw db::Error(QStringLiteral("cannot copy the practice database from %1").arg(from));
-    if (QFileInfo::exists(from + QStringLiteral("-wal")) &&
-        !QFile::copy(from + QStringLiteral("-wal"), to + QStringLiteral("-wal")))
-        throw db::Error(QStringLiteral("cannot copy the journal of %1").arg(from));
+    copy_to_disk(from, to);
+    if (QFileInfo::exists(from + QStringLiteral("-wal")))
+        copy_to_disk(from + QStringLiteral("-wal"), to + QStringLiteral("-wal"));
 }
 
 // This run's copy that the reading benchmarks share.
