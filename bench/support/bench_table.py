@@ -41,13 +41,13 @@ def main(paths):
                     order.append(name)
                 runs.setdefault(name, []).append(b["real_time"] * SCALE[b["time_unit"]])
     floors = {key(n)[0]: n for n in order if key(n)[1]}
-    print(f"{'benchmark':58} {'min':>9} {'median':>9} {'max':>9} {'floor':>9} {'ratio':>6}")
+    print(f"{'benchmark':66} {'min':>9} {'median':>9} {'max':>9} {'floor':>9} {'ratio':>6}")
     for name in order:
         base, is_floor = key(name)
         if is_floor and any(key(n) == (base, False) for n in order):
             continue  # printed beside its benchmark
         times = runs[name]
-        line = f"{name:58} {ms(min(times))} {ms(statistics.median(times))} {ms(max(times))}"
+        line = f"{name:66} {ms(min(times))} {ms(statistics.median(times))} {ms(max(times))}"
         floor = floors.get(base) if not is_floor else None
         if floor:
             floor_median = statistics.median(runs[floor])
