@@ -50,6 +50,8 @@ db::Params consultation_range() {
 
 void BM_get_dashboard_stats(benchmark::State& state) {
     run_operation(state, db::get_dashboard_stats);
+    // The practice as generated: no earlier benchmark's rows in it.
+    state.counters["active_patients"] = static_cast<double>(db::get_dashboard_stats().total_patients);
 }
 BENCHMARK(BM_get_dashboard_stats)->Unit(benchmark::kMillisecond);
 

@@ -57,6 +57,8 @@ private:
         db::ChartsVersion version; // taken before the first figure is read
         int read = 0;              // figures read so far, in page order
     };
+    // Where the next step of a reading is: none due, waiting for the
+    // page's paint, or in the event queue.
     enum class Step { None, AfterPaint, Posted };
 
     void build_ui();
