@@ -15,9 +15,10 @@
 
 // The dashboard on the practice, each path timed from the user's action
 // (or the screen's creation) to the page painted, beside its floor: the
-// data store's calls that the path makes, alone. The charts are read after
-// the first paint, one per turn of the loop: their benchmark reports the
-// whole reading and its longest turn, the time the window answers nothing.
+// data store's calls that the path makes before that paint, alone. The
+// reminders and the charts are read after the paint, one per turn of the
+// loop: their benchmark reports the whole reading and its longest turn, the
+// time the window answers nothing.
 
 namespace {
 
@@ -40,10 +41,10 @@ DashboardView* add_dashboard(QWidget* host) {
     return view;
 }
 
-// Runs the loop until the charts are read; the longest single turn, in
-// seconds, goes to longest.
-void read_charts(DashboardView* view, double& longest) {
-    while (view->reading_charts()) {
+// Runs the loop until what comes after the paint is read; the longest
+// single turn, in seconds, goes to longest.
+void read_after_paint(DashboardView* view, double& longest) {
+    while (view->still_reading()) {
         const auto start = Clock::now();
         QApplication::processEvents();
         longest = std::max(longest, seconds_since(start));
@@ -56,17 +57,16 @@ void page_painted(benchmark::State& state, DashboardView* view) {
     benchmark::DoNotOptimize(view->grab());
 }
 
-// What every build reads before its first paint.
+// What a build reads before its first paint.
 void read_build_data() {
     benchmark::DoNotOptimize(db::get_dashboard_stats());
     benchmark::DoNotOptimize(db::get_charts_version());
-    benchmark::DoNotOptimize(db::get_dashboard_alerts());
     benchmark::DoNotOptimize(db::get_appointments(utils::today().toString(Qt::ISODate)));
 }
 
-// The start-up's share: construction (the figures, the waiting room and
-// the reminders read and built) to the first paint. Target < 300 ms at
-// 200,000 patients, whatever the history.
+// The start-up's share: construction (the figures and the waiting room
+// read and built) to the first paint. Target < 300 ms at 200,000 patients,
+// whatever the history.
 void BM_dashboard_first_display(benchmark::State& state) {
     bench::use_practice_home();
     auto host = open_host();
@@ -76,7 +76,7 @@ void BM_dashboard_first_display(benchmark::State& state) {
         page_painted(state, view);
         state.SetIterationTime(seconds_since(start));
         double longest = 0;
-        read_charts(view, longest);
+        read_after_paint(view, longest);
         delete view;
         QApplication::processEvents();
     }
@@ -90,8 +90,9 @@ void BM_dashboard_first_display_floor(benchmark::State& state) {
 }
 BENCHMARK(BM_dashboard_first_display_floor)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// After the first paint: the three charts read and drawn, one per turn.
-void BM_dashboard_charts_after_first_paint(benchmark::State& state) {
+// After the first paint: the reminders and the three charts read and
+// drawn, one per turn.
+void BM_dashboard_after_first_paint(benchmark::State& state) {
     bench::use_practice_home();
     auto host = open_host();
     double longest = 0;
@@ -99,7 +100,7 @@ void BM_dashboard_charts_after_first_paint(benchmark::State& state) {
         DashboardView* view = add_dashboard(host.get());
         page_painted(state, view);
         const auto start = Clock::now();
-        read_charts(view, longest);
+        read_after_paint(view, longest);
         state.SetIterationTime(seconds_since(start));
         if (!view->charts())
             state.SkipWithError("the charts were not read");
@@ -108,20 +109,18 @@ void BM_dashboard_charts_after_first_paint(benchmark::State& state) {
     }
     state.counters["longest_turn_ms"] = longest * 1000;
 }
-BENCHMARK(BM_dashboard_charts_after_first_paint)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+BENCHMARK(BM_dashboard_after_first_paint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-void BM_dashboard_charts_after_first_paint_floor(benchmark::State& state) {
+void BM_dashboard_after_first_paint_floor(benchmark::State& state) {
     bench::use_practice_home();
     for (auto _ : state) {
+        benchmark::DoNotOptimize(db::get_dashboard_alerts());
         benchmark::DoNotOptimize(db::get_acts_distribution());
         benchmark::DoNotOptimize(db::get_consultations_by_weekday());
         benchmark::DoNotOptimize(db::get_top_pathologies());
     }
 }
-BENCHMARK(BM_dashboard_charts_after_first_paint_floor)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_dashboard_after_first_paint_floor)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // A badge of the waiting room clicked: the status stored and the page
 // rebuilt on the charts already read, painted. Target < 50 ms. On a copy of
@@ -137,8 +136,9 @@ void BM_dashboard_badge_click(benchmark::State& state) {
     bench::FreshPractice practice;
     auto host = open_host();
     DashboardView* view = add_dashboard(host.get());
-    double longest = 0;
-    read_charts(view, longest);
+    double longest = 0, after = 0;
+    read_after_paint(view, longest);
+    longest = 0;
     int rows = 0;
     for (auto _ : state) {
         WaitingRow* row = row_to_click(view);
@@ -156,9 +156,13 @@ void BM_dashboard_badge_click(benchmark::State& state) {
         state.SetIterationTime(seconds_since(start));
         if (view->reading_charts())
             state.SkipWithError("the click read the charts again");
-        QApplication::processEvents();
+        const auto painted = Clock::now();
+        read_after_paint(view, longest);
+        after += seconds_since(painted);
     }
     state.counters["waiting_rows"] = rows;
+    state.counters["reminders_after_ms"] = after * 1000 / static_cast<double>(state.iterations());
+    state.counters["longest_turn_ms"] = longest * 1000;
 }
 BENCHMARK(BM_dashboard_badge_click)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
@@ -173,7 +177,6 @@ void BM_dashboard_badge_click_floor(benchmark::State& state) {
     for (auto _ : state) {
         db::save_appointment(db::Record{{QStringLiteral("status"), QStringLiteral("waiting")}}, id);
         benchmark::DoNotOptimize(db::get_dashboard_stats());
-        benchmark::DoNotOptimize(db::get_dashboard_alerts());
         benchmark::DoNotOptimize(db::get_appointments(utils::today().toString(Qt::ISODate)));
     }
 }
@@ -184,8 +187,9 @@ BENCHMARK(BM_dashboard_badge_click_floor)->Unit(benchmark::kMillisecond)->Iterat
 void BM_dashboard_return(benchmark::State& state) {
     auto window = bench::open_main_window();
     auto* view = static_cast<DashboardView*>(window->view(screen::dashboard));
-    double longest = 0;
-    read_charts(view, longest);
+    double longest = 0, after = 0;
+    read_after_paint(view, longest);
+    longest = 0;
     for (auto _ : state) {
         window->show_view(screen::patients);
         QApplication::processEvents();
@@ -195,7 +199,14 @@ void BM_dashboard_return(benchmark::State& state) {
         state.SetIterationTime(seconds_since(start));
         if (view->reading_charts())
             state.SkipWithError("the charts were read again");
+        if (!view->still_reading())
+            state.SkipWithError("the reminders were read inside the timing");
+        const auto painted = Clock::now();
+        read_after_paint(view, longest);
+        after += seconds_since(painted);
     }
+    state.counters["reminders_after_ms"] = after * 1000 / static_cast<double>(state.iterations());
+    state.counters["longest_turn_ms"] = longest * 1000;
 }
 BENCHMARK(BM_dashboard_return)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -204,14 +215,14 @@ void BM_dashboard_return_floor(benchmark::State& state) {
 }
 BENCHMARK(BM_dashboard_return_floor)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// F5: the page rebuilt and painted, then every chart read again after the
-// paint (reported beside it, with the longest turn).
+// F5: the page rebuilt and painted, then the reminders and every chart
+// read again after the paint (reported beside it, with the longest turn).
 void BM_dashboard_reload(benchmark::State& state) {
     bench::use_practice_home();
     auto host = open_host();
     DashboardView* view = add_dashboard(host.get());
-    double longest = 0, charts = 0;
-    read_charts(view, longest);
+    double longest = 0, after = 0;
+    read_after_paint(view, longest);
     longest = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -219,10 +230,10 @@ void BM_dashboard_reload(benchmark::State& state) {
         page_painted(state, view);
         state.SetIterationTime(seconds_since(start));
         const auto painted = Clock::now();
-        read_charts(view, longest);
-        charts += seconds_since(painted);
+        read_after_paint(view, longest);
+        after += seconds_since(painted);
     }
-    state.counters["charts_after_ms"] = charts * 1000 / static_cast<double>(state.iterations());
+    state.counters["after_paint_ms"] = after * 1000 / static_cast<double>(state.iterations());
     state.counters["longest_turn_ms"] = longest * 1000;
 }
 BENCHMARK(BM_dashboard_reload)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

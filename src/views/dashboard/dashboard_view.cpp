@@ -30,7 +30,7 @@ constexpr int kChartHeight = 180;
 // The chart cards, in page order.
 enum { kActsChart, kWeekdayChart, kPathologyChart, kChartCount };
 
-const auto kChartStepEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+const auto kReadStepEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 QLabel* text_label(QWidget* parent, const QString& text, const QFont& font, const QString& color,
                    const QString& background = QString()) {
@@ -300,8 +300,10 @@ void DashboardView::build_content(Charts charts) {
 
     layout->addWidget(card_with(page, QStringLiteral("Patients en attente aujourd'hui"),
                                 [this](QWidget* p) { return build_waiting_patients(p); }));
-    layout->addWidget(card_with(page, QStringLiteral("Rappels et alertes"),
-                                [this](QWidget* p) { return build_alerts(p); }));
+    const Card reminders = create_card(page, QStringLiteral("Rappels et alertes"));
+    column_of(reminders.content);
+    m_alerts_slot = reminders.content;
+    layout->addWidget(reminders.frame);
 
     const auto chart_card = [&](int slot, const QString& title) {
         const Card card = create_card(page, title);
@@ -324,14 +326,17 @@ void DashboardView::build_content(Charts charts) {
         m_page->hide();
         m_page->deleteLater();
     }
+    // Until the reads after the paint, what the last build read.
+    show_alerts();
     for (int slot = 0; slot < kChartCount; ++slot)
         show_chart(slot);
     m_holder->layout()->addWidget(page);
     page->show();
     m_page = page;
-    // The first figure waits for the page to be painted: the doctor sees
-    // the figures and the waiting room before ten years are counted.
-    if (m_reading && m_step != Step::Posted) {
+    // What stands on the practice's whole history waits for the page to be
+    // painted: the doctor sees the figures and the waiting room first.
+    m_alerts_due = true;
+    if (m_step != Step::Posted) {
         m_step = Step::AfterPaint;
         page->installEventFilter(this);
     }
@@ -363,30 +368,45 @@ void DashboardView::show_chart(int slot) {
 bool DashboardView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_page && event->type() == QEvent::Paint && m_step == Step::AfterPaint) {
         m_page->removeEventFilter(this);
-        post_chart_step();
+        post_read_step();
     }
     return BaseView::eventFilter(watched, event);
 }
 
 // Posted below the priority of the window's repaint: what one step filled
 // is painted before the next step reads, and input is answered between.
-void DashboardView::post_chart_step() {
+void DashboardView::post_read_step() {
     m_step = Step::Posted;
-    QCoreApplication::postEvent(this, new QEvent(kChartStepEvent), Qt::LowEventPriority - 1);
+    QCoreApplication::postEvent(this, new QEvent(kReadStepEvent), Qt::LowEventPriority - 1);
 }
 
 bool DashboardView::event(QEvent* event) {
-    if (event->type() != kChartStepEvent)
+    if (event->type() != kReadStepEvent)
         return BaseView::event(event);
     m_step = Step::None;
-    read_next_chart();
+    // Hidden, the screen reads on at its next display.
+    if (!isVisible())
+        return true;
+    if (m_alerts_due)
+        read_alerts();
+    else if (m_reading)
+        read_next_chart();
+    if (still_reading())
+        post_read_step();
     return true;
 }
 
+void DashboardView::read_alerts() {
+    m_alerts_due = false;
+    try {
+        m_alerts = db::get_dashboard_alerts();
+    } catch (const std::exception&) {
+        m_alerts = db::DashboardAlerts{};
+    }
+    show_alerts();
+}
+
 void DashboardView::read_next_chart() {
-    // Hidden, the screen reads on at its next display.
-    if (!m_reading || !isVisible())
-        return;
     ChartReading& reading = *m_reading;
     try {
         if (reading.read == kActsChart)
@@ -405,10 +425,8 @@ void DashboardView::read_next_chart() {
         return;
     }
     show_chart(reading.read++);
-    if (reading.read < kChartCount) {
-        post_chart_step();
+    if (reading.read < kChartCount)
         return;
-    }
     m_charts = std::move(reading.figures);
     m_charts_version = reading.version;
     m_reading.reset();
@@ -470,14 +488,15 @@ void DashboardView::cycle_status(qint64 appointment_id, const QString& shown_sta
     build_content(Charts::Keep);
 }
 
-QWidget* DashboardView::build_alerts(QWidget* parent) {
-    db::DashboardAlerts alerts;
-    try {
-        alerts = db::get_dashboard_alerts();
-    } catch (const std::exception&) {
-        alerts = {};
-    }
-    auto* box = new QWidget(parent);
+// The reminders last read, in the page's card; nothing before the first
+// reading.
+void DashboardView::show_alerts() {
+    if (!m_alerts || !m_alerts_slot)
+        return;
+    const db::DashboardAlerts& alerts = *m_alerts;
+    for (QWidget* old : m_alerts_slot->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        delete old;
+    auto* box = new QWidget(m_alerts_slot);
     box->setObjectName(QStringLiteral("alerts"));
     auto* rows = column_of(box);
     const auto section = [&](const QString& heading, const QString& color, const db::Records& list,
@@ -503,5 +522,6 @@ QWidget* DashboardView::build_alerts(QWidget* parent) {
     if (alerts.lost_patients.empty() && alerts.no_shows.empty())
         rows->addWidget(
             text_label(box, QStringLiteral("Aucune alerte"), app_font(10), QStringLiteral("text_light")));
-    return box;
+    m_alerts_slot->layout()->addWidget(box);
+    box->show();
 }

@@ -16,10 +16,12 @@ class QVBoxLayout;
 
 // The first screen: four figures of the practice, today's waiting room
 // whose badges move each appointment along, the reminders, and three bar
-// charts. Every build reads the figures, the waiting room and the
-// reminders afresh. The charts stand on ten years of consultations: they
-// are read after the page's first paint, one per turn of the loop, and
-// kept for the next builds while nothing could have changed them.
+// charts. Every build reads the figures and the waiting room, and paints
+// them at once. What stands on the practice's whole history comes after
+// the first paint, one read per turn of the loop: the reminders, read
+// afresh at every build, then the charts, kept for the next builds while
+// nothing could have changed them. Until then the page shows what the last
+// build read.
 class DashboardView : public BaseView {
     Q_OBJECT
 public:
@@ -44,6 +46,8 @@ public:
     std::shared_ptr<const db::ChartStats> charts() const { return m_charts; }
     // True while charts remain to be read for the page.
     bool reading_charts() const { return m_reading.has_value(); }
+    // True while the page has something left to read after its paint.
+    bool still_reading() const { return m_alerts_due || m_reading; }
 
 protected:
     bool event(QEvent* event) override;
@@ -51,7 +55,7 @@ protected:
 
 private:
     enum class Charts { Keep, KeepIfCurrent, ReadAgain };
-    // A reading of the three chart figures, one per step.
+    // A reading of the three chart figures, one per turn.
     struct ChartReading {
         std::shared_ptr<db::ChartStats> figures = std::make_shared<db::ChartStats>();
         db::ChartsVersion version; // taken before the first figure is read
@@ -64,17 +68,21 @@ private:
     void build_ui();
     void build_content(Charts charts);
     QWidget* build_waiting_patients(QWidget* parent);
-    QWidget* build_alerts(QWidget* parent);
+    void show_alerts();
     void show_chart(int slot);
+    void read_alerts();
     void read_next_chart();
-    void post_chart_step();
+    void post_read_step();
 
     bool m_just_built = false;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_holder = nullptr;
     QWidget* m_page = nullptr;
-    // The content frames of the page's three chart cards, in page order.
+    // The content frames of the page's reminders and chart cards.
+    QWidget* m_alerts_slot = nullptr;
     std::array<QWidget*, 3> m_chart_slots{};
+    std::optional<db::DashboardAlerts> m_alerts;
+    bool m_alerts_due = false;
     std::shared_ptr<const db::ChartStats> m_charts;
     db::ChartsVersion m_charts_version;
     std::optional<ChartReading> m_reading;

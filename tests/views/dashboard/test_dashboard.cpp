@@ -30,11 +30,12 @@ protected:
     void reload() {
         view()->refresh();
         process_events();
-        wait_for_charts();
+        wait_until_read();
     }
-    // The charts are read after the page's first paint, on the loop.
-    void wait_for_charts() const {
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !view()->reading_charts(); }));
+    // The reminders and the charts are read after the page's first paint,
+    // on the loop.
+    void wait_until_read() const {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !view()->still_reading(); }));
     }
     // A visit elsewhere, then the dashboard again, as from the sidebar.
     void come_back() {
@@ -75,7 +76,7 @@ protected:
 };
 
 TEST_F(DashboardScreen, EmptyPracticeShowsZerosNoAppointmentNoAlertAndSevenEmptyBars) {
-    wait_for_charts();
+    wait_until_read();
     EXPECT_EQ(card_values(), (QStringList{"0", "0", "0", "0"}));
     EXPECT_EQ(texts("stat_title"), (QStringList{"Patients actifs", "RDV aujourd'hui", "Consultations (mois)",
                                                 "Nouveaux patients"}));
@@ -185,18 +186,22 @@ TEST_F(DashboardScreen, AStatusChangeOnADeletedAppointmentIsIgnored) {
     EXPECT_TRUE(prompts().empty());
 }
 
-TEST_F(DashboardScreen, TheChartsAreFilledAfterTheFiguresOnTheSameLoop) {
+TEST_F(DashboardScreen, TheRemindersAndChartsAreFilledAfterTheFiguresOnTheSameLoop) {
     {
         db::Connection conn;
         add_consultation(conn, add_patient(conn, {}), "2026-06-07", "Angine"); // a Sunday
     }
     view()->reload();
-    // Built: the figures and the waiting room, the chart cards still empty.
+    // Built: the figures and the waiting room; the reminders and the
+    // charts still to come.
     EXPECT_EQ(card_values(), (QStringList{"1", "0", "1", "0"}));
+    EXPECT_TRUE(view()->still_reading());
     EXPECT_TRUE(view()->reading_charts());
+    EXPECT_TRUE(named<QWidget>("alerts").isEmpty());
     EXPECT_TRUE(named<BarChartWidget>("bar_chart").isEmpty());
     EXPECT_TRUE(named<QWidget>("horizontal_bars").isEmpty());
-    wait_for_charts();
+    wait_until_read();
+    EXPECT_EQ(named<QWidget>("alerts").size(), 1);
     const auto charts = named<BarChartWidget>("bar_chart");
     ASSERT_EQ(charts.size(), 1);
     EXPECT_DOUBLE_EQ(charts[0]->chart().bars[0].top, dr::CHART_TOP); // Sunday: the one consultation
@@ -245,7 +250,7 @@ TEST_F(DashboardScreen, TheChartsAreReadAgainWhenSomethingMayHaveChangedThem) {
         come_back();
         EXPECT_FALSE(page) << "the page is built again";
         EXPECT_EQ(view()->reading_charts(), c.read_again);
-        wait_for_charts();
+        wait_until_read();
         EXPECT_EQ(view()->charts() != before, c.read_again);
         const auto& days = view()->charts()->by_weekday;
         const qint64 counted = std::accumulate(days.begin(), days.end(), qint64(0));
@@ -255,7 +260,7 @@ TEST_F(DashboardScreen, TheChartsAreReadAgainWhenSomethingMayHaveChangedThem) {
     const auto before = view()->charts();
     window().refresh_view();
     EXPECT_TRUE(view()->reading_charts());
-    wait_for_charts();
+    wait_until_read();
     EXPECT_NE(view()->charts(), before);
 }
 
@@ -273,6 +278,10 @@ TEST_F(DashboardScreen, ABadgeClickRebuildsThePageOnTheChartsAlreadyRead) {
     EXPECT_FALSE(view()->reading_charts());
     EXPECT_EQ(view()->charts(), charts);
     EXPECT_EQ(named<BarChartWidget>("bar_chart").size(), 1) << "the new page shows them at once";
+    EXPECT_EQ(named<QWidget>("alerts").size(), 1) << "and the last reminders until they are read again";
+    EXPECT_TRUE(view()->still_reading());
+    wait_until_read();
+    EXPECT_EQ(view()->charts(), charts);
     process_events();
     EXPECT_FALSE(page);
     EXPECT_EQ(badge_text(id), " En attente ");
