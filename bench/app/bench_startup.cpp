@@ -110,12 +110,11 @@ BENCHMARK(BM_StartupLargePractice)->UseManualTime()->Unit(benchmark::kMillisecon
 
 // The large practice with the daily copy switched on into a folder of its
 // own, started once unmeasured (the file in the system's cache, as on any
-// later start of the day).
+// later start of the day). The settings are written into a copy of its own.
 class FirstOfTheDay {
 public:
     explicit FirstOfTheDay(benchmark::State& state) {
-        bench::use_practice_home();
-        m_home = db::home_root();
+        m_home = m_practice.home();
         db::set_setting(QStringLiteral("auto_backup_enabled"), QStringLiteral("1"));
         db::set_setting(QStringLiteral("auto_backup_path"), m_copies.path());
         QString error;
@@ -134,6 +133,7 @@ public:
     }
 
 private:
+    bench::FreshPractice m_practice;
     QString m_home;
     QTemporaryDir m_copies;
 };

@@ -1,4 +1,5 @@
 #include "database/database.h"
+#include "support/practice_fixture.h"
 #include "support/xlsx_fixture.h"
 #include "utils/xlsx_reader.h"
 
@@ -9,7 +10,10 @@
 
 namespace {
 
-constexpr int kCatalogueSize = 5000;
+// As many medications as the practice's catalogue holds at the run's size.
+int catalogue_size() {
+    return bench::practice_size(bench::bench_scale()).medications;
+}
 
 // Deterministic names built from syllables, so that a typed prefix
 // matches a realistic share of the catalogue.
@@ -37,12 +41,13 @@ public:
         db::clear_medications();
     }
     ~Store() {
-        db::set_home_root(QString());
+        db::set_home_root(m_previous_root);
         db::set_medication_seed_dirs({});
     }
     QString path(const QString& name) const { return QDir(m_home.path()).filePath(name); }
 
 private:
+    const QString m_previous_root = db::home_root();
     QTemporaryDir m_home;
 };
 
@@ -50,7 +55,7 @@ void fill_catalogue() {
     db::Connection conn;
     db::Statement insert = conn.prepare("INSERT INTO medications (name, generic_name, form, dosages, "
                                         "conditionnement) VALUES (?1, ?2, ?3, ?4, ?5)");
-    for (int i = 0; i < kCatalogueSize; ++i)
+    for (int i = 0; i < catalogue_size(); ++i)
         insert
             .bind({medication_name(i), medication_name(i + 7).section(' ', 0, 0), medication_form(i),
                    medication_dosage(i), "Boite de 30"})
@@ -59,7 +64,7 @@ void fill_catalogue() {
 
 QString write_workbook(const Store& store) {
     fixture::Rows rows = {{"DCI", "NOM DE MARQUE", "FORME", "DOSAGE", "CONDITIONNEMENT"}};
-    for (int i = 0; i < kCatalogueSize; ++i)
+    for (int i = 0; i < catalogue_size(); ++i)
         rows.push_back({medication_name(i + 7).section(' ', 0, 0), medication_name(i), medication_form(i),
                         medication_dosage(i), "Boite de 30"});
     const QString path = store.path("nomenclature.xlsx");
@@ -117,7 +122,7 @@ void BM_import_medications_from_xlsx(benchmark::State& state) {
             state.ResumeTiming();
         }
         const auto result = db::import_medications_from_xlsx(workbook);
-        if ((update ? result.updated : result.inserted) != kCatalogueSize)
+        if ((update ? result.updated : result.inserted) != catalogue_size())
             state.SkipWithError("rows were lost or not matched");
     }
 }

@@ -13,7 +13,7 @@
 namespace {
 
 void BM_import_patients_csv(benchmark::State& state) {
-    bench::use_practice_home();
+    bench::FreshPractice practice;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("patients.csv"));
     {
@@ -27,8 +27,14 @@ void BM_import_patients_csv(benchmark::State& state) {
         file.write(csv);
     }
     int inserted = 0;
-    for (auto _ : state)
+    for (auto _ : state) {
+        // Each import starts from the practice as generated, not from the
+        // thousands of patients the previous one added.
+        state.PauseTiming();
+        practice.renew();
+        state.ResumeTiming();
         inserted = db::import_patients_csv(path).inserted;
+    }
     state.SetLabel("rows " + std::to_string(inserted) + ", target < 1 s");
 }
 BENCHMARK(BM_import_patients_csv)->Unit(benchmark::kMillisecond)->Iterations(5);

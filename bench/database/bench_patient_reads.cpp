@@ -58,6 +58,7 @@ BENCHMARK(BM_patient_timeline)->Unit(benchmark::kMillisecond);
 // every table that could name it is checked.
 void BM_delete_consultation(benchmark::State& state) {
     const qint64 patient = busiest_patient("consultations");
+    bench::FreshPractice practice;
     const qint64 act = db::get_act_by_code(QStringLiteral("C"))->integer(u"id");
     for (auto _ : state) {
         state.PauseTiming();

@@ -20,16 +20,13 @@ namespace {
 // A connection as the data store opens one, kept for the whole benchmark.
 class FloorConnection {
 public:
+    // On the practice that the reading benchmarks share.
     FloorConnection() {
         bench::use_practice_home();
-        const QByteArray path = db::get_db_path().toUtf8();
-        sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_busy_timeout(m_db, 5000);
-        db::register_fold_function(m_db);
-        sqlite3_exec(m_db,
-                     "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA mmap_size = 268435456",
-                     nullptr, nullptr, nullptr);
+        open();
     }
+    // On a writing benchmark's own copy, where the data store points.
+    explicit FloorConnection(const bench::FreshPractice&) { open(); }
     ~FloorConnection() {
         for (auto* st : m_statements)
             sqlite3_finalize(st);
@@ -47,6 +44,16 @@ public:
     }
 
 private:
+    void open() {
+        const QByteArray path = db::get_db_path().toUtf8();
+        sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(m_db, 5000);
+        db::register_fold_function(m_db);
+        sqlite3_exec(m_db,
+                     "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA mmap_size = 268435456",
+                     nullptr, nullptr, nullptr);
+    }
+
     sqlite3* m_db = nullptr;
     std::vector<sqlite3_stmt*> m_statements;
 };
@@ -111,7 +118,7 @@ BENCHMARK(BM_connection_use_write)->Unit(benchmark::kMicrosecond);
 // checkpoints the write-ahead journal into the database, which an empty
 // use never does.
 void BM_connection_use_write_one_row(benchmark::State& state) {
-    bench::use_practice_home();
+    bench::FreshPractice practice;
     for (auto _ : state) {
         db::Connection conn(db::Access::Write);
         conn.execute("UPDATE cabinet_settings SET updated_at = updated_at "
@@ -201,6 +208,8 @@ void BM_find_duplicates_or_homonyms_floor(benchmark::State& state) {
 BENCHMARK(BM_find_duplicates_or_homonyms_floor)->Unit(benchmark::kMicrosecond);
 
 // --- Writes -------------------------------------------------------------------
+// Each on its own copy of the practice: the rows they add never reach the
+// figures of the benchmarks after them.
 
 db::Record new_patient() {
     return {{QStringLiteral("last_name"), QStringLiteral("Benali")},
@@ -217,7 +226,7 @@ db::Record new_patient() {
 }
 
 void BM_save_patient(benchmark::State& state) {
-    bench::use_practice_home();
+    bench::FreshPractice practice;
     const db::Record data = new_patient();
     for (auto _ : state)
         benchmark::DoNotOptimize(db::save_patient(data));
@@ -239,7 +248,8 @@ private:
 };
 
 void BM_save_patient_floor(benchmark::State& state) {
-    FloorConnection conn;
+    bench::FreshPractice practice;
+    FloorConnection conn(practice);
     FloorTransaction tx(conn);
     sqlite3_stmt* st = conn.prepare(
         "INSERT INTO \"patients\" (\"last_name\",\"first_name\",\"gender\",\"birth_date\",\"birth_place\","
@@ -266,7 +276,7 @@ const char* const kLines[][4] = {{"Amoxicilline", "1 g", "comprime", "2 fois par
                                  {"Ibuprofene", "400 mg", "comprime", "si douleur"}};
 
 void BM_save_prescription(benchmark::State& state) {
-    bench::use_practice_home();
+    bench::FreshPractice practice;
     const db::Record header = {{QStringLiteral("patient_id"), 1234},
                                {QStringLiteral("prescription_date"), QStringLiteral("2026-01-15")},
                                {QStringLiteral("notes"), QString()}};
@@ -282,7 +292,8 @@ void BM_save_prescription(benchmark::State& state) {
 BENCHMARK(BM_save_prescription)->Unit(benchmark::kMicrosecond);
 
 void BM_save_prescription_floor(benchmark::State& state) {
-    FloorConnection conn;
+    bench::FreshPractice practice;
+    FloorConnection conn(practice);
     FloorTransaction tx(conn);
     sqlite3_stmt* header = conn.prepare(
         "INSERT INTO \"prescriptions\" (\"patient_id\",\"prescription_date\",\"notes\",\"created_at\") "
@@ -324,7 +335,7 @@ db::Record new_invoice() {
 }
 
 void BM_save_invoice(benchmark::State& state) {
-    bench::use_practice_home();
+    bench::FreshPractice practice;
     const db::Record data = new_invoice();
     for (auto _ : state)
         benchmark::DoNotOptimize(db::save_invoice(data));
@@ -332,7 +343,8 @@ void BM_save_invoice(benchmark::State& state) {
 BENCHMARK(BM_save_invoice)->Unit(benchmark::kMicrosecond);
 
 void BM_save_invoice_floor(benchmark::State& state) {
-    FloorConnection conn;
+    bench::FreshPractice practice;
+    FloorConnection conn(practice);
     FloorTransaction tx(conn);
     sqlite3_stmt* highest =
         conn.prepare("SELECT MAX(CAST(substr(invoice_number, 6) AS INTEGER)) FROM invoices "

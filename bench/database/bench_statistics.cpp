@@ -40,8 +40,18 @@ QString iso(const QDate& d) {
     return d.toString(Qt::ISODate);
 }
 
+// The identifiers' range that the act figures are read over, without a gap.
+db::Params consultation_range() {
+    bench::use_practice_home();
+    db::Connection conn(db::Access::Read);
+    const auto ids = conn.query_one(db::sql::consultation_ids);
+    return {(*ids)[u"low"], (*ids)[u"high"], nullptr};
+}
+
 void BM_get_dashboard_stats(benchmark::State& state) {
     run_operation(state, db::get_dashboard_stats);
+    // The practice as generated: no earlier benchmark's rows in it.
+    state.counters["active_patients"] = static_cast<double>(db::get_dashboard_stats().total_patients);
 }
 BENCHMARK(BM_get_dashboard_stats)->Unit(benchmark::kMillisecond);
 
@@ -58,19 +68,57 @@ void BM_get_chart_stats(benchmark::State& state) {
 BENCHMARK(BM_get_chart_stats)->Unit(benchmark::kMillisecond);
 
 void BM_get_chart_stats_floor(benchmark::State& state) {
-    bench::use_practice_home();
-    db::Params range;
-    {
-        db::Connection conn(db::Access::Read);
-        const auto ids = conn.query_one(db::sql::consultation_ids);
-        range = {(*ids)[u"low"], (*ids)[u"high"], nullptr};
-    }
+    const db::Params range = consultation_range();
     run_floor(state, {{db::sql::consultation_ids, {}},
                       {db::sql::acts_distribution_in_range, range},
                       {db::sql::by_weekday, {}},
                       {db::sql::top_pathologies, {}}});
 }
 BENCHMARK(BM_get_chart_stats_floor)->Unit(benchmark::kMillisecond);
+
+// The same figures one at a time, as the dashboard reads them after its
+// first paint: each is one turn of the loop that answers no input.
+void BM_get_acts_distribution(benchmark::State& state) {
+    run_operation(state, db::get_acts_distribution);
+}
+BENCHMARK(BM_get_acts_distribution)->Unit(benchmark::kMillisecond);
+
+void BM_get_acts_distribution_floor(benchmark::State& state) {
+    const db::Params range = consultation_range();
+    run_floor(state, {{db::sql::consultation_ids, {}}, {db::sql::acts_distribution_in_range, range}});
+}
+BENCHMARK(BM_get_acts_distribution_floor)->Unit(benchmark::kMillisecond);
+
+void BM_get_consultations_by_weekday(benchmark::State& state) {
+    run_operation(state, db::get_consultations_by_weekday);
+}
+BENCHMARK(BM_get_consultations_by_weekday)->Unit(benchmark::kMillisecond);
+
+void BM_get_consultations_by_weekday_floor(benchmark::State& state) {
+    run_floor(state, {{db::sql::by_weekday, {}}});
+}
+BENCHMARK(BM_get_consultations_by_weekday_floor)->Unit(benchmark::kMillisecond);
+
+void BM_get_top_pathologies(benchmark::State& state) {
+    run_operation(state, db::get_top_pathologies);
+}
+BENCHMARK(BM_get_top_pathologies)->Unit(benchmark::kMillisecond);
+
+void BM_get_top_pathologies_floor(benchmark::State& state) {
+    run_floor(state, {{db::sql::top_pathologies, {}}});
+}
+BENCHMARK(BM_get_top_pathologies_floor)->Unit(benchmark::kMillisecond);
+
+// The look at every display that tells whether the charts still hold.
+void BM_get_charts_version(benchmark::State& state) {
+    run_operation(state, db::get_charts_version);
+}
+BENCHMARK(BM_get_charts_version)->Unit(benchmark::kMicrosecond);
+
+void BM_get_charts_version_floor(benchmark::State& state) {
+    run_floor(state, {{db::sql::newest_chart_rows, {}}});
+}
+BENCHMARK(BM_get_charts_version_floor)->Unit(benchmark::kMicrosecond);
 
 void BM_get_dashboard_alerts(benchmark::State& state) {
     run_operation(state, db::get_dashboard_alerts);

@@ -2,6 +2,7 @@
 
 #include "database/connection.h"
 #include "database/error.h"
+#include "database/medications.h"
 #include "database/paths.h"
 #include "database/schema.h"
 #include "database/users.h"
@@ -12,13 +13,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <random>
+
+#include <unistd.h>
 
 namespace bench {
 namespace {
@@ -115,11 +122,34 @@ QString hhmm(int minutes) {
         .arg(minutes % 60, 2, 10, QChar(u'0'));
 }
 
+// The catalogue starts from the medication list the program ships, found
+// by its place in the sources rather than beside the running binary: every
+// binary makes the same practice.
+void seed_database_with_shipped_medications() {
+    const QString folder = QStringLiteral(CALVENOR_SHIPPED_MEDICATIONS_DIR);
+    QFile list(QDir(folder).filePath(QStringLiteral("nomenclature_data.json")));
+    if (!list.open(QIODevice::ReadOnly))
+        throw db::Error(QStringLiteral("cannot read the shipped medication list %1").arg(list.fileName()));
+    const qsizetype shipped = QJsonDocument::fromJson(list.readAll()).array().size();
+    const QStringList previous = db::medication_seed_dirs();
+    db::set_medication_seed_dirs({folder});
+    try {
+        db::init_database();
+    } catch (...) {
+        db::set_medication_seed_dirs(previous);
+        throw;
+    }
+    db::set_medication_seed_dirs(previous);
+    db::Connection conn(db::Access::Read);
+    if (conn.scalar("SELECT COUNT(*) FROM medications").to_int() != shipped)
+        throw db::Error(QStringLiteral("the catalogue was not seeded from %1").arg(list.fileName()));
+}
+
 } // namespace
 
 void generate_practice(const QString& home_root, const PracticeSize& size) {
     db::set_home_root(home_root);
-    db::init_database();
+    seed_database_with_shipped_medications();
     db::create_default_user();
 
     Dice dice(20250101);
@@ -342,37 +372,118 @@ void generate_practice(const QString& home_root, const PracticeSize& size) {
     }
 }
 
-void use_practice_home() {
-    static std::unique_ptr<QTemporaryDir> run_home;
-    if (run_home) {
-        // Another benchmark may have pointed the data store elsewhere since.
-        db::set_home_root(run_home->path());
-        return;
-    }
+PracticeSize practice_size(int scale) {
+    PracticeSize size;
+    for (int* count : {&size.patients, &size.consultations, &size.prescriptions, &size.invoices,
+                       &size.appointments, &size.documents, &size.medications})
+        *count *= scale;
+    return size;
+}
+
+int bench_scale() {
+    static const int scale = [] {
+        const QByteArray text = qgetenv("CALVENOR_BENCH_SIZE");
+        if (text.isEmpty())
+            return 1;
+        bool number = false;
+        const int value = text.toInt(&number);
+        if (!number || value < 1 || value > 16) {
+            std::fprintf(stderr, "CALVENOR_BENCH_SIZE must be a whole number from 1 to 16, not \"%s\"\n",
+                         text.constData());
+            std::exit(2);
+        }
+        return value;
+    }();
+    return scale;
+}
+
+QString cached_practice(int scale) {
     const QString cache =
-        QDir(QString::fromLatin1(kPracticeCacheRoot)).filePath(QString::fromLatin1(kPracticeVersion));
+        QDir(QString::fromLatin1(kPracticeCacheRoot))
+            .filePath(QStringLiteral("%1-size%2").arg(QLatin1String(kPracticeVersion)).arg(scale));
     const QString cached_db = QDir(cache).filePath(QStringLiteral("DrCalvenor/calvenor.db"));
-    if (!QFileInfo::exists(cached_db)) {
-        // Built aside and renamed into place: an interrupted run never
-        // leaves a half-written practice for the next one.
-        const QString building =
-            cache + QStringLiteral(".building-%1").arg(QCoreApplication::applicationPid());
+    if (QFileInfo::exists(cached_db))
+        return cached_db;
+    const QString building = cache + QStringLiteral(".building-%1").arg(QCoreApplication::applicationPid());
+    QDir(building).removeRecursively();
+    QDir().mkpath(building);
+    const QString previous_root = db::home_root();
+    try {
+        generate_practice(building, practice_size(scale));
+    } catch (...) {
+        db::set_home_root(previous_root);
         QDir(building).removeRecursively();
-        QDir().mkpath(building);
-        generate_practice(building);
-        db::set_home_root(QString());
-        if (!QDir().rename(building, cache))
-            QDir(building).removeRecursively(); // another run got there first
+        throw;
     }
-    run_home = std::make_unique<QTemporaryDir>();
-    const QString data = QDir(run_home->path()).filePath(QStringLiteral("DrCalvenor"));
+    db::set_home_root(previous_root);
+    if (!QDir().rename(building, cache))
+        QDir(building).removeRecursively(); // another run got there first
+    return cached_db;
+}
+
+namespace {
+
+// Copies a file and writes it to the disk: left in the system's cache, a
+// gigabyte of unwritten pages would be flushed by the first commit that
+// syncs the file, inside some benchmark's timing.
+void copy_to_disk(const QString& from, const QString& to) {
+    QFile copy(to);
+    if (!QFile::copy(from, to) || !copy.open(QIODevice::ReadWrite) || ::fsync(copy.handle()) != 0)
+        throw db::Error(QStringLiteral("cannot copy %1 to %2").arg(from, to));
+}
+
+// Copies a database file with its write-ahead journal, when it has one.
+void copy_database(const QString& from, const QString& home) {
+    const QString data = QDir(home).filePath(QStringLiteral("DrCalvenor"));
     QDir().mkpath(data);
-    if (!QFile::copy(cached_db, QDir(data).filePath(QStringLiteral("calvenor.db"))))
-        throw db::Error(QStringLiteral("cannot copy the practice database from %1").arg(cached_db));
-    db::set_home_root(run_home->path());
-    // As every start does: a cached practice from before a schema upgrade
-    // gets its new indexes and columns here, outside any measurement.
-    db::init_database();
+    const QString to = QDir(data).filePath(QStringLiteral("calvenor.db"));
+    copy_to_disk(from, to);
+    if (QFileInfo::exists(from + QStringLiteral("-wal")))
+        copy_to_disk(from + QStringLiteral("-wal"), to + QStringLiteral("-wal"));
+}
+
+// This run's copy that the reading benchmarks share.
+QTemporaryDir& shared_home() {
+    static const std::unique_ptr<QTemporaryDir> home = [] {
+        auto dir = std::make_unique<QTemporaryDir>();
+        copy_database(cached_practice(bench_scale()), dir->path());
+        const QString previous_root = db::home_root();
+        db::set_home_root(dir->path());
+        // As every start does: a cached practice from before a schema
+        // upgrade gets its new indexes and columns here, outside any
+        // measurement, once for the run.
+        db::init_database();
+        db::set_home_root(previous_root);
+        return dir;
+    }();
+    return *home;
+}
+
+} // namespace
+
+void use_practice_home() {
+    db::set_home_root(shared_home().path());
+}
+
+FreshPractice::FreshPractice()
+    : m_previous_root(db::home_root()) {
+    renew();
+}
+
+FreshPractice::~FreshPractice() {
+    db::set_home_root(m_previous_root);
+}
+
+void FreshPractice::renew() {
+    const QString shared = QDir(shared_home().path()).filePath(QStringLiteral("DrCalvenor/calvenor.db"));
+    m_home.reset(); // the old copy goes first: a large practice is a gigabyte
+    m_home = std::make_unique<QTemporaryDir>();
+    copy_database(shared, m_home->path());
+    db::set_home_root(m_home->path());
+}
+
+QString FreshPractice::home() const {
+    return m_home->path();
 }
 
 } // namespace bench

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/main_window.h"
-#include "database/database.h"
 #include "database/users.h"
 #include "support/practice_fixture.h"
 
@@ -17,16 +16,25 @@ namespace bench {
 
 using Clock = std::chrono::steady_clock;
 
-// The main window, shown and painted once, on the large practice. As every
-// start does, the file first gains what the current schema adds (indexes).
-inline std::unique_ptr<MainApplication> open_main_window() {
-    use_practice_home();
-    db::init_database();
+// The main window, shown and painted once, on the file the data store
+// points at (prepared as every start prepares it, see use_practice_home).
+inline std::unique_ptr<MainApplication> open_window_here() {
     auto window =
         std::make_unique<MainApplication>(db::public_user(*db::get_user(0, QStringLiteral("admin"))));
     window->show();
     QApplication::processEvents();
     return window;
+}
+
+// On the practice that the reading benchmarks share.
+inline std::unique_ptr<MainApplication> open_main_window() {
+    use_practice_home();
+    return open_window_here();
+}
+
+// On a writing benchmark's own copy.
+inline std::unique_ptr<MainApplication> open_main_window(const FreshPractice&) {
+    return open_window_here();
 }
 
 inline double seconds_since(Clock::time_point start) {

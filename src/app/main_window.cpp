@@ -520,7 +520,7 @@ void MainApplication::refresh_view() {
         return;
     }
     if (BaseView* current = view(m_current_view_name))
-        current->refresh();
+        current->reload();
 }
 
 bool MainApplication::hand_off(const QString& name, qint64 patient_id) {

@@ -77,6 +77,7 @@ public:
     QString current_view_name() const { return m_current_view_name; }
     // Raises what the screen's refresh raises.
     void show_view(const QString& name) override;
+    // F5: the current screen's reload.
     void refresh_view();
     // Shows the screen and opens its empty form for the patient. A failure
     // is shown in an "Erreur" box; false then.

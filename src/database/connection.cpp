@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <exception>
 
 namespace db {
@@ -36,7 +37,22 @@ void check(sqlite3* db, int rc, Access access) {
     if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
         throw error_of(db, rc, access);
 }
+
+std::atomic<quint64> g_committed_writes{0};
+
+// Runs COMMIT and counts it when the transaction changed rows.
+int commit_counted(sqlite3* db) {
+    const bool changed = sqlite3_total_changes64(db) > 0;
+    const int rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK && changed)
+        ++g_committed_writes;
+    return rc;
+}
 } // namespace
+
+quint64 committed_writes() {
+    return g_committed_writes;
+}
 
 void check(sqlite3* db, int rc) {
     check(db, rc, Access::Read);
@@ -274,7 +290,7 @@ Connection::~Connection() noexcept(false) {
         if (std::uncaught_exceptions() > m_uncaught) {
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         } else {
-            const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+            const int rc = commit_counted(m_db);
             if (rc != SQLITE_OK) {
                 const Error error = error_of(m_db, rc, m_access);
                 sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -290,7 +306,7 @@ void Connection::commit() {
     if (!m_in_transaction)
         return;
     m_in_transaction = false;
-    const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    const int rc = commit_counted(m_db);
     if (rc != SQLITE_OK) {
         const Error error = error_of(m_db, rc, m_access);
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);

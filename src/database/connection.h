@@ -108,4 +108,9 @@ void check(sqlite3* db, int rc);
 // gone). An empty function removes it.
 void set_use_hook_for_tests(std::function<void(Access)> hook);
 
+// How many transactions that changed rows the connections of this process
+// have committed since it started: a screen that keeps figures tells by it
+// that nothing of this program wrote since it read them.
+quint64 committed_writes();
+
 } // namespace db

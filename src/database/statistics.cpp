@@ -87,6 +87,11 @@ ORDER BY count DESC, fold(diagnosis)
 LIMIT 10
 )SQL";
 
+// One probe at the end of each table's identifiers.
+const std::string_view newest_chart_rows = R"SQL(
+SELECT (SELECT MAX(id) FROM consultations), (SELECT MAX(id) FROM consultation_acts)
+)SQL";
+
 // Each patient's last visit comes from the consultations alone; only the
 // few long absent are then joined to their patient.
 const std::string_view lost_patients = R"SQL(
@@ -216,19 +221,52 @@ Records acts_distribution(Connection& conn) {
     return conn.query(sql::acts_distribution_in_range, {low, high, excluded});
 }
 
+std::array<qint64, 7> by_weekday(Connection& conn) {
+    std::array<qint64, 7> out{};
+    Statement st = conn.prepare(sql::by_weekday);
+    while (st.step()) {
+        const qint64 day = st.column(0).to_int();
+        if (day >= 0 && day < 7)
+            out[static_cast<std::size_t>(day)] = st.column(1).to_int();
+    }
+    return out;
+}
+
 } // namespace
 
 ChartStats get_chart_stats() {
     Connection conn(Access::Read);
     ChartStats out;
     out.acts_distribution = acts_distribution(conn);
-    Statement st = conn.prepare(sql::by_weekday);
-    while (st.step()) {
-        const qint64 day = st.column(0).to_int();
-        if (day >= 0 && day < 7)
-            out.by_weekday[static_cast<std::size_t>(day)] = st.column(1).to_int();
-    }
+    out.by_weekday = by_weekday(conn);
     out.top_pathologies = conn.query(sql::top_pathologies);
+    return out;
+}
+
+Records get_acts_distribution() {
+    Connection conn(Access::Read);
+    return acts_distribution(conn);
+}
+
+std::array<qint64, 7> get_consultations_by_weekday() {
+    Connection conn(Access::Read);
+    return by_weekday(conn);
+}
+
+Records get_top_pathologies() {
+    Connection conn(Access::Read);
+    return conn.query(sql::top_pathologies);
+}
+
+ChartsVersion get_charts_version() {
+    ChartsVersion out;
+    out.writes_here = committed_writes();
+    Connection conn(Access::Read);
+    Statement st = conn.prepare(sql::newest_chart_rows);
+    if (st.step()) {
+        out.newest_consultation = st.column(0).to_int();
+        out.newest_act_row = st.column(1).to_int();
+    }
     return out;
 }
 

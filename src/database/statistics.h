@@ -23,6 +23,25 @@ struct ChartStats {
 };
 ChartStats get_chart_stats();
 
+// The same three figures one at a time, each on its own connection: the
+// dashboard reads them on separate turns of its loop, so that input is
+// answered between them.
+Records get_acts_distribution();
+std::array<qint64, 7> get_consultations_by_weekday();
+Records get_top_pathologies();
+
+// What the chart figures stand on, as far as a look of a few index probes
+// tells: the writes this program has committed and the newest consultation
+// and act row. An unchanged version means no change of this program since,
+// and no consultation or act added or newest one deleted by another.
+struct ChartsVersion {
+    quint64 writes_here = 0;
+    qint64 newest_consultation = 0;
+    qint64 newest_act_row = 0;
+    bool operator==(const ChartsVersion&) const = default;
+};
+ChartsVersion get_charts_version();
+
 // The reminders; their reference day is today in UTC.
 struct DashboardAlerts {
     // At most 10 {id, last_name, first_name, last_visit}: active patients
@@ -61,6 +80,7 @@ extern const std::string_view consultation_id_walk;
 extern const std::string_view acts_of_consultation;
 extern const std::string_view by_weekday;
 extern const std::string_view top_pathologies;
+extern const std::string_view newest_chart_rows;
 extern const std::string_view lost_patients; // ?1 the day 180 days before today (UTC)
 extern const std::string_view visits_before; // the walk: ?1 that day
 extern const std::string_view later_visit;

@@ -1,9 +1,12 @@
-#include "support/summary_rows.h"
 #include "database/database.h"
+#include "support/other_user.h"
+#include "support/summary_rows.h"
 #include "support/test_home.h"
 #include "utils/clock.h"
 
 #include <QTimeZone>
+
+#include <stdexcept>
 
 namespace {
 
@@ -117,6 +120,44 @@ TEST_F(StatisticsTest, PathologiesGroupCaseFoldedSkipEmptyAtMostTen) {
     EXPECT_EQ(top[1].integer(u"count"), 2);
     for (const auto& r : top)
         EXPECT_FALSE(r.text(u"diagnosis").isEmpty());
+}
+
+// The dashboard keeps its charts while their version stays the same.
+TEST_F(StatisticsTest, TheChartsVersionMovesWithWritesHereAndRowsAddedElsewhere) {
+    qint64 patient = 0;
+    {
+        db::Connection conn;
+        patient = add_patient(conn, {});
+        add_consultation(conn, patient, "2025-06-02", "Grippe");
+    }
+    const db::ChartsVersion first = db::get_charts_version();
+    EXPECT_GT(first.newest_consultation, 0);
+    db::get_chart_stats();
+    db::get_dashboard_stats();
+    { db::Connection unchanged(db::Access::Write); }
+    EXPECT_EQ(db::get_charts_version(), first) << "reads and empty writes leave it";
+    try {
+        db::Connection conn;
+        add_consultation(conn, patient, "2025-06-03");
+        throw std::runtime_error("stopped");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(db::get_charts_version(), first) << "a rolled back write leaves it";
+
+    db::set_setting(QStringLiteral("cabinet_phone"), QStringLiteral("041 00 00 00"));
+    const db::ChartsVersion written = db::get_charts_version();
+    EXPECT_EQ(written.writes_here, first.writes_here + 1) << "any write of this program moves it";
+    EXPECT_EQ(written.newest_consultation, first.newest_consultation);
+
+    OtherUser secretary(db::get_db_path());
+    secretary.exec("INSERT INTO consultations (patient_id, consultation_date) "
+                   "SELECT MIN(id), '2025-06-04' FROM patients");
+    const db::ChartsVersion consulted = db::get_charts_version();
+    EXPECT_EQ(consulted.writes_here, written.writes_here);
+    EXPECT_GT(consulted.newest_consultation, written.newest_consultation);
+    secretary.exec("INSERT INTO consultation_acts (consultation_id, act_id) "
+                   "SELECT MAX(id), (SELECT MIN(id) FROM medical_acts) FROM consultations");
+    EXPECT_GT(db::get_charts_version().newest_act_row, consulted.newest_act_row);
 }
 
 TEST_F(StatisticsTest, LostPatientsAfterMoreThan180DaysLongestAbsentFirst) {

@@ -116,6 +116,7 @@ TEST_F(StatisticsPlans, ActsMatchTheJoinWithOrphansGapsAndUnknownActs) {
                     acts_sql(first, acts[3], 2) + acts_sql(first, 999, 4)); // 999: no such act
     const auto same_as_reference = [] {
         EXPECT_EQ(db::get_chart_stats().acts_distribution, query(kActsReference));
+        EXPECT_EQ(db::get_acts_distribution(), query(kActsReference));
     };
     // Identifiers without a gap, no orphan.
     with_and_without_indexes(same_as_reference);
@@ -190,6 +191,9 @@ TEST_F(StatisticsPlans, CountersAndChartsUnchangedByTheIndexes) {
         const db::ChartStats now = db::get_chart_stats();
         EXPECT_EQ(now.top_pathologies, reference.top_pathologies);
         EXPECT_EQ(now.by_weekday, reference.by_weekday);
+        // Read one at a time, as the dashboard reads them.
+        EXPECT_EQ(db::get_top_pathologies(), reference.top_pathologies);
+        EXPECT_EQ(db::get_consultations_by_weekday(), reference.by_weekday);
     });
     EXPECT_EQ(reference.by_weekday, (std::array<qint64, 7>{1, 8, 0, 0, 0, 0, 0}));
     ASSERT_GE(reference.top_pathologies.size(), 3u);

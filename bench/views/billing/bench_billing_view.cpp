@@ -25,7 +25,7 @@ BENCHMARK(BM_billing_first_display)->UseManualTime()->Unit(benchmark::kMilliseco
 
 // The three cards alone, as every reload recomputes them.
 void BM_billing_revenue_cards(benchmark::State& state) {
-    auto window = bench::practice_window();
+    auto window = bench::open_main_window();
     window->show_view(screen::billing);
     auto* view = static_cast<BillingView*>(window->view(screen::billing));
     for (auto _ : state)

@@ -2,8 +2,7 @@
 #include "database/connection.h"
 #include "database/consultations.h"
 #include "database/paths.h"
-#include "database/users.h"
-#include "support/practice_fixture.h"
+#include "support/window_bench.h"
 #include "views/base/file_choice.h"
 #include "views/base/prompt.h"
 #include "views/consultations/consultation_form.h"
@@ -41,14 +40,10 @@ public:
     }
 };
 
-std::unique_ptr<MainApplication> open_main_window() {
-    bench::use_practice_home();
+// On the shared practice, or on a writing benchmark's own copy.
+template <typename... Practice> std::unique_ptr<MainApplication> open_main_window(const Practice&... own) {
     prompt::set_service(std::make_shared<NoBoxes>());
-    auto window =
-        std::make_unique<MainApplication>(db::public_user(*db::get_user(0, QStringLiteral("admin"))));
-    window->show();
-    QApplication::processEvents();
-    return window;
+    return bench::open_main_window(own...);
 }
 
 ConsultationsView* consultations(MainApplication& window) {
@@ -103,7 +98,8 @@ QString attachment_source() {
 // attached file: the save itself, the list reloaded and the form rebuilt on
 // the stored consultation.
 void BM_consultation_save_through_the_form(benchmark::State& state) {
-    auto window = open_main_window();
+    bench::FreshPractice practice;
+    auto window = open_main_window(practice);
     ConsultationsView* view = consultations(*window);
     const QString source = attachment_source();
     file_choice::set_open_chooser([&](QWidget*, const file_choice::OpenRequest&) { return source; });
@@ -137,7 +133,7 @@ BENCHMARK(BM_consultation_save_through_the_form)
 
 // The data store's save of the same rows.
 void BM_consultation_save_all(benchmark::State& state) {
-    bench::use_practice_home();
+    bench::FreshPractice practice;
     db::ConsultationSave save;
     save.data = {
         {"patient_id", 1}, {"consultation_date", "2026-06-10"}, {"reason", "toux"}, {"weight", 70.0}};
@@ -151,7 +147,7 @@ BENCHMARK(BM_consultation_save_all)->Unit(benchmark::kMillisecond);
 
 // The floor: the same statements written by hand in one transaction.
 void BM_consultation_save_floor(benchmark::State& state) {
-    bench::use_practice_home();
+    bench::FreshPractice practice;
     for (auto _ : state) {
         db::Connection conn(db::Access::Write);
         conn.execute("INSERT INTO consultations (patient_id, consultation_date, reason, weight, created_at, "

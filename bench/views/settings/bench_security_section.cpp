@@ -1,6 +1,5 @@
 #include "app/main_window.h"
 #include "database/connection.h"
-#include "database/schema.h"
 #include "database/users.h"
 #include "support/practice_fixture.h"
 #include "views/settings/security_section.h"
@@ -53,10 +52,8 @@ void add_audit_log() {
     }
 }
 
-std::unique_ptr<MainApplication> open_settings() {
-    bench::use_practice_home();
-    // As every start does: the indexes of this version are added.
-    db::init_database();
+// The long log is written into the benchmark's own copy of the practice.
+std::unique_ptr<MainApplication> open_settings(const bench::FreshPractice&) {
     add_audit_log();
     auto window =
         std::make_unique<MainApplication>(db::public_user(*db::get_user(0, QStringLiteral("admin"))));
@@ -72,7 +69,8 @@ double seconds_since(Clock::time_point start) {
 
 // A click on "Securite" in the navigator: both lists read, filled and painted.
 void BM_security_section_display(benchmark::State& state) {
-    auto window = open_settings();
+    bench::FreshPractice practice;
+    auto window = open_settings(practice);
     auto* view = dynamic_cast<SettingsView*>(window->view(QStringLiteral("settings")));
     auto* part = view->part<SecuritySection>();
     part->set_filter(state.range(0) ? QStringLiteral("CREATE") : QStringLiteral("Tout"));
@@ -97,7 +95,8 @@ BENCHMARK(BM_security_section_display)
 
 // A change of the journal's filter.
 void BM_journal_filter_change(benchmark::State& state) {
-    auto window = open_settings();
+    bench::FreshPractice practice;
+    auto window = open_settings(practice);
     auto* view = dynamic_cast<SettingsView*>(window->view(QStringLiteral("settings")));
     view->show_section(QStringLiteral("securite"));
     auto* part = view->part<SecuritySection>();

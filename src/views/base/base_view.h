@@ -16,7 +16,7 @@ class QAbstractScrollArea;
 // the constructor takes (container, application) and builds the widgets
 // and loads the data itself, a failure anywhere in it raising; the screen
 // never places itself; refresh() reloads what the screen lists and runs at
-// every display and on F5; a screen that takes hand-offs overrides
+// every display, reload() on F5; a screen that takes hand-offs overrides
 // open_patient_form.
 class BaseView : public QFrame {
     Q_OBJECT
@@ -32,6 +32,9 @@ public:
     std::optional<qint64> current_user_id() const;
 
     virtual void refresh() {}
+    // F5: reloads what the screen shows. A screen that keeps what it read
+    // between displays reads it all again here; the others just refresh.
+    virtual void reload() { refresh(); }
     // Whether the screen takes hand-offs: the shell asks before handing a
     // patient on. A screen that answers true overrides open_patient_form.
     virtual bool accepts_patient_hand_off() const { return false; }

@@ -1,6 +1,8 @@
 #include "views/dashboard/dashboard_view.h"
 
 #include "database/appointments.h"
+#include "database/connection.h"
+#include "database/error.h"
 #include "database/statistics.h"
 #include "utils/clock.h"
 #include "views/base/labels.h"
@@ -9,6 +11,7 @@
 #include "views/base/style.h"
 #include "views/base/widgets.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -27,6 +30,11 @@ constexpr int kChartHeight = 180;
 // The screen holds hundreds of labels; presses and hovering on one count as
 // the area's it sits on.
 const LabelOptions kClickThrough{QString(), true};
+
+// The chart cards, in page order.
+enum { kActsChart, kWeekdayChart, kPathologyChart, kChartCount };
+
+const auto kReadStepEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 QLabel* badge(QWidget* parent, const QString& text, const QString& color) {
     QLabel* label =
@@ -77,6 +85,16 @@ QWidget* horizontal_bars(QWidget* parent, const std::vector<dr::ChartItem>& item
         rows->addLayout(row);
     }
     return box;
+}
+
+QLabel* chart_failure(QWidget* content, const QString& message) {
+    QLabel* label =
+        create_text_label(content, QStringLiteral("Erreur: ") + message, app_font(9), QStringLiteral("danger"),
+                          kClickThrough);
+    label->setObjectName(QStringLiteral("chart_error"));
+    label->setWordWrap(true);
+    content->layout()->addWidget(label);
+    return label;
 }
 
 // A card of the page holding one widget under its title.
@@ -219,7 +237,13 @@ void DashboardView::build_ui() {
     layout->setContentsMargins(0, 0, 0, 0);
     m_scroll = vertical_scroll_area(this);
     layout->addWidget(m_scroll);
-    build_content();
+    // Each build's page is made inside this holder: a page made apart and
+    // then placed would be moved, polished and styled a second time.
+    m_holder = new QWidget;
+    set_background(m_holder, QStringLiteral("bg"));
+    column_of(m_holder)->setSpacing(0);
+    m_scroll->setWidget(m_holder);
+    build_content(Charts::ReadAgain);
 }
 
 void DashboardView::refresh() {
@@ -227,14 +251,25 @@ void DashboardView::refresh() {
         m_just_built = false;
         return;
     }
-    build_content();
+    build_content(Charts::KeepIfCurrent);
 }
 
-void DashboardView::build_content() {
-    const db::DashboardStats stats = db::get_dashboard_stats();
-    const db::ChartStats charts = db::get_chart_stats();
+void DashboardView::reload() {
+    m_just_built = false;
+    build_content(Charts::ReadAgain);
+}
 
-    auto* page = new QWidget;
+void DashboardView::build_content(Charts charts) {
+    const db::DashboardStats stats = db::get_dashboard_stats();
+    if (charts != Charts::Keep) {
+        // The charts shown, or those being read, stand on that version.
+        const db::ChartsVersion now = db::get_charts_version();
+        const bool current = m_reading ? m_reading->version == now : m_charts && m_charts_version == now;
+        if (charts == Charts::ReadAgain || !current)
+            m_reading = ChartReading{.version = now};
+    }
+
+    auto* page = new QWidget(m_holder);
     page->setObjectName(QStringLiteral("dashboard_page"));
     set_background(page, QStringLiteral("bg"));
     auto* layout = new QVBoxLayout(page);
@@ -267,36 +302,136 @@ void DashboardView::build_content() {
 
     layout->addWidget(card_with(page, QStringLiteral("Patients en attente aujourd'hui"),
                                 [this](QWidget* p) { return build_waiting_patients(p); }));
-    layout->addWidget(card_with(page, QStringLiteral("Rappels et alertes"),
-                                [this](QWidget* p) { return build_alerts(p); }));
+    const Card reminders = create_card(page, QStringLiteral("Rappels et alertes"));
+    column_of(reminders.content);
+    m_alerts_slot = reminders.content;
+    layout->addWidget(reminders.frame);
 
+    const auto chart_card = [&](int slot, const QString& title) {
+        const Card card = create_card(page, title);
+        column_of(card.content);
+        m_chart_slots[static_cast<std::size_t>(slot)] = card.content;
+        return card.frame;
+    };
     auto* pair = new QHBoxLayout;
     pair->setSpacing(15);
-    const auto acts = dr::chart_items(charts.acts_distribution, u"name", u"count");
-    pair->addWidget(card_with(page, QStringLiteral("Repartition des actes"),
-                              [&](QWidget* p) { return horizontal_bars(p, acts); }),
-                    1);
-    const std::vector<qint64> weekdays(charts.by_weekday.begin(), charts.by_weekday.end());
-    pair->addWidget(card_with(page, QStringLiteral("Frequentation par jour"),
-                              [&](QWidget* p) {
-                                  return vertical_bars(p, dr::weekday_items(weekdays),
-                                                       QStringLiteral("info"));
-                              }),
-                    1);
+    pair->addWidget(chart_card(kActsChart, QStringLiteral("Repartition des actes")), 1);
+    pair->addWidget(chart_card(kWeekdayChart, QStringLiteral("Frequentation par jour")), 1);
     layout->addLayout(pair);
-    const auto pathologies = dr::chart_items(charts.top_pathologies, u"diagnosis", u"count");
-    layout->addWidget(card_with(page, QStringLiteral("Top pathologies"),
-                                [&](QWidget* p) { return horizontal_bars(p, pathologies); }));
+    layout->addWidget(chart_card(kPathologyChart, QStringLiteral("Top pathologies")));
     layout->addSpacing(30);
     layout->addStretch(1);
 
     // The old page may hold the badge whose click runs now.
-    if (QWidget* old = m_scroll->takeWidget()) {
-        old->hide();
-        old->deleteLater();
+    if (m_page) {
+        m_holder->layout()->removeWidget(m_page);
+        m_page->hide();
+        m_page->deleteLater();
     }
-    m_scroll->setWidget(page);
+    // Until the reads after the paint, what the last build read.
+    show_alerts();
+    for (int slot = 0; slot < kChartCount; ++slot)
+        show_chart(slot);
+    m_holder->layout()->addWidget(page);
+    page->show();
     m_page = page;
+    // What stands on the practice's whole history waits for the page to be
+    // painted: the doctor sees the figures and the waiting room first.
+    m_alerts_due = true;
+    if (m_step != Step::Posted) {
+        m_step = Step::AfterPaint;
+        page->installEventFilter(this);
+    }
+}
+
+// The newest figure there is for the slot: this reading's when it got that
+// far, else the last complete one's; nothing before the first reading.
+void DashboardView::show_chart(int slot) {
+    const db::ChartStats* figures =
+        m_reading && m_reading->read > slot ? m_reading->figures.get() : m_charts.get();
+    QWidget* content = m_chart_slots[static_cast<std::size_t>(slot)];
+    if (!figures || !content)
+        return;
+    for (QWidget* old : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        delete old;
+    QWidget* chart = nullptr;
+    if (slot == kActsChart) {
+        chart = horizontal_bars(content, dr::chart_items(figures->acts_distribution, u"name", u"count"));
+    } else if (slot == kWeekdayChart) {
+        const std::vector<qint64> weekdays(figures->by_weekday.begin(), figures->by_weekday.end());
+        chart = vertical_bars(content, dr::weekday_items(weekdays), QStringLiteral("info"));
+    } else {
+        chart = horizontal_bars(content, dr::chart_items(figures->top_pathologies, u"diagnosis", u"count"));
+    }
+    content->layout()->addWidget(chart);
+    chart->show();
+}
+
+bool DashboardView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_page && event->type() == QEvent::Paint && m_step == Step::AfterPaint) {
+        m_page->removeEventFilter(this);
+        post_read_step();
+    }
+    return BaseView::eventFilter(watched, event);
+}
+
+// Posted below the priority of the window's repaint: what one step filled
+// is painted before the next step reads, and input is answered between.
+void DashboardView::post_read_step() {
+    m_step = Step::Posted;
+    QCoreApplication::postEvent(this, new QEvent(kReadStepEvent), Qt::LowEventPriority - 1);
+}
+
+bool DashboardView::event(QEvent* event) {
+    if (event->type() != kReadStepEvent)
+        return BaseView::event(event);
+    m_step = Step::None;
+    // Hidden, the screen reads on at its next display.
+    if (!isVisible())
+        return true;
+    if (m_alerts_due)
+        read_alerts();
+    else if (m_reading)
+        read_next_chart();
+    if (still_reading())
+        post_read_step();
+    return true;
+}
+
+void DashboardView::read_alerts() {
+    m_alerts_due = false;
+    try {
+        m_alerts = db::get_dashboard_alerts();
+    } catch (const std::exception&) {
+        m_alerts = db::DashboardAlerts{};
+    }
+    show_alerts();
+}
+
+void DashboardView::read_next_chart() {
+    ChartReading& reading = *m_reading;
+    try {
+        if (reading.read == kActsChart)
+            reading.figures->acts_distribution = db::get_acts_distribution();
+        else if (reading.read == kWeekdayChart)
+            reading.figures->by_weekday = db::get_consultations_by_weekday();
+        else
+            reading.figures->top_pathologies = db::get_top_pathologies();
+    } catch (const std::exception& e) {
+        // The cards that have nothing yet say why; the next display tries
+        // again.
+        if (!m_charts)
+            for (int slot = reading.read; slot < kChartCount; ++slot)
+                chart_failure(m_chart_slots[static_cast<std::size_t>(slot)], db::french_message(e));
+        m_reading.reset();
+        return;
+    }
+    show_chart(reading.read++);
+    if (reading.read < kChartCount)
+        return;
+    m_charts = std::move(reading.figures);
+    m_charts_version = reading.version;
+    m_reading.reset();
 }
 
 QWidget* DashboardView::build_waiting_patients(QWidget* parent) {
@@ -338,23 +473,32 @@ void DashboardView::cycle_status(qint64 appointment_id, const QString& shown_sta
     const auto next = dr::next_status(shown_status);
     if (!next)
         return;
+    const quint64 writes_before = db::committed_writes();
     try {
         db::save_appointment(db::Record{{QStringLiteral("status"), *next}}, appointment_id);
     } catch (const std::exception&) {
         // The badge stays as it was; the next build shows what is stored.
         return;
     }
-    after_commit([this] { build_content(); });
+    // A status alters no chart: charts that were current before this one
+    // write stay current after it.
+    if (db::committed_writes() == writes_before + 1) {
+        for (db::ChartsVersion* version : {&m_charts_version, m_reading ? &m_reading->version : nullptr})
+            if (version && version->writes_here == writes_before)
+                version->writes_here = writes_before + 1;
+    }
+    after_commit([this] { build_content(Charts::Keep); });
 }
 
-QWidget* DashboardView::build_alerts(QWidget* parent) {
-    db::DashboardAlerts alerts;
-    try {
-        alerts = db::get_dashboard_alerts();
-    } catch (const std::exception&) {
-        alerts = {};
-    }
-    auto* box = new QWidget(parent);
+// The reminders last read, in the page's card; nothing before the first
+// reading.
+void DashboardView::show_alerts() {
+    if (!m_alerts || !m_alerts_slot)
+        return;
+    const db::DashboardAlerts& alerts = *m_alerts;
+    for (QWidget* old : m_alerts_slot->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        delete old;
+    auto* box = new QWidget(m_alerts_slot);
     box->setObjectName(QStringLiteral("alerts"));
     auto* rows = column_of(box);
     const auto section = [&](const QString& heading, const QString& color, const db::Records& list,
@@ -381,5 +525,6 @@ QWidget* DashboardView::build_alerts(QWidget* parent) {
     if (alerts.lost_patients.empty() && alerts.no_shows.empty())
         rows->addWidget(create_text_label(box, QStringLiteral("Aucune alerte"), app_font(10),
                                           QStringLiteral("text_light"), kClickThrough));
-    return box;
+    m_alerts_slot->layout()->addWidget(box);
+    box->show();
 }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "database/record.h"
+#include "database/statistics.h"
 #include "rules/dashboard_rules.h"
 #include "views/base/base_view.h"
 
+#include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -13,32 +16,77 @@ class QVBoxLayout;
 
 // The first screen: four figures of the practice, today's waiting room
 // whose badges move each appointment along, the reminders, and three bar
-// charts. Each build reads the store afresh; nothing but widgets is kept.
+// charts. Every build reads the figures and the waiting room, and paints
+// them at once. What stands on the practice's whole history comes after
+// the first paint, one read per turn of the loop: the reminders, read
+// afresh at every build, then the charts, kept for the next builds while
+// nothing could have changed them. Until then the page shows what the last
+// build read.
 class DashboardView : public BaseView {
     Q_OBJECT
 public:
     DashboardView(QWidget* parent, AppContext* app);
 
-    // Rebuilds the page. The shell's refresh right after construction
-    // finds the page just built and reads nothing again.
+    // A display: the page rebuilt; its charts read again after the first
+    // paint when something may have changed them since they were read. The
+    // shell's refresh right after construction finds the page just built
+    // and reads nothing again.
     void refresh() override;
-    void build_content();
-    // Stores the status that follows the one shown, then rebuilds the
-    // page; a status that ends the cycle, or a failing store, changes
-    // nothing.
+    // F5: the page rebuilt and every chart read again after its first paint.
+    void reload() override;
+    // Stores the status that follows the one shown, then rebuilds the page
+    // on the charts already read (a status alters none of them); a status
+    // that ends the cycle, or a failing store, changes nothing.
     void cycle_status(qint64 appointment_id, const QString& shown_status);
 
     QWidget* page() const { return m_page; }
     QScrollArea* scroll_area() const { return m_scroll; }
+    // The chart figures of the last complete reading, shared by the builds
+    // that show them; empty before the first reading ends.
+    std::shared_ptr<const db::ChartStats> charts() const { return m_charts; }
+    // True while charts remain to be read for the page.
+    bool reading_charts() const { return m_reading.has_value(); }
+    // True while the page has something left to read after its paint.
+    bool still_reading() const { return m_alerts_due || m_reading; }
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    enum class Charts { Keep, KeepIfCurrent, ReadAgain };
+    // A reading of the three chart figures, one per turn.
+    struct ChartReading {
+        std::shared_ptr<db::ChartStats> figures = std::make_shared<db::ChartStats>();
+        db::ChartsVersion version; // taken before the first figure is read
+        int read = 0;              // figures read so far, in page order
+    };
+    // Where the next step of a reading is: none due, waiting for the
+    // page's paint, or in the event queue.
+    enum class Step { None, AfterPaint, Posted };
+
     void build_ui();
+    void build_content(Charts charts);
     QWidget* build_waiting_patients(QWidget* parent);
-    QWidget* build_alerts(QWidget* parent);
+    void show_alerts();
+    void show_chart(int slot);
+    void read_alerts();
+    void read_next_chart();
+    void post_read_step();
 
     bool m_just_built = false;
     QScrollArea* m_scroll = nullptr;
+    QWidget* m_holder = nullptr;
     QWidget* m_page = nullptr;
+    // The content frames of the page's reminders and chart cards.
+    QWidget* m_alerts_slot = nullptr;
+    std::array<QWidget*, 3> m_chart_slots{};
+    std::optional<db::DashboardAlerts> m_alerts;
+    bool m_alerts_due = false;
+    std::shared_ptr<const db::ChartStats> m_charts;
+    db::ChartsVersion m_charts_version;
+    std::optional<ChartReading> m_reading;
+    Step m_step = Step::None;
 };
 
 // One appointment of the waiting room, drawn in one widget (a page holds a

@@ -1,4 +1,5 @@
 #include "database/database.h"
+#include "support/other_user.h"
 #include "support/screen_fixture.h"
 #include "support/summary_rows.h"
 #include "utils/clock.h"
@@ -7,6 +8,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
+
+#include <functional>
+#include <numeric>
 
 namespace {
 
@@ -25,6 +29,18 @@ protected:
 
     void reload() {
         view()->refresh();
+        process_events();
+        wait_until_read();
+    }
+    // The reminders and the charts are read after the page's first paint,
+    // on the loop.
+    void wait_until_read() const {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !view()->still_reading(); }));
+    }
+    // A visit elsewhere, then the dashboard again, as from the sidebar.
+    void come_back() {
+        window().show_view(screen::patients);
+        window().show_view(screen::dashboard);
         process_events();
     }
 
@@ -60,6 +76,7 @@ protected:
 };
 
 TEST_F(DashboardScreen, EmptyPracticeShowsZerosNoAppointmentNoAlertAndSevenEmptyBars) {
+    wait_until_read();
     EXPECT_EQ(card_values(), (QStringList{"0", "0", "0", "0"}));
     EXPECT_EQ(texts("stat_title"), (QStringList{"Patients actifs", "RDV aujourd'hui", "Consultations (mois)",
                                                 "Nouveaux patients"}));
@@ -169,6 +186,111 @@ TEST_F(DashboardScreen, AStatusChangeOnADeletedAppointmentIsIgnored) {
     EXPECT_TRUE(prompts().empty());
 }
 
+TEST_F(DashboardScreen, TheRemindersAndChartsAreFilledAfterTheFiguresOnTheSameLoop) {
+    {
+        db::Connection conn;
+        add_consultation(conn, add_patient(conn, {}), "2026-06-07", "Angine"); // a Sunday
+    }
+    view()->reload();
+    // Built: the figures and the waiting room; the reminders and the
+    // charts still to come.
+    EXPECT_EQ(card_values(), (QStringList{"1", "0", "1", "0"}));
+    EXPECT_TRUE(view()->still_reading());
+    EXPECT_TRUE(view()->reading_charts());
+    EXPECT_TRUE(named<QWidget>("alerts").isEmpty());
+    EXPECT_TRUE(named<BarChartWidget>("bar_chart").isEmpty());
+    EXPECT_TRUE(named<QWidget>("horizontal_bars").isEmpty());
+    wait_until_read();
+    EXPECT_EQ(named<QWidget>("alerts").size(), 1);
+    const auto charts = named<BarChartWidget>("bar_chart");
+    ASSERT_EQ(charts.size(), 1);
+    EXPECT_DOUBLE_EQ(charts[0]->chart().bars[0].top, dr::CHART_TOP); // Sunday: the one consultation
+    EXPECT_EQ(named<QWidget>("horizontal_bars").size(), 1);          // the pathology; no act recorded
+    ASSERT_TRUE(view()->charts());
+    EXPECT_EQ(view()->charts()->by_weekday[0], 1);
+}
+
+// A display keeps the charts read while nothing could have changed them;
+// F5 and any write read them again, after the page's first paint.
+TEST_F(DashboardScreen, TheChartsAreReadAgainWhenSomethingMayHaveChangedThem) {
+    qint64 patient = 0;
+    {
+        db::Connection conn;
+        patient = add_patient(conn, {});
+    }
+    reload();
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        bool read_again;
+        int consultations_added;
+    } cases[] = {
+        {"a visit elsewhere", [] {}, false, 0},
+        {"a consultation saved here",
+         [&] {
+             db::save_consultation({{"patient_id", patient}, {"consultation_date", "2026-06-08"}});
+         },
+         true, 1},
+        {"a consultation added by the secretary's program",
+         [] {
+             OtherUser secretary(db::get_db_path());
+             secretary.exec("INSERT INTO consultations (patient_id, consultation_date) "
+                            "SELECT MIN(id), '2026-06-09' FROM patients");
+         },
+         true, 1},
+        {"a setting stored here", [] { db::set_setting("cabinet_phone", "041 00 00 00"); }, true, 0},
+    };
+    qint64 consultations = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = view()->charts();
+        ASSERT_TRUE(before);
+        QPointer<QWidget> page = view()->page();
+        c.act();
+        come_back();
+        EXPECT_FALSE(page) << "the page is built again";
+        EXPECT_EQ(view()->reading_charts(), c.read_again);
+        wait_until_read();
+        EXPECT_EQ(view()->charts() != before, c.read_again);
+        const auto& days = view()->charts()->by_weekday;
+        const qint64 counted = std::accumulate(days.begin(), days.end(), qint64(0));
+        EXPECT_EQ(counted, consultations += c.consultations_added);
+    }
+    // F5 reads them again, whatever happened.
+    const auto before = view()->charts();
+    window().refresh_view();
+    EXPECT_TRUE(view()->reading_charts());
+    wait_until_read();
+    EXPECT_NE(view()->charts(), before);
+}
+
+TEST_F(DashboardScreen, ABadgeClickRebuildsThePageOnTheChartsAlreadyRead) {
+    qint64 id = 0;
+    {
+        db::Connection conn;
+        id = appointment(conn, add_patient(conn, {}), "2026-06-10", "09:00", "scheduled");
+    }
+    reload();
+    const auto charts = view()->charts();
+    ASSERT_TRUE(charts);
+    QPointer<QWidget> page = view()->page();
+    click_badge(id);
+    EXPECT_FALSE(view()->reading_charts());
+    EXPECT_EQ(view()->charts(), charts);
+    EXPECT_EQ(named<BarChartWidget>("bar_chart").size(), 1) << "the new page shows them at once";
+    EXPECT_EQ(named<QWidget>("alerts").size(), 1) << "and the last reminders until they are read again";
+    EXPECT_TRUE(view()->still_reading());
+    wait_until_read();
+    EXPECT_EQ(view()->charts(), charts);
+    process_events();
+    EXPECT_FALSE(page);
+    EXPECT_EQ(badge_text(id), " En attente ");
+    // The status changed no chart: the next display keeps them too.
+    come_back();
+    EXPECT_FALSE(view()->reading_charts());
+    EXPECT_EQ(view()->charts(), charts);
+}
+
 TEST_F(DashboardScreen, AlertsAndBarsFromKnownFigures) {
     {
         db::Connection conn;
@@ -204,6 +326,39 @@ TEST_F(DashboardScreen, AlertsAndBarsFromKnownFigures) {
     ASSERT_EQ(pathologies.size(), 2);
     EXPECT_DOUBLE_EQ(pathologies[0]->share(), 1.0);     // grippe, 3
     EXPECT_DOUBLE_EQ(pathologies[1]->share(), 1.0 / 3); // angine, 1
+}
+
+} // namespace
+
+namespace {
+
+class DashboardCharts : public ScreenTestBase {};
+
+TEST_F(DashboardCharts, AChartThatCannotBeReadSaysSoInItsCardAndIsTriedAgainAtTheNextDisplay) {
+    {
+        db::Connection conn;
+        add_consultation(conn, add_patient(conn, {}), "2026-06-07");
+        conn.exec("ALTER TABLE medical_acts RENAME TO medical_acts_away");
+    }
+    open_window();
+    auto* view = dynamic_cast<DashboardView*>(window().view(screen::dashboard));
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->reading_charts(); }));
+    const auto errors = view->page()->findChildren<QLabel*>(QStringLiteral("chart_error"));
+    ASSERT_EQ(errors.size(), 3);
+    for (QLabel* error : errors)
+        EXPECT_TRUE(error->text().startsWith("Erreur: ")) << error->text().toStdString();
+    EXPECT_FALSE(view->charts());
+    EXPECT_TRUE(prompts().empty());
+    {
+        db::Connection conn;
+        conn.exec("ALTER TABLE medical_acts_away RENAME TO medical_acts");
+    }
+    window().show_view(screen::dashboard);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->reading_charts(); }));
+    EXPECT_TRUE(view->charts());
+    EXPECT_TRUE(view->page()->findChildren<QLabel*>(QStringLiteral("chart_error")).isEmpty());
+    EXPECT_EQ(view->page()->findChildren<BarChartWidget*>().size(), 1);
 }
 
 } // namespace
