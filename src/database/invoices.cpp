@@ -60,6 +60,24 @@ qint64 save_invoice(const Record& data, std::optional<qint64> invoice_id) {
     return save_record(conn, table, row, std::nullopt);
 }
 
+std::optional<Record> get_invoice(qint64 invoice_id) {
+    return get_record(QStringLiteral("invoices"), invoice_id);
+}
+
+void delete_invoice(qint64 invoice_id) {
+    delete_record(QStringLiteral("invoices"), invoice_id);
+}
+
+double get_revenue_for_period(const QString& start_date, const QString& end_date) {
+    static constexpr std::string_view kRevenue =
+        "SELECT (SELECT COALESCE(SUM(ca.price), 0) FROM consultation_acts ca "
+        "        JOIN consultations c ON c.id = ca.consultation_id "
+        "        WHERE c.consultation_date BETWEEN ?1 AND ?2) "
+        "     + (SELECT COALESCE(SUM(price), 0) FROM standalone_acts WHERE act_date BETWEEN ?1 AND ?2)";
+    Connection conn(Access::Read);
+    return conn.scalar(kRevenue, {start_date, end_date}).to_double();
+}
+
 std::optional<Record> get_patient_convention(qint64 patient_id) {
     static constexpr std::string_view kConvention =
         "SELECT c.* FROM patients p JOIN conventions c ON c.id = p.convention_id "
