@@ -340,6 +340,7 @@ void generate_practice(const QString& home_root, const PracticeSize& size) {
                 .run();
         }
     }
+    conn.commit();
 }
 
 void use_practice_home() {

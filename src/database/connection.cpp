@@ -5,6 +5,7 @@
 #include "database/paths.h"
 #include "database/text_fold.h"
 
+#include <QLoggingCategory>
 #include <QSet>
 
 #include <sqlite3.h>
@@ -15,6 +16,8 @@ namespace db {
 
 namespace {
 constexpr int kBusyTimeoutMs = 5000;
+
+Q_LOGGING_CATEGORY(store_log, "calvenor.db")
 
 std::function<void(Access)>& use_hook() {
     static std::function<void(Access)> hook;
@@ -214,6 +217,10 @@ void Connection::open(Access access) {
         // reads.
         if (!shared)
             exec("PRAGMA mmap_size = 268435456");
+        // A read use is never committed: a change made in it would vanish
+        // at its end, so the engine refuses it at once.
+        if (access == Access::Read)
+            exec("PRAGMA query_only = ON");
         if (use_hook())
             use_hook()(access);
         exec(access == Access::Write ? "BEGIN IMMEDIATE" : "BEGIN");
@@ -235,21 +242,14 @@ void Connection::close() noexcept {
     }
 }
 
-Connection::~Connection() noexcept(false) {
+Connection::~Connection() {
     if (!m_db)
         return;
     if (m_in_transaction) {
-        if (std::uncaught_exceptions() > m_uncaught) {
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        } else {
-            const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
-            if (rc != SQLITE_OK) {
-                const Error error = error_of(m_db, rc, m_access);
-                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-                close();
-                throw error;
-            }
-        }
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (m_access == Access::Write && std::uncaught_exceptions() <= m_uncaught)
+            qCCritical(store_log) << "A write use of" << m_path
+                                  << "ended without commit(): its changes were rolled back";
     }
     close();
 }

@@ -49,7 +49,9 @@ qint64 save_invoice(const Record& data, std::optional<qint64> invoice_id) {
     Connection conn(Access::Write);
     if (invoice_id) {
         row.remove(number_key);
-        return save_record(conn, table, row, invoice_id);
+        const qint64 id = save_record(conn, table, row, invoice_id);
+        conn.commit();
+        return id;
     }
     const int year = utils::today().year();
     const QString prefix = u'F' + QString::number(year);
@@ -57,7 +59,9 @@ qint64 save_invoice(const Record& data, std::optional<qint64> invoice_id) {
     if (highest == std::numeric_limits<qint64>::max())
         throw Error(QStringLiteral("invoice numbers of %1 are exhausted").arg(year));
     row.set(number_key, format_invoice_number(year, highest + 1));
-    return save_record(conn, table, row, std::nullopt);
+    const qint64 id = save_record(conn, table, row, std::nullopt);
+    conn.commit();
+    return id;
 }
 
 std::optional<Record> get_invoice(qint64 invoice_id) {

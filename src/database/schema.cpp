@@ -549,6 +549,7 @@ void init_database() {
     if (table_is_empty(conn, "medical_acts"))
         seed_medical_acts(conn);
     seed_settings(conn);
+    conn.commit();
 }
 
 } // namespace db

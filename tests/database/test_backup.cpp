@@ -173,6 +173,7 @@ TEST_F(BackupTest, ADamagedDatabaseNeitherReplacesTheLastCopyNorLeavesAFile) {
         db::Connection conn;
         for (int i = 0; i < 3000; ++i)
             add_patient(conn, {.last_name = "Rempli"});
+        conn.commit();
     }
     db::backup_database(copy);
     {
@@ -260,6 +261,7 @@ TEST_F(AutoBackupTest, SwallowsEveryError) {
     {
         db::Connection conn;
         conn.exec("DROP TABLE cabinet_settings");
+        conn.commit();
     }
     EXPECT_NO_THROW(db::auto_backup());
 }

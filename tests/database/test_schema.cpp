@@ -428,6 +428,7 @@ TEST_F(SchemaTest, EmptiedCataloguesAreSeededAgainAtTheNextStart) {
         db::Connection conn(db::Access::Write);
         conn.exec("DELETE FROM whatsapp_alert_templates; DELETE FROM appointment_types");
         conn.exec("UPDATE medical_acts SET is_active = 0 WHERE code = 'C'");
+        conn.commit();
     }
     db::init_database();
     db::Connection conn(db::Access::Read);
@@ -491,6 +492,7 @@ TEST_F(SchemaTest, OlderFileGainsMissingColumnsWithDefaults) {
                 consultation_id INTEGER, file_name TEXT NOT NULL, file_path TEXT NOT NULL);
             INSERT INTO attachments (patient_id, file_name, file_path) VALUES (1, 'a.pdf', '/tmp/a.pdf');
         )SQL");
+        conn.commit();
     }
     prepare_database();
     db::Connection conn(db::Access::Read);
@@ -531,6 +533,7 @@ TEST_F(SchemaTest, CascadesAndPlainReferences) {
     EXPECT_THROW(conn.exec("DELETE FROM consultations WHERE id = 1"), db::Error);
     EXPECT_THROW(conn.exec("DELETE FROM patients WHERE id = 1"), db::Error);
     EXPECT_EQ(conn.scalar("SELECT COUNT(*) FROM consultations").to_int(), 1);
+    conn.commit();
 }
 
 TEST_F(SchemaTest, ErrorsCarrySqliteMessageAndRollBack) {
@@ -547,11 +550,12 @@ TEST_F(SchemaTest, ErrorsCarrySqliteMessageAndRollBack) {
     EXPECT_EQ(conn.scalar("SELECT COUNT(*) FROM patients").to_int(), 0) << "the failed use was rolled back";
 }
 
-TEST_F(SchemaTest, CommitOnNormalExitIsVisibleToTheNextUse) {
+TEST_F(SchemaTest, ACommittedUseIsVisibleToTheNextUse) {
     prepare_database();
     {
         db::Connection conn(db::Access::Write);
         conn.execute("INSERT INTO patients (first_name, last_name) VALUES (?1, ?2)", {"Ali", "Haddad"});
+        conn.commit();
     }
     db::Connection conn(db::Access::Read);
     EXPECT_EQ(conn.scalar("SELECT last_name FROM patients").to_text(), "Haddad");
@@ -565,6 +569,7 @@ TEST_F(SchemaTest, DeletedRowsDoNotStayReadableInTheFile) {
         db::Connection conn(db::Access::Write);
         EXPECT_EQ(conn.scalar("PRAGMA secure_delete").to_int(), 1);
         conn.execute("DELETE FROM cabinet_settings WHERE key = 'wa_test_token'");
+        conn.commit();
     }
     {
         // Every page back in the main file, as a backup copies it.

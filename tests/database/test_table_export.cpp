@@ -23,6 +23,7 @@ protected:
         db::Connection conn(db::Access::Write);
         for (const QString& table : db::exported_tables())
             conn.exec(QStringLiteral("DELETE FROM %1").arg(table).toStdString());
+        conn.commit();
     }
 };
 
@@ -42,6 +43,7 @@ TEST_F(TableExport, EveryTableWithRowsIsWrittenAndReadsBack) {
         conn.execute("INSERT INTO appointments (patient_id, appointment_date, start_time, end_time) "
                      "VALUES (?1, '2026-06-10', '09:00', '09:15')",
                      {patient});
+        conn.commit();
     }
     int calls = 0;
     const int written = db::export_tables_csv(folder(), [&](int done, int total) {

@@ -98,6 +98,7 @@ TEST_F(DashboardScreen, CardsWaitingRoomAndTheStatusCycle) {
         appointment(conn, p, "2026-06-11", "09:00", "scheduled");
         add_consultation(conn, p, "2026-06-01");
         add_consultation(conn, p, "2026-05-31");
+        conn.commit();
     }
     reload();
     EXPECT_EQ(card_values(), (QStringList{"2", "6", "1", "1"}));
@@ -158,6 +159,7 @@ TEST_F(DashboardScreen, AStatusChangeOnADeletedAppointmentIsIgnored) {
     {
         db::Connection conn;
         id = appointment(conn, add_patient(conn, {}), "2026-06-10", "09:00", "scheduled");
+        conn.commit();
     }
     reload();
     WaitingRow* badge = row_of(id);
@@ -187,6 +189,7 @@ TEST_F(DashboardScreen, AlertsAndBarsFromKnownFigures) {
             for (int n = 0; n <= 10 - i; ++n)
                 conn.execute("INSERT INTO consultation_acts (consultation_id, act_id) VALUES (1, ?1)", {act});
         }
+        conn.commit();
     }
     reload();
     EXPECT_EQ(texts("alert_line"),
