@@ -490,8 +490,10 @@ CREATE INDEX IF NOT EXISTS idx_standalone_acts_patient ON standalone_acts(patien
 )SQL";
 
 // Adds a column that older files lack. The probe reads the column; only
-// when it fails is the column added, and a failed addition is ignored so
-// that one odd file never blocks the start.
+// when it fails is the column added. An addition refused because the
+// column is there after all is done; any other refusal (a read-only file,
+// a table that cannot take the column) stops the preparation, which rolls
+// back: the program must not run on a file that lacks what it writes.
 void upgrade_column(Connection& conn, const char* table, const char* column, const char* definition) {
     try {
         conn.prepare(QStringLiteral("SELECT \"%1\" FROM \"%2\" LIMIT 1").arg(column, table).toStdString());
@@ -502,7 +504,14 @@ void upgrade_column(Connection& conn, const char* table, const char* column, con
         conn.exec(QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN \"%2\" %3")
                       .arg(table, column, definition)
                       .toStdString());
-    } catch (const Error&) {
+    } catch (const Error& e) {
+        if (e.message().startsWith(u"duplicate column name"))
+            return;
+        Error refused(QStringLiteral("La colonne %1 de la table %2 n'a pas pu etre ajoutee au fichier : %3")
+                          .arg(column, table, e.message()),
+                      e.code());
+        refused.set_rolled_back(e.rolled_back());
+        throw refused;
     }
 }
 

@@ -518,6 +518,55 @@ TEST_F(SchemaTest, OlderFileGainsMissingColumnsWithDefaults) {
     EXPECT_EQ(conn.query_one("SELECT label FROM attachments")->text(u"label"), "");
 }
 
+// Only a column that is there after all counts as added: a file whose
+// table cannot take a missing column stops the start with the refusal, and
+// nothing of the preparation stays.
+TEST_F(SchemaTest, AColumnThatCannotBeAddedStopsTheStart) {
+    QDir().mkpath(QDir(home()).filePath("DrCalvenor"));
+    int max_columns = 0;
+    {
+        db::Connection conn(db::Access::Read);
+        max_columns = sqlite3_limit(conn.handle(), SQLITE_LIMIT_COLUMN, -1);
+    }
+    QString full = QStringLiteral("CREATE TABLE conventions (id INTEGER PRIMARY KEY, entity_name TEXT");
+    for (int i = 3; i <= max_columns; ++i)
+        full += QStringLiteral(", c%1").arg(i);
+    full += u')';
+    const struct {
+        const char* name;
+        QString sql;
+        const char* refusal;
+    } cases[] = {
+        {"a view", QStringLiteral("CREATE VIEW conventions AS SELECT 1 AS id, 'CNAS' AS entity_name"),
+         "Cannot add a column to a view"},
+        {"a table at the column limit", full, "too many columns on"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QFile::remove(db::get_db_path() + QLatin1String(suffix));
+        write_sql(c.sql.toStdString());
+        const QStringList before = [] {
+            db::Connection conn(db::Access::Read);
+            return table_names(conn);
+        }();
+        try {
+            db::init_database();
+            ADD_FAILURE() << "the preparation went on without conventions.discount_type";
+        } catch (const db::Error& e) {
+            EXPECT_TRUE(e.message().startsWith(
+                QStringLiteral("La colonne discount_type de la table conventions n'a pas pu etre ajoutee au "
+                               "fichier : ") +
+                QString::fromLatin1(c.refusal)))
+                << e.message().toStdString();
+            EXPECT_EQ(db::french_message(e), e.message());
+            EXPECT_TRUE(e.rolled_back());
+        }
+        db::Connection conn(db::Access::Read);
+        EXPECT_EQ(table_names(conn), before) << "the preparation rolled back whole";
+    }
+}
+
 TEST_F(SchemaTest, CascadesAndPlainReferences) {
     prepare_database();
     db::Connection conn(db::Access::Write);
