@@ -1,6 +1,7 @@
 # Fails when a source file includes a header its folder may not see:
 # screens never reach into the shell (src/app/), and the core library's
-# folders never reach into the windows (src/app/, src/views/).
+# folders never reach into the windows (src/app/, src/views/). Screens
+# never open a connection either: they call the data store's functions.
 # Run as: cmake -DSOURCE_DIR=<src> -P check_includes.cmake
 if(NOT SOURCE_DIR)
     message(FATAL_ERROR "SOURCE_DIR is not set")
@@ -80,6 +81,19 @@ foreach(folder IN LISTS PURE_FOLDERS)
     endforeach()
 endforeach()
 
+# No screen opens a connection of its own: every statement is a data-store
+# function.
+file(GLOB_RECURSE screen_files "${SOURCE_DIR}/views/*.h" "${SOURCE_DIR}/views/*.cpp")
+foreach(file IN LISTS screen_files)
+    file(STRINGS "${file}" uses REGEX
+        "^[ \t]*#[ \t]*include[ \t]*[\"<]database/connection\\.h[\">]|db::Connection([^A-Za-z0-9_]|$)")
+    foreach(line IN LISTS uses)
+        file(RELATIVE_PATH shown "${SOURCE_DIR}" "${file}")
+        string(STRIP "${line}" line)
+        string(APPEND violations "  src/${shown} opens a connection: ${line}\n")
+    endforeach()
+endforeach()
+
 if(violations)
-    message(FATAL_ERROR "Headers included across the layers:\n${violations}")
+    message(FATAL_ERROR "Layers crossed:\n${violations}")
 endif()

@@ -60,6 +60,7 @@ void fill_catalogue() {
             .bind({medication_name(i), medication_name(i + 7).section(' ', 0, 0), medication_form(i),
                    medication_dosage(i), "Boite de 30"})
             .run();
+    conn.commit();
 }
 
 QString write_workbook(const Store& store) {
@@ -163,6 +164,7 @@ void BM_import_floor(benchmark::State& state) {
                 .bind({row.cell(1).text, row.cell(0).text, row.cell(2).text, row.cell(3).text,
                        row.cell(4).text})
                 .run();
+        conn.commit();
     }
 }
 BENCHMARK(BM_import_floor)->Unit(benchmark::kMillisecond);

@@ -110,6 +110,7 @@ void BM_connection_use_write(benchmark::State& state) {
     for (auto _ : state) {
         db::Connection conn(db::Access::Write);
         benchmark::DoNotOptimize(conn.handle());
+        conn.commit();
     }
 }
 BENCHMARK(BM_connection_use_write)->Unit(benchmark::kMicrosecond);
@@ -123,6 +124,7 @@ void BM_connection_use_write_one_row(benchmark::State& state) {
         db::Connection conn(db::Access::Write);
         conn.execute("UPDATE cabinet_settings SET updated_at = updated_at "
                      "WHERE rowid = (SELECT MIN(rowid) FROM cabinet_settings)");
+        conn.commit();
     }
 }
 BENCHMARK(BM_connection_use_write_one_row)->Unit(benchmark::kMicrosecond);

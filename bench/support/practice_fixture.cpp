@@ -370,6 +370,7 @@ void generate_practice(const QString& home_root, const PracticeSize& size) {
                 .run();
         }
     }
+    conn.commit();
 }
 
 PracticeSize practice_size(int scale) {

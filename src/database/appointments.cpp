@@ -23,6 +23,10 @@ Records get_appointments(const QString& day, std::optional<qint64> patient_id, c
     return conn.query(filter.sql(kBase, kOrder), filter.params());
 }
 
+std::optional<Record> get_appointment(qint64 appointment_id) {
+    return get_record(QStringLiteral("appointments"), appointment_id);
+}
+
 qint64 save_appointment(const Record& data, std::optional<qint64> appointment_id) {
     return save_record(QStringLiteral("appointments"), data, appointment_id);
 }

@@ -67,6 +67,7 @@ void toggle_bilan_item(qint64 item_id, bool active) {
     Connection conn(Access::Write);
     conn.execute("UPDATE bilan_items SET is_active = ?1 WHERE id = ?2",
                  {active ? 1 : 0, static_cast<long long>(item_id)});
+    conn.commit();
 }
 
 void add_bilan_custom_item(const QString& name) {
@@ -89,11 +90,13 @@ void add_bilan_custom_item(const QString& name) {
     conn.execute(
         "INSERT INTO bilan_items (category_id, item_name, sort_order, is_active) VALUES (?1, ?2, ?3, 1)",
         {category_id, item_name, static_cast<long long>(next_order)});
+    conn.commit();
 }
 
 void delete_bilan_custom_item(qint64 item_id) {
     Connection conn(Access::Write);
     conn.execute("DELETE FROM bilan_items WHERE id = ?1", {static_cast<long long>(item_id)});
+    conn.commit();
 }
 
 } // namespace db

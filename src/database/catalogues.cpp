@@ -29,6 +29,7 @@ void delete_medical_act(qint64 act_id) {
     static constexpr std::string_view kDeactivate = "UPDATE medical_acts SET is_active = 0 WHERE id = ?1";
     Connection conn(Access::Write);
     conn.execute(kDeactivate, {act_id});
+    conn.commit();
 }
 
 std::optional<Record> get_act_by_code(const QString& code) {
@@ -145,6 +146,7 @@ qint64 save_convention_with_prices(const Record& data, const std::optional<ActPr
     if (prices)
         replace_act_prices(conn, QStringLiteral("convention_act_prices"), QStringLiteral("convention_id"),
                            QStringLiteral("custom_price"), id, *prices);
+    conn.commit();
     return id;
 }
 

@@ -4,8 +4,10 @@
 #include "database/error.h"
 #include "database/paths.h"
 #include "database/text_fold.h"
+#include "database/write_count.h"
 
 #include <QDir>
+#include <QLoggingCategory>
 #include <QSet>
 
 #include <sqlite3.h>
@@ -17,6 +19,8 @@ namespace db {
 
 namespace {
 constexpr int kBusyTimeoutMs = 5000;
+
+Q_LOGGING_CATEGORY(store_log, "calvenor.db")
 
 std::function<void(Access)>& use_hook() {
     static std::function<void(Access)> hook;
@@ -234,6 +238,10 @@ void Connection::open(Access access) {
         // reads.
         if (!shared)
             exec("PRAGMA mmap_size = 268435456");
+        // A read use is never committed: a change made in it would vanish
+        // at its end, so the engine refuses it at once.
+        if (access == Access::Read)
+            exec("PRAGMA query_only = ON");
         if (use_hook())
             use_hook()(access);
         exec(access == Access::Write ? "BEGIN IMMEDIATE" : "BEGIN");
@@ -283,21 +291,14 @@ void Connection::close() noexcept {
     }
 }
 
-Connection::~Connection() noexcept(false) {
+Connection::~Connection() {
     if (!m_db)
         return;
     if (m_in_transaction) {
-        if (std::uncaught_exceptions() > m_uncaught) {
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        } else {
-            const int rc = commit_counted(m_db);
-            if (rc != SQLITE_OK) {
-                const Error error = error_of(m_db, rc, m_access);
-                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-                close();
-                throw error;
-            }
-        }
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (m_access == Access::Write && std::uncaught_exceptions() <= m_uncaught)
+            qCCritical(store_log) << "A write use of" << m_path
+                                  << "ended without commit(): its changes were rolled back";
     }
     close();
 }

@@ -15,7 +15,7 @@ struct sqlite3_stmt;
 namespace db {
 
 enum class Access {
-    Read,  // deferred transaction: a consistent snapshot, no write lock
+    Read,  // deferred transaction: a consistent snapshot, no write lock, no write
     Write, // BEGIN IMMEDIATE: takes the write lock up front, waiting for it
 };
 
@@ -54,16 +54,28 @@ private:
     mutable bool m_names_unique = true;
 };
 
-// One use of the database: a fresh connection to the file in use, one
-// transaction, committed when the scope ends normally, rolled back when it
-// ends by an exception; the connection closes either way. Uses may nest,
-// each on its own connection.
+// One use of the database: a fresh connection to the file in use and one
+// transaction on it; the connection closes when the use ends. Uses may nest,
+// each on its own connection: an inner use does not see what an outer one
+// has not committed.
+//
+// A write use stores nothing until commit(), which every write calls after
+// its last statement, on each path that returns normally. A use that ends
+// without it rolls back: the ordinary end of a failure, an exception
+// leaving the scope. A write use that ends normally without commit() is a
+// fault of its code: it rolls back as well and reports the lost work as a
+// critical message of the category "calvenor.db" (the test programs fail
+// the test that caused it).
+//
+// A read use is a snapshot that cannot write (the engine refuses any
+// change): it needs no commit and its end simply releases the snapshot.
 class Connection {
 public:
     explicit Connection(Access access = Access::Write);
     // A use of a named file (backups, tests); same pragmas and transaction.
     Connection(const QString& path, Access access);
-    ~Connection() noexcept(false);
+    // Rolls back what was not committed; never throws.
+    ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
@@ -83,8 +95,10 @@ public:
     QString path() const { return m_path; }
     sqlite3* handle() const { return m_db; }
 
-    // Commits now and starts nothing more: the end of the scope then only
-    // closes. Raises db::Error when the commit fails.
+    // Commits the use's transaction; statements that follow run outside
+    // any transaction (a checkpoint) and a second commit does nothing. When
+    // the commit fails it rolls back and raises db::Error: nothing of the
+    // use was stored.
     void commit();
 
 private:
@@ -107,10 +121,5 @@ void check(sqlite3* db, int rc);
 // own failure would (a file busy with another workstation's lock, a share
 // gone). An empty function removes it.
 void set_use_hook_for_tests(std::function<void(Access)> hook);
-
-// How many transactions that changed rows the connections of this process
-// have committed since it started: a screen that keeps figures tells by it
-// that nothing of this program wrote since it read them.
-quint64 committed_writes();
 
 } // namespace db

@@ -51,6 +51,7 @@ qint64 save_consultation_all(const ConsultationSave& save) {
         row.set(kConsultationId, id);
         save_record(conn, QStringLiteral("attachments"), row, std::nullopt);
     }
+    conn.commit();
     return id;
 }
 
@@ -66,6 +67,7 @@ void delete_consultation(qint64 consultation_id) {
     conn.execute(kDetachVitals, {consultation_id});
     conn.execute(kDetachAttachments, {consultation_id});
     conn.execute(kDelete, {consultation_id});
+    conn.commit();
 }
 
 QString get_patient_last_motif(qint64 patient_id) {
@@ -146,6 +148,7 @@ void delete_attachment(qint64 attachment_id) {
         Connection conn(Access::Write);
         path = conn.scalar(kPath, {attachment_id}).to_text();
         conn.execute(kDelete, {attachment_id});
+        conn.commit();
     }
     // Removing the canonical file, never a link to it that lies elsewhere.
     if (!path.isEmpty() && file_inside_folder(path, attachments_dir()))

@@ -48,7 +48,9 @@ qint64 save_invoice(const Record& data, std::optional<qint64> invoice_id) {
     Connection conn(Access::Write);
     if (invoice_id) {
         row.remove(number_key);
-        return save_record(conn, table, row, invoice_id);
+        const qint64 id = save_record(conn, table, row, invoice_id);
+        conn.commit();
+        return id;
     }
     const int year = utils::today().year();
     const QString prefix = u'F' + QString::number(year);
@@ -56,7 +58,27 @@ qint64 save_invoice(const Record& data, std::optional<qint64> invoice_id) {
     if (highest == std::numeric_limits<qint64>::max())
         throw Error(QStringLiteral("invoice numbers of %1 are exhausted").arg(year));
     row.set(number_key, format_invoice_number(year, highest + 1));
-    return save_record(conn, table, row, std::nullopt);
+    const qint64 id = save_record(conn, table, row, std::nullopt);
+    conn.commit();
+    return id;
+}
+
+std::optional<Record> get_invoice(qint64 invoice_id) {
+    return get_record(QStringLiteral("invoices"), invoice_id);
+}
+
+void delete_invoice(qint64 invoice_id) {
+    delete_record(QStringLiteral("invoices"), invoice_id);
+}
+
+double get_revenue_for_period(const QString& start_date, const QString& end_date) {
+    static constexpr std::string_view kRevenue =
+        "SELECT (SELECT COALESCE(SUM(ca.price), 0) FROM consultation_acts ca "
+        "        JOIN consultations c ON c.id = ca.consultation_id "
+        "        WHERE c.consultation_date BETWEEN ?1 AND ?2) "
+        "     + (SELECT COALESCE(SUM(price), 0) FROM standalone_acts WHERE act_date BETWEEN ?1 AND ?2)";
+    Connection conn(Access::Read);
+    return conn.scalar(kRevenue, {start_date, end_date}).to_double();
 }
 
 std::optional<Record> get_patient_convention(qint64 patient_id) {

@@ -16,6 +16,13 @@ Records get_invoices(std::optional<qint64> patient_id = std::nullopt, const QStr
 // the next number of the current year, whatever the map holds, in the same
 // write transaction as its insert; an update never changes the number.
 qint64 save_invoice(const Record& data, std::optional<qint64> invoice_id = std::nullopt);
+// The invoice, every column; nothing when there is none.
+std::optional<Record> get_invoice(qint64 invoice_id);
+void delete_invoice(qint64 invoice_id);
+// The takings of a period (ISO dates, both included): the prices of the
+// acts of its consultations and of the acts done outside them. Invoices do
+// not count.
+double get_revenue_for_period(const QString& start_date, const QString& end_date);
 
 // "F", the year and the sequence on at least five digits: F202500001.
 QString format_invoice_number(int year, qint64 sequence);

@@ -350,7 +350,9 @@ MedicationImportResult import_medications_from_xlsx(const QString& path) {
     return reading_workbook([&] {
         OpenedWorkbook wb = open_workbook(path);
         Connection conn(Access::Write);
-        return import_rows(conn, wb, load_match_index(conn));
+        const MedicationImportResult result = import_rows(conn, wb, load_match_index(conn));
+        conn.commit();
+        return result;
     });
 }
 
@@ -359,7 +361,9 @@ MedicationImportResult replace_medications_from_xlsx(const QString& path) {
         OpenedWorkbook wb = open_workbook(path);
         Connection conn(Access::Write);
         conn.execute("DELETE FROM medications");
-        return import_rows(conn, wb, {});
+        const MedicationImportResult result = import_rows(conn, wb, {});
+        conn.commit();
+        return result;
     });
 }
 
@@ -371,6 +375,7 @@ int get_medications_count() {
 void clear_medications() {
     Connection conn(Access::Write);
     conn.execute("DELETE FROM medications");
+    conn.commit();
 }
 
 Records search_medications(const QString& text, int limit) {

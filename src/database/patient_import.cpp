@@ -221,6 +221,7 @@ PatientImportResult import_patients_csv(const QString& filepath, const ImportPro
         if (progress)
             progress(done + 1, total);
     }
+    conn.commit();
     return result;
 }
 

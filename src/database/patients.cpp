@@ -79,6 +79,7 @@ void delete_patient(qint64 patient_id, bool hard) {
         "UPDATE patients SET is_archived = 1, updated_at = ?2 WHERE id = ?1";
     Connection conn(Access::Write);
     conn.execute(kArchive, {patient_id, utils::now_iso()});
+    conn.commit();
 }
 
 qint64 count_patients(bool archived) {

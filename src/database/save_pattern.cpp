@@ -121,7 +121,9 @@ qint64 save_record(Connection& conn, const QString& table, const Record& data, s
 
 qint64 save_record(const QString& table, const Record& data, std::optional<qint64> id) {
     Connection conn(Access::Write);
-    return save_record(conn, table, data, id);
+    const qint64 saved = save_record(conn, table, data, id);
+    conn.commit();
+    return saved;
 }
 
 qint64 save_with_children(const QString& table, const Record& data, std::optional<qint64> id,
@@ -146,6 +148,7 @@ qint64 save_with_children(const QString& table, const Record& data, std::optiona
         }
         st->bind(values_of(row)).run();
     }
+    conn.commit();
     return parent;
 }
 
@@ -153,6 +156,7 @@ void replace_act_prices(const QString& child_table, const QString& parent_column
                         qint64 parent_id, const ActPrices& pairs) {
     Connection conn(Access::Write);
     replace_act_prices(conn, child_table, parent_column, price_column, parent_id, pairs);
+    conn.commit();
 }
 
 void replace_act_prices(Connection& conn, const QString& child_table, const QString& parent_column,
@@ -172,6 +176,7 @@ void delete_with_children(const QString& table, qint64 id, const QString& child_
     delete_children(conn, child_table, parent_column, id);
     conn.execute(QStringLiteral("DELETE FROM %1 WHERE id = ?1").arg(quote_identifier(table)).toStdString(),
                  {id});
+    conn.commit();
 }
 
 std::optional<Record> get_record(const QString& table, qint64 id) {
@@ -192,6 +197,7 @@ void delete_record(const QString& table, qint64 id) {
     Connection conn(Access::Write);
     conn.execute(QStringLiteral("DELETE FROM %1 WHERE id = ?1").arg(quote_identifier(table)).toStdString(),
                  {id});
+    conn.commit();
 }
 
 } // namespace db

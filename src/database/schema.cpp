@@ -516,8 +516,10 @@ constexpr const char* kSeededTables[] = {"whatsapp_alert_templates", "bilan_cate
                                          "medications", "medical_acts"};
 
 // Adds a column that older files lack. The probe reads the column; only
-// when it fails is the column added, and a failed addition is ignored so
-// that one odd file never blocks the start.
+// when it fails is the column added. An addition refused because the
+// column is there after all is done; any other refusal (a read-only file,
+// a table that cannot take the column) stops the preparation, which rolls
+// back: the program must not run on a file that lacks what it writes.
 void upgrade_column(Connection& conn, const ColumnUpgrade& upgrade) {
     try {
         conn.prepare(QStringLiteral("SELECT \"%1\" FROM \"%2\" LIMIT 1")
@@ -530,7 +532,14 @@ void upgrade_column(Connection& conn, const ColumnUpgrade& upgrade) {
         conn.exec(QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN \"%2\" %3")
                       .arg(upgrade.table, upgrade.column, upgrade.definition)
                       .toStdString());
-    } catch (const Error&) {
+    } catch (const Error& e) {
+        if (e.message().startsWith(u"duplicate column name"))
+            return;
+        Error refused(QStringLiteral("La colonne %1 de la table %2 n'a pas pu etre ajoutee au fichier : %3")
+                          .arg(upgrade.column, upgrade.table, e.message()),
+                      e.code());
+        refused.set_rolled_back(e.rolled_back());
+        throw refused;
     }
 }
 
@@ -638,6 +647,7 @@ void init_database() {
     }
     Connection conn(Access::Write);
     prepare(conn);
+    conn.commit();
 }
 
 } // namespace db

@@ -15,6 +15,7 @@ QString get_setting(const QString& key, const QString& fallback) {
 void set_setting(const QString& key, const QString& value) {
     Connection conn(Access::Write);
     set_setting(conn, key, value);
+    conn.commit();
 }
 
 void set_setting(Connection& conn, const QString& key, const QString& value) {
@@ -26,6 +27,7 @@ void set_settings(const SettingValues& values) {
     Connection conn(Access::Write);
     for (const auto& [key, value] : values)
         set_setting(conn, key, value);
+    conn.commit();
 }
 
 QMap<QString, QString> get_all_settings() {

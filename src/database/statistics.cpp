@@ -1,6 +1,7 @@
 #include "database/statistics.h"
 
 #include "database/connection.h"
+#include "database/write_count.h"
 #include "utils/clock.h"
 
 #include <algorithm>

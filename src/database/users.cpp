@@ -98,13 +98,16 @@ void create_default_user() {
             return;
     }
     Connection conn(Access::Write);
-    if (conn.scalar(kAny).to_int() != 0)
+    if (conn.scalar(kAny).to_int() != 0) {
+        conn.commit();
         return;
+    }
     const auto [digest, salt] = hash_password(initial_admin_password());
     conn.execute(
         "INSERT INTO users (username, password_hash, salt, first_name, last_name, title, specialty, role) "
         "VALUES ('admin', ?1, ?2, 'Administrateur', 'Systeme', 'Dr', 'Medecine Generale', 'admin')",
         {digest, salt});
+    conn.commit();
 }
 
 std::optional<Record> get_user(qint64 user_id, const QString& username) {
@@ -190,8 +193,10 @@ AccountSave save_principal_account(qint64 user_id, const QString& username, cons
     if (!account)
         throw StaleRecord(QStringLiteral("users"), user_id);
     if ((*account)[u"username"].to_text() != username) {
-        if (username_taken(conn, username, user_id))
+        if (username_taken(conn, username, user_id)) {
+            conn.commit();
             return AccountSave::DuplicateUsername;
+        }
         conn.execute("UPDATE users SET username = ?1 WHERE id = ?2",
                      {username, static_cast<long long>(user_id)});
     }
@@ -213,8 +218,10 @@ AccountSave save_replacement_doctor(std::optional<qint64> user_id, const QString
                                     const QString& first_name, const QString& last_name,
                                     const QString& password) {
     Connection conn(Access::Write);
-    if (username_taken(conn, username, user_id))
+    if (username_taken(conn, username, user_id)) {
+        conn.commit();
         return AccountSave::DuplicateUsername;
+    }
     if (user_id) {
         if (conn.execute("UPDATE users SET username = ?1, first_name = ?2, last_name = ?3 WHERE id = ?4",
                          {username, first_name, last_name, static_cast<long long>(*user_id)}) == 0)

@@ -205,6 +205,7 @@ bool usable_token(const QString& token) {
 void clear_file_token() {
     Connection conn(Access::Write);
     conn.execute(kClearFileTokenSql);
+    conn.commit();
 }
 
 } // namespace

@@ -65,6 +65,7 @@ private:
 qint64 insert_patient(const QString& last_name, const QString& first_name) {
     db::Connection conn(db::Access::Write);
     conn.execute("INSERT INTO patients (last_name, first_name) VALUES (?1, ?2)", {last_name, first_name});
+    conn.commit();
     return conn.last_insert_id();
 }
 
@@ -499,6 +500,7 @@ TEST_F(MainWindowTest, GlobalSearchListsEveryKindAndSwitchesToTheChosenKindsScre
         conn.execute("INSERT INTO documents (patient_id, document_type, title, content) "
                      "VALUES (?1, 'certificate', 'Certificat paracetamol', '')",
                      {static_cast<long long>(patient)});
+        conn.commit();
     }
     auto window = open(default_screens());
 

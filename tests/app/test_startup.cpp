@@ -31,6 +31,7 @@ qint64 insert_user(const QString& username, const QString& password, const QStri
     conn.execute("INSERT INTO users (username, password_hash, salt, first_name, last_name, title, role) "
                  "VALUES (?1, ?2, ?3, ?4, ?5, 'Dr', ?6)",
                  {username, digest, salt, first_name, last_name, role});
+    conn.commit();
     return conn.last_insert_id();
 }
 
@@ -38,6 +39,7 @@ void set_admin_password(const QString& password) {
     const auto [digest, salt] = db::hash_password(password);
     db::Connection conn(db::Access::Write);
     conn.execute("UPDATE users SET password_hash = ?1, salt = ?2 WHERE username = 'admin'", {digest, salt});
+    conn.commit();
 }
 
 class StartupTest : public UiTest {
@@ -305,6 +307,7 @@ TEST_F(LoginTest, AStoreFailureSaysErreurWithTheCauseAndKeepsTheWindow) {
     {
         db::Connection conn(db::Access::Write);
         conn.exec("ALTER TABLE users RENAME TO users_elsewhere");
+        conn.commit();
     }
     window.username_entry()->setText("admin");
     window.password_entry()->setText("secret");

@@ -100,6 +100,7 @@ protected:
                 conn.execute("INSERT INTO sqlite_sequence (name, seq) VALUES (?1, 9999990)",
                              {QString::fromLatin1(table)});
             }
+            conn.commit();
         }
         const QString today = fixed_now().date().toString(Qt::ISODate);
         const qint64 patient = db::save_patient({{"last_name", "A"},

@@ -25,6 +25,7 @@ protected:
         conn.exec("COMMIT; PRAGMA foreign_keys = OFF; BEGIN");
         conn.execute("INSERT INTO audit_log (timestamp, user_id, action, details) VALUES (?1, ?2, ?3, ?4)",
                      {when, user ? db::Value(static_cast<long long>(*user)) : db::Value(), action, details});
+        conn.commit();
     }
     qint64 m_admin = 0;
 };
@@ -153,8 +154,7 @@ TEST_F(AccountStore, SeveralSettingsAreWrittenTogether) {
     EXPECT_EQ(db::get_setting("secretary_password_hash"), "h");
     EXPECT_EQ(db::get_setting("secretary_password_salt"), "s");
     // When one write fails, those before it are not kept either.
-    db::Connection(db::Access::Write)
-        .exec("CREATE TRIGGER refuse_b BEFORE INSERT ON cabinet_settings WHEN NEW.key = 'b' "
+    write_sql("CREATE TRIGGER refuse_b BEFORE INSERT ON cabinet_settings WHEN NEW.key = 'b' "
               "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     EXPECT_THROW(db::set_settings({{"a", "1"}, {"b", "2"}}), db::Error);
     EXPECT_EQ(db::get_setting("a", "<absent>"), "<absent>");

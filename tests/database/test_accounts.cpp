@@ -29,6 +29,7 @@ qint64 add_user(const QString& username, const QString& first, const QString& la
     conn.execute("INSERT INTO users (username, password_hash, salt, first_name, last_name, role) "
                  "VALUES (?1, 'x', 'y', ?2, ?3, ?4)",
                  {username, first, last, role});
+    conn.commit();
     return conn.last_insert_id();
 }
 
@@ -240,6 +241,7 @@ TEST_F(AccountsTest, DoctorInChargeName) {
         db::Connection conn(db::Access::Write);
         conn.execute("DELETE FROM users WHERE id = ?1", {static_cast<long long>(karim)});
         conn.exec("DELETE FROM cabinet_settings WHERE key = 'doctor_display_name'");
+        conn.commit();
     }
     EXPECT_EQ(db::get_active_doctor_name(record("dr_karim", "remplacant")), "");
 }

@@ -77,6 +77,7 @@ TEST_P(ConcurrentWriterTest, NeverTearsTheCopy) {
         conn.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
                   "INSERT INTO patients (last_name, first_name, notes) SELECT 'Rempli', i, "
                   "hex(randomblob(200)) FROM n");
+        conn.commit();
     }
     std::atomic<bool> stop = false;
     std::atomic<int> commits = 0;
@@ -190,6 +191,7 @@ TEST_F(BackupTest, ADamagedDatabaseNeitherReplacesTheLastCopyNorLeavesAFile) {
         db::Connection conn;
         for (int i = 0; i < 3000; ++i)
             add_patient(conn, {.last_name = "Rempli"});
+        conn.commit();
     }
     db::backup_database(copy);
     {
@@ -411,6 +413,7 @@ TEST_F(AutoBackupTest, SwallowsEveryError) {
     {
         db::Connection conn;
         conn.exec("DROP TABLE cabinet_settings");
+        conn.commit();
     }
     EXPECT_FALSE(db::daily_backup());
     db::DailyBackup unreadable{QDir(db::data_dir()).filePath("absent.db"), out(QString()), QDate(2025, 3, 14),

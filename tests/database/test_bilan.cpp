@@ -157,6 +157,7 @@ TEST_F(BilanTest, DeleteRemovesAnyAnalysisAndACategoryTakesItsAnalyses) {
     {
         db::Connection conn(db::Access::Write);
         conn.exec("DELETE FROM bilan_categories WHERE category_name = 'Ionogramme'");
+        conn.commit();
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM bilan_items"), 62);
 }

@@ -94,6 +94,7 @@ TEST_F(NameOrderTest, ArchivedNamesFirstInOrderDoNotShortenThePage) {
         for (int i = 0; i < 120; ++i)
             conn.execute("INSERT INTO patients (last_name, first_name, is_archived) VALUES (?1, 'Ancien', 1)",
                          {QStringLiteral("Abbas%1").arg(i, 3, 10, QLatin1Char('0'))});
+        conn.commit();
     }
     for (const char* name : {"Zahra", "Ézidi", "Yacine", "zouaoui"})
         add_patient(QString::fromUtf8(name), "Actif");

@@ -28,6 +28,7 @@ protected:
         db::Connection conn;
         conn.exec("CREATE TRIGGER refuse BEFORE INSERT ON attachments BEGIN "
                   "SELECT RAISE(ABORT, 'disque plein'); END");
+        conn.commit();
     }
 
     qint64 m_patient = 0;

@@ -159,11 +159,13 @@ TEST_F(ErrorsTest, AStatementGivenTooFewOrTooManyValuesRaisesAndWritesNothing) {
         db::Connection conn(db::Access::Write);
         EXPECT_THROW(conn.execute("UPDATE patients SET city = ?1 WHERE id = ?2", params), db::Error);
         EXPECT_THROW(conn.query("SELECT * FROM patients WHERE city = ?1 AND id = ?2", params), db::Error);
+        conn.commit();
     }
     EXPECT_EQ(db::get_patient(patient)->text(u"city"), QString());
     db::Connection conn(db::Access::Write);
     EXPECT_EQ(conn.execute("UPDATE patients SET city = ?1 WHERE id = ?2", {QStringLiteral("Oran"), patient}),
               1);
+    conn.commit();
 }
 
 } // namespace

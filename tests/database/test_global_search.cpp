@@ -11,6 +11,7 @@ protected:
         prepare_database();
         db::Connection conn;
         conn.exec("DELETE FROM medications");
+        conn.commit();
     }
 };
 
@@ -36,6 +37,7 @@ TEST_F(GlobalSearchTest, FewerThanTwoCharactersFindNothing) {
     {
         db::Connection conn;
         add_patient(conn, {.last_name = "A", .first_name = "B"});
+        conn.commit();
     }
     for (const QString& q : {QString(), QStringLiteral("a"), QStringLiteral("\U0001F600")})
         EXPECT_TRUE(db::global_search(q).empty()) << q.toStdString();
@@ -50,6 +52,7 @@ TEST_F(GlobalSearchTest, TwoCharactersSearchEveryKindInOrderWithItsTexts) {
         add_medication(conn, "Lantus", "insuline glargine", "stylo");
         add_consultation(conn, p, "2025-03-01", "Angine", "Mal de gorge");
         add_document(conn, p, "Courrier", "Cher confrere, angine rouge.");
+        conn.commit();
     }
     const db::Records found = db::global_search(QStringLiteral("an"));
     ASSERT_EQ(types_of(found), (QStringList{"medicament", "consultation", "document"}));
@@ -76,6 +79,7 @@ TEST_F(GlobalSearchTest, EachKindStopsAtTheLimitPatientsFirst) {
         for (int i = 0; i < 35; ++i)
             add_consultation(conn, p, "2025-01-01", "Tendinite", "martingale");
         add_medication(conn, "Martine", "", "");
+        conn.commit();
     }
     const db::Records found = db::global_search(QStringLiteral("MARTI"));
     ASSERT_EQ(found.size(), 61u);
@@ -88,6 +92,7 @@ TEST_F(GlobalSearchTest, ArchivedPatientHiddenButTheirConsultationFound) {
         db::Connection conn;
         const qint64 p = add_patient(conn, {.last_name = "Oublie", .is_archived = 1});
         add_consultation(conn, p, "2025-01-01", "Oublie de vaccin");
+        conn.commit();
     }
     EXPECT_EQ(types_of(db::global_search(QStringLiteral("oubli"))), QStringList{"consultation"});
 }
@@ -98,6 +103,7 @@ TEST_F(GlobalSearchTest, MatchesLiterallyWithUnicodeCaseFolding) {
         add_patient(conn, {.last_name = "ÉLODIE", .first_name = "x"});
         add_patient(conn, {.last_name = "100%_sur", .first_name = "y"});
         add_patient(conn, {.last_name = "1000 sur", .first_name = "z"});
+        conn.commit();
     }
     EXPECT_EQ(db::global_search(QStringLiteral("élo")).size(), 1u);
     const db::Records percent = db::global_search(QStringLiteral("0%_"));

@@ -28,6 +28,7 @@ protected:
         conn.execute(
             "INSERT INTO invoices (invoice_number, patient_id, invoice_date) VALUES (?1, ?2, '2025-01-01')",
             {number, m_patient});
+        conn.commit();
     }
     qint64 m_patient = 0;
 };

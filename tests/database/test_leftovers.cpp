@@ -21,6 +21,7 @@ protected:
     static qint64 add_patient() {
         db::Connection conn;
         conn.execute("INSERT INTO patients (last_name, first_name) VALUES ('Benali', 'Amine')");
+        conn.commit();
         return conn.last_insert_id();
     }
     static QString attachment(const QString& relative) {

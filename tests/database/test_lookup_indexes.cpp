@@ -116,6 +116,7 @@ TEST_F(LookupIndexesTest, PlainAndIndexedReadsGiveTheSameRowsInTheSameOrder) {
                 added << r.text(u"name");
         for (const QString& name : added)
             conn.exec(QStringLiteral("DROP INDEX %1").arg(name).toStdString());
+        conn.commit();
     }
     ASSERT_GE(added.size(), 20);
     const std::vector<db::Records> plain = all_reads();

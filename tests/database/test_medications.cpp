@@ -51,6 +51,7 @@ protected:
         db::Connection conn;
         conn.execute("INSERT INTO medications (name, form, interactions) VALUES (?1, ?2, ?3)",
                      {name, form, interactions});
+        conn.commit();
     }
 
     // Raises for rows whose name starts with the prefix, aborting the row
@@ -62,6 +63,7 @@ protected:
                            "BEGIN SELECT RAISE(%2, 'ligne refusee'); END")
                 .arg(prefix, action)
                 .toStdString());
+        conn.commit();
     }
 
     template <typename F> QString error_of(F&& f) {

@@ -138,6 +138,7 @@ TEST_F(PathsTest, SharedFileUsesTheRollbackJournalAndTheLocalFileWal) {
     {
         db::Connection conn(moved, db::Access::Write);
         conn.exec("CREATE TABLE t (x)");
+        conn.commit();
     }
     ASSERT_EQ(header_journal_version(moved), 2);
 

@@ -149,6 +149,7 @@ TEST_F(SavePatternTest, ColumnAddedToTheFileWhileRunningIsAccepted) {
     {
         db::Connection conn(db::Access::Write);
         conn.exec("ALTER TABLE patients ADD COLUMN nickname TEXT DEFAULT ''");
+        conn.commit();
     }
     const qint64 id = add_patient(QStringLiteral("Haddad"), QStringLiteral("Lina"),
                                   {{QStringLiteral("nickname"), QStringLiteral("Lili")}});

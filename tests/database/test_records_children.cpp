@@ -262,6 +262,7 @@ TEST_F(RecordsTest, PresetPrescriptionKeepsItsFlagsAndRenumbersItsLines) {
     {
         db::Connection conn(db::Access::Write);
         conn.execute("UPDATE flash_prescriptions SET description = 'ORL', is_active = 0 WHERE id = ?1", {id});
+        conn.commit();
     }
     EXPECT_TRUE(db::get_flash_prescriptions().empty());
     db::save_flash_prescription(QStringLiteral("Angine adulte"),

@@ -429,6 +429,7 @@ TEST_F(SchemaTest, EmptiedCataloguesAreSeededAgainAtTheNextStart) {
         db::Connection conn(db::Access::Write);
         conn.exec("DELETE FROM whatsapp_alert_templates; DELETE FROM appointment_types");
         conn.exec("UPDATE medical_acts SET is_active = 0 WHERE code = 'C'");
+        conn.commit();
     }
     db::init_database();
     db::Connection conn(db::Access::Read);
@@ -492,6 +493,7 @@ TEST_F(SchemaTest, OlderFileGainsMissingColumnsWithDefaults) {
                 consultation_id INTEGER, file_name TEXT NOT NULL, file_path TEXT NOT NULL);
             INSERT INTO attachments (patient_id, file_name, file_path) VALUES (1, 'a.pdf', '/tmp/a.pdf');
         )SQL");
+        conn.commit();
     }
     prepare_database();
     db::Connection conn(db::Access::Read);
@@ -517,6 +519,55 @@ TEST_F(SchemaTest, OlderFileGainsMissingColumnsWithDefaults) {
     EXPECT_EQ(conn.query_one("SELECT label FROM attachments")->text(u"label"), "");
 }
 
+// Only a column that is there after all counts as added: a file whose
+// table cannot take a missing column stops the start with the refusal, and
+// nothing of the preparation stays.
+TEST_F(SchemaTest, AColumnThatCannotBeAddedStopsTheStart) {
+    QDir().mkpath(QDir(home()).filePath("DrCalvenor"));
+    int max_columns = 0;
+    {
+        db::Connection conn(db::Access::Read);
+        max_columns = sqlite3_limit(conn.handle(), SQLITE_LIMIT_COLUMN, -1);
+    }
+    QString full = QStringLiteral("CREATE TABLE conventions (id INTEGER PRIMARY KEY, entity_name TEXT");
+    for (int i = 3; i <= max_columns; ++i)
+        full += QStringLiteral(", c%1").arg(i);
+    full += u')';
+    const struct {
+        const char* name;
+        QString sql;
+        const char* refusal;
+    } cases[] = {
+        {"a view", QStringLiteral("CREATE VIEW conventions AS SELECT 1 AS id, 'CNAS' AS entity_name"),
+         "Cannot add a column to a view"},
+        {"a table at the column limit", full, "too many columns on"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QFile::remove(db::get_db_path() + QLatin1String(suffix));
+        write_sql(c.sql.toStdString());
+        const QStringList before = [] {
+            db::Connection conn(db::Access::Read);
+            return table_names(conn);
+        }();
+        try {
+            db::init_database();
+            ADD_FAILURE() << "the preparation went on without conventions.discount_type";
+        } catch (const db::Error& e) {
+            EXPECT_TRUE(e.message().startsWith(
+                QStringLiteral("La colonne discount_type de la table conventions n'a pas pu etre ajoutee au "
+                               "fichier : ") +
+                QString::fromLatin1(c.refusal)))
+                << e.message().toStdString();
+            EXPECT_EQ(db::french_message(e), e.message());
+            EXPECT_TRUE(e.rolled_back());
+        }
+        db::Connection conn(db::Access::Read);
+        EXPECT_EQ(table_names(conn), before) << "the preparation rolled back whole";
+    }
+}
+
 TEST_F(SchemaTest, CascadesAndPlainReferences) {
     prepare_database();
     db::Connection conn(db::Access::Write);
@@ -532,6 +583,7 @@ TEST_F(SchemaTest, CascadesAndPlainReferences) {
     EXPECT_THROW(conn.exec("DELETE FROM consultations WHERE id = 1"), db::Error);
     EXPECT_THROW(conn.exec("DELETE FROM patients WHERE id = 1"), db::Error);
     EXPECT_EQ(conn.scalar("SELECT COUNT(*) FROM consultations").to_int(), 1);
+    conn.commit();
 }
 
 TEST_F(SchemaTest, ErrorsCarrySqliteMessageAndRollBack) {
@@ -548,11 +600,12 @@ TEST_F(SchemaTest, ErrorsCarrySqliteMessageAndRollBack) {
     EXPECT_EQ(conn.scalar("SELECT COUNT(*) FROM patients").to_int(), 0) << "the failed use was rolled back";
 }
 
-TEST_F(SchemaTest, CommitOnNormalExitIsVisibleToTheNextUse) {
+TEST_F(SchemaTest, ACommittedUseIsVisibleToTheNextUse) {
     prepare_database();
     {
         db::Connection conn(db::Access::Write);
         conn.execute("INSERT INTO patients (first_name, last_name) VALUES (?1, ?2)", {"Ali", "Haddad"});
+        conn.commit();
     }
     db::Connection conn(db::Access::Read);
     EXPECT_EQ(conn.scalar("SELECT last_name FROM patients").to_text(), "Haddad");
@@ -566,6 +619,7 @@ TEST_F(SchemaTest, DeletedRowsDoNotStayReadableInTheFile) {
         db::Connection conn(db::Access::Write);
         EXPECT_EQ(conn.scalar("PRAGMA secure_delete").to_int(), 1);
         conn.execute("DELETE FROM cabinet_settings WHERE key = 'wa_test_token'");
+        conn.commit();
     }
     {
         // Every page back in the main file, as a backup copies it.
@@ -653,6 +707,7 @@ TEST_F(SchemaTest, EveryChangeAStartMakesIsSeenBeforeTheWriteLockIsTaken) {
             db::Connection conn(db::Access::Write);
             conn.exec(damage.sql);
             ASSERT_EQ(conn.scalar(damage.check).to_int(), 0) << damage.sql;
+            conn.commit();
         }
         db::init_database();
         db::Connection conn(db::Access::Read);

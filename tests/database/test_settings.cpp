@@ -143,6 +143,7 @@ void keep_only(const QStringList& keys) {
     for (const auto& key : db::get_all_settings().keys())
         if (!keys.contains(key))
             conn.execute("DELETE FROM cabinet_settings WHERE key = ?1", {key});
+    conn.commit();
 }
 
 class SettingsTest : public TestHome {};
@@ -213,6 +214,7 @@ TEST_F(SettingsTest, DeletedTopUpKeyComesBackButACreationOnlyKeyDoesNot) {
         db::Connection conn(db::Access::Write);
         conn.exec("DELETE FROM cabinet_settings WHERE key IN ('wa_api_token', 'document_orientation', "
                   "'consultation_fee')");
+        conn.commit();
     }
     db::init_database();
     EXPECT_EQ(db::get_setting("wa_api_token", "missing"), "");
@@ -267,6 +269,7 @@ TEST_F(SettingsTest, AppointmentTypesAreTheActiveOnesInByteOrder) {
         db::Connection conn(db::Access::Write);
         conn.exec("UPDATE appointment_types SET is_active = 0 WHERE name = 'Bilan'");
         conn.exec("INSERT INTO appointment_types (name) VALUES ('acte'), ('\xC3\x89valuation'), ('Zona')");
+        conn.commit();
     }
     // Byte order: capitals, then small letters, then accented letters.
     EXPECT_EQ(names(), (QStringList{"Acte technique", "Certificat", "Consultation", "Suivi", "Urgence",

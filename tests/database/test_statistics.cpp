@@ -50,6 +50,7 @@ TEST_F(StatisticsTest, CountersFollowTodayAndTheMonthsFirstDay) {
         add_consultation(conn, march, "2025-02-28");
         add_consultation(conn, march, "2025-03-01");
         add_consultation(conn, march, "2025-04-02"); // next month already counts
+        conn.commit();
     }
     const db::DashboardStats stats = db::get_dashboard_stats();
     EXPECT_EQ(stats.total_patients, 3);
@@ -76,6 +77,7 @@ TEST_F(StatisticsTest, ActsOfOneNameCountTogetherMostUsedFirstAtMostTen) {
         add_act("Consultation", 0, 3); // deactivated, same name: counted with the other
         for (int i = 0; i < 10; ++i)
             add_act(QStringLiteral("Acte %1").arg(i), 1, 1);
+        conn.commit();
     }
     const db::Records acts = db::get_chart_stats().acts_distribution;
     ASSERT_EQ(acts.size(), 10u);
@@ -96,6 +98,7 @@ TEST_F(StatisticsTest, WeekdaysAlwaysSevenSundayFirstUnreadableDatesNowhere) {
         add_consultation(conn, p, "2025-03-19");       // Wednesday
         add_consultation(conn, p, "2025-03-22");       // Saturday
         add_consultation(conn, p, "16/03/2025");       // not a date for the engine
+        conn.commit();
     }
     EXPECT_EQ(db::get_chart_stats().by_weekday, (std::array<qint64, 7>{2, 0, 0, 1, 0, 0, 1}));
 }
@@ -111,6 +114,7 @@ TEST_F(StatisticsTest, PathologiesGroupCaseFoldedSkipEmptyAtMostTen) {
                      {p});
         for (int i = 0; i < 10; ++i)
             add_consultation(conn, p, "2025-01-06", QStringLiteral("Rare %1").arg(i));
+        conn.commit();
     }
     const db::Records top = db::get_chart_stats().top_pathologies;
     ASSERT_EQ(top.size(), 10u);
@@ -129,12 +133,16 @@ TEST_F(StatisticsTest, TheChartsVersionMovesWithWritesHereAndRowsAddedElsewhere)
         db::Connection conn;
         patient = add_patient(conn, {});
         add_consultation(conn, patient, "2025-06-02", "Grippe");
+        conn.commit();
     }
     const db::ChartsVersion first = db::get_charts_version();
     EXPECT_GT(first.newest_consultation, 0);
     db::get_chart_stats();
     db::get_dashboard_stats();
-    { db::Connection unchanged(db::Access::Write); }
+    {
+        db::Connection unchanged(db::Access::Write);
+        unchanged.commit();
+    }
     EXPECT_EQ(db::get_charts_version(), first) << "reads and empty writes leave it";
     try {
         db::Connection conn;
@@ -174,6 +182,7 @@ TEST_F(StatisticsTest, LostPatientsAfterMoreThan180DaysLongestAbsentFirst) {
         const qint64 old = add_patient(conn, {.last_name = "Ancien"});
         add_consultation(conn, old, "2024-01-01");
         add_consultation(conn, old, "2024-02-10");
+        conn.commit();
     }
     const db::Records lost = db::get_dashboard_alerts().lost_patients;
     EXPECT_EQ(column_texts(lost, u"last_name"), (QStringList{"Ancien", "Jour181"}));
@@ -188,6 +197,7 @@ TEST_F(StatisticsTest, TheAlertsDayIsTodayInUtc) {
     {
         db::Connection conn;
         add_consultation(conn, add_patient(conn, {}), "2025-01-02"); // 180 days before 2025-07-01
+        conn.commit();
     }
     EXPECT_TRUE(db::get_dashboard_alerts().lost_patients.empty());
 }
@@ -204,6 +214,7 @@ TEST_F(StatisticsTest, AlertListsStopAtTen) {
                 "VALUES (?1, '2025-06-29', '09:00', '09:15', 'no_show')",
                 {p});
         }
+        conn.commit();
     }
     const db::DashboardAlerts alerts = db::get_dashboard_alerts();
     ASSERT_EQ(alerts.lost_patients.size(), 10u);
@@ -226,6 +237,7 @@ TEST_F(StatisticsTest, NoShowsFromSevenDaysAgoOnLatestFirst) {
         add("2025-06-23", "no_show");
         add("2025-07-03", "no_show"); // ahead of today: listed too
         add("2025-06-28", "cancelled");
+        conn.commit();
     }
     const db::Records shows = db::get_dashboard_alerts().no_shows;
     EXPECT_EQ(column_texts(shows, u"appointment_date"), (QStringList{"2025-07-03", "2025-06-23"}));
@@ -267,6 +279,7 @@ TEST_F(StatisticsTest, TimelineMergesEverySourceNewestFirst) {
         conn.execute("INSERT INTO attachments (patient_id, file_name, file_path, description, created_at) "
                      "VALUES (?1, 'radio.png', '/x/radio.png', 'Thorax', '2025-02-16 09:00:00')",
                      {p});
+        conn.commit();
     }
     const db::Records events = db::get_patient_timeline(p);
     QStringList lines;

@@ -64,6 +64,7 @@ protected:
             db::Connection conn;
             for (const char* name : kDashboardIndexes)
                 conn.exec(QStringLiteral("DROP INDEX %1").arg(QString::fromLatin1(name)).toStdString());
+            conn.commit();
         }
         SCOPED_TRACE("without them");
         check();
@@ -111,6 +112,7 @@ TEST_F(StatisticsPlans, ActsMatchTheJoinWithOrphansGapsAndUnknownActs) {
         const qint64 p = add_patient(conn, {});
         for (int i = 0; i < 6; ++i)
             (i == 0 ? first : last) = add_consultation(conn, p, "2025-01-06");
+        conn.commit();
     }
     write_unchecked(acts_sql(first, acts[0], 3) + acts_sql(last, acts[1], 2) + acts_sql(last, acts[2], 1) +
                     acts_sql(first, acts[3], 2) + acts_sql(first, 999, 4)); // 999: no such act
@@ -152,6 +154,7 @@ TEST_F(StatisticsPlans, LostPatientsMatchTheGroupingAcrossTiesAndTheFallback) {
         visit(7, "2025-01-01");                             // exactly 180 days: not lost
         visit(8, "2024-12-31");
         visit(9, "20/12/2024"); // text that is no date still sorts as text
+        conn.commit();
     }
     const QString before = QStringLiteral("2025-01-01");
     const auto same_as_reference = [&] {
@@ -178,6 +181,7 @@ TEST_F(StatisticsPlans, CountersAndChartsUnchangedByTheIndexes) {
             add_consultation(conn, p, "2025-06-02", d);
         add_consultation(conn, p, "2025-06-08 10:00", "angine");
         add_consultation(conn, p, "pas une date", "Otite");
+        conn.commit();
     }
     const db::Records counters_reference = query(kCountersReference, {QStringLiteral("2025-06-01")});
     const db::ChartStats reference = db::get_chart_stats();

@@ -23,6 +23,7 @@ protected:
         db::Connection conn(db::Access::Write);
         for (const QString& table : db::exported_tables())
             conn.exec(QStringLiteral("DELETE FROM %1").arg(table).toStdString());
+        conn.commit();
     }
 };
 
@@ -42,6 +43,7 @@ TEST_F(TableExport, EveryTableWithRowsIsWrittenAndReadsBack) {
         conn.execute("INSERT INTO appointments (patient_id, appointment_date, start_time, end_time) "
                      "VALUES (?1, '2026-06-10', '09:00', '09:15')",
                      {patient});
+        conn.commit();
     }
     int calls = 0;
     const int written = db::export_tables_csv(folder(), [&](int done, int total) {
@@ -91,6 +93,7 @@ TEST_F(TableExport, AmountsAreWrittenToTheCentime) {
         conn.execute("INSERT INTO invoices (patient_id, invoice_date, base_amount, surcharge, total_amount) "
                      "VALUES (?1, '2026-06-10', 1500.10, 500.35, ?2)",
                      {patient, 1500.10 + 500.35});
+        conn.commit();
     }
     db::export_tables_csv(folder());
     const auto field = [this](const char* table, const char* column) {

@@ -36,6 +36,7 @@ protected:
             add_patient(conn, {.last_name = "Duvizu", .first_name = "Zorid", .mobile = "0555 12-34.56"});
         m_template = conn.scalar("SELECT id FROM whatsapp_alert_templates WHERE name = 'Resultat disponible'")
                          .to_int();
+        conn.commit();
     }
     void TearDown() override {
         db::set_secret_store(nullptr);
@@ -47,11 +48,13 @@ protected:
     qint64 add_template(const QString& message) {
         db::Connection conn;
         conn.execute("INSERT INTO whatsapp_alert_templates (name, message) VALUES ('t', ?1)", {message});
+        conn.commit();
         return conn.last_insert_id();
     }
     void set_phones(const char* mobile, const char* phone) {
         db::Connection conn;
         conn.execute("UPDATE patients SET mobile = ?1, phone = ?2 WHERE id = ?3", {mobile, phone, m_patient});
+        conn.commit();
     }
 
     std::shared_ptr<db::MemorySecretStore> m_store = std::make_shared<db::MemorySecretStore>();

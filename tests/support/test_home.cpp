@@ -1,11 +1,18 @@
 #include "support/test_home.h"
 
+#include "database/connection.h"
 #include "database/database.h"
 #include "utils/clock.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+void write_sql(std::string_view sql) {
+    db::Connection conn(db::Access::Write);
+    conn.exec(sql);
+    conn.commit();
+}
 
 void TestHome::SetUp() {
     ASSERT_TRUE(m_home.isValid());

@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
+// Runs statements without parameters in one committed write use of the file
+// in use: a change made behind the program's back, or a fault set up.
+void write_sql(std::string_view sql);
+
 // A fresh home folder for each test: the data folder and database live in
 // it, the network path is cleared and the clock is the system's.
 class TestHome : public ::testing::Test {

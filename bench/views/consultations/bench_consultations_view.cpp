@@ -165,6 +165,7 @@ void BM_consultation_save_floor(benchmark::State& state) {
             "INSERT INTO attachments (patient_id, consultation_id, file_name, file_path, created_at) "
             "VALUES (1, ?1, 'a.pdf', '/x/a.pdf', '2026-06-10T09:00:00')",
             {id});
+        conn.commit();
     }
 }
 BENCHMARK(BM_consultation_save_floor)->Unit(benchmark::kMillisecond);

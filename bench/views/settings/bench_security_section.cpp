@@ -28,8 +28,10 @@ constexpr int kAuditEntries = 200000;
 // updates, one entry every few minutes, of four accounts.
 void add_audit_log() {
     db::Connection conn(db::Access::Write);
-    if (conn.scalar("SELECT COUNT(*) FROM audit_log").to_int() >= kAuditEntries)
+    if (conn.scalar("SELECT COUNT(*) FROM audit_log").to_int() >= kAuditEntries) {
+        conn.commit();
         return;
+    }
     conn.exec("INSERT OR IGNORE INTO users (username, password_hash, salt, role) VALUES "
               "('remp1', 'x', 'y', 'remplacant'), ('remp2', 'x', 'y', 'remplacant'), "
               "('remp3', 'x', 'y', 'remplacant')");
@@ -50,6 +52,7 @@ void add_audit_log() {
                    record ? db::Value("Patient Duvizu Amel") : db::Value("Connexion de admin")})
             .run();
     }
+    conn.commit();
 }
 
 // The long log is written into the benchmark's own copy of the practice.

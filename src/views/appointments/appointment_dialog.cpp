@@ -1,6 +1,6 @@
 #include "views/appointments/appointment_dialog.h"
 
-#include "database/connection.h"
+#include "database/appointments.h"
 #include "utils/clock.h"
 #include "views/appointments/appointment_form.h"
 #include "views/base/base_view.h"
@@ -12,17 +12,6 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-namespace {
-
-constexpr std::string_view kAppointmentSql = "SELECT * FROM appointments WHERE id = ?1";
-
-db::Record read_appointment(qint64 id) {
-    db::Connection conn(db::Access::Read);
-    return conn.query_one(kAppointmentSql, {id}).value_or(db::Record());
-}
-
-} // namespace
-
 AppointmentFormDialog::AppointmentFormDialog(QWidget* parent, std::optional<qint64> appointment_id,
                                              const QString& date_str, const QString& time_str,
                                              std::function<void()> callback)
@@ -32,7 +21,7 @@ AppointmentFormDialog::AppointmentFormDialog(QWidget* parent, std::optional<qint
     , m_default_date(date_str.isEmpty() ? utils::today().toString(Qt::ISODate) : date_str)
     , m_default_time(time_str.isEmpty() ? QStringLiteral("09:00") : time_str) {
     if (m_appointment_id)
-        m_appt_data = read_appointment(*m_appointment_id);
+        m_appt_data = db::get_appointment(*m_appointment_id).value_or(db::Record());
     setWindowTitle(QStringLiteral("Rendez-vous"));
     resize(WIDTH, HEIGHT);
     set_background(this, QStringLiteral("bg"));

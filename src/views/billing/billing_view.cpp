@@ -1,7 +1,6 @@
 #include "views/billing/billing_view.h"
 
 #include "database/catalogues.h"
-#include "database/connection.h"
 #include "database/error.h"
 #include "database/invoices.h"
 #include "database/patients.h"
@@ -69,20 +68,6 @@ QLabel* revenue_card(QWidget* parent, QHBoxLayout* row, const QString& title, co
     return value;
 }
 
-constexpr std::string_view kRevenue =
-    "SELECT (SELECT COALESCE(SUM(ca.price), 0) FROM consultation_acts ca "
-    "        JOIN consultations c ON c.id = ca.consultation_id "
-    "        WHERE c.consultation_date BETWEEN ?1 AND ?2) "
-    "     + (SELECT COALESCE(SUM(price), 0) FROM standalone_acts WHERE act_date BETWEEN ?1 AND ?2)";
-constexpr std::string_view kInvoiceById = "SELECT * FROM invoices WHERE id = ?1";
-constexpr std::string_view kInvoiceNumber = "SELECT invoice_number FROM invoices WHERE id = ?1";
-constexpr std::string_view kDeleteInvoice = "DELETE FROM invoices WHERE id = ?1";
-
-std::optional<db::Record> read_invoice(qint64 invoice_id) {
-    db::Connection conn(db::Access::Read);
-    return conn.query_one(kInvoiceById, {invoice_id});
-}
-
 } // namespace
 
 BillingView::BillingView(QWidget* parent, AppContext* app)
@@ -146,8 +131,7 @@ void BillingView::build_placeholder() {
 }
 
 double BillingView::get_ca_for_period(const QString& start_date, const QString& end_date) {
-    db::Connection conn(db::Access::Read);
-    return conn.scalar(kRevenue, {start_date, end_date}).to_double();
+    return db::get_revenue_for_period(start_date, end_date);
 }
 
 void BillingView::update_ca_cards() {
@@ -196,7 +180,7 @@ void BillingView::show_form(std::optional<qint64> invoice_id, std::optional<qint
     std::optional<db::Record> stored;
     if (invoice_id) {
         try {
-            stored = read_invoice(*invoice_id);
+            stored = db::get_invoice(*invoice_id);
         } catch (const std::exception& e) {
             show_failure(e);
             return;
@@ -333,10 +317,7 @@ void BillingView::print_invoice_html(qint64 patient_id, const db::Record& invoic
         printing::InvoicePageInput in;
         in.settings = db::get_all_settings();
         in.invoice = invoice;
-        {
-            db::Connection conn(db::Access::Read);
-            in.invoice_number = conn.scalar(kInvoiceNumber, {invoice_id}).to_text();
-        }
+        in.invoice_number = db::get_invoice(invoice_id).value_or(db::Record()).text(u"invoice_number");
         in.patient = db::get_patient(patient_id).value_or(db::Record());
         in.doctor_name = db::get_active_doctor_name(
             current_user() ? std::optional<db::Record>(*current_user()) : std::nullopt);
@@ -357,8 +338,7 @@ void BillingView::delete_invoice() {
                                    QStringLiteral("Supprimer cette facture ?")))
         return;
     try {
-        db::Connection conn(db::Access::Write);
-        conn.execute(kDeleteInvoice, {*m_selected});
+        db::delete_invoice(*m_selected);
     } catch (const std::exception& e) {
         show_failure(e);
         return;

@@ -1,9 +1,9 @@
 #include "views/dashboard/dashboard_view.h"
 
 #include "database/appointments.h"
-#include "database/connection.h"
 #include "database/error.h"
 #include "database/statistics.h"
+#include "database/write_count.h"
 #include "utils/clock.h"
 #include "views/base/labels.h"
 #include "views/base/light_widgets.h"

@@ -277,6 +277,7 @@ TEST_F(BaseViewTest, APlaceholderSaysSoAndShowsTheHandedPatient) {
         db::Connection conn(db::Access::Write);
         conn.execute("INSERT INTO patients (last_name, first_name) VALUES ('Haddad', 'Sara')");
         id = conn.last_insert_id();
+        conn.commit();
     }
     view.open_patient_form(id);
     EXPECT_EQ(view.handed_patient_id(), id);

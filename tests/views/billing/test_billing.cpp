@@ -387,6 +387,7 @@ TEST_F(BillingScreen, SelectEditAndDelete) {
     {
         db::Connection conn;
         conn.execute("DELETE FROM invoices WHERE id = ?1", {other});
+        conn.commit();
     }
     click(form()->button("Enregistrer"));
     EXPECT_EQ(prompts().back().title, "Erreur");
@@ -400,6 +401,7 @@ TEST_F(BillingScreen, SelectEditAndDelete) {
         db::Connection conn;
         conn.exec("CREATE TRIGGER keep_invoices BEFORE DELETE ON invoices BEGIN SELECT RAISE(ABORT, "
                   "'refuse'); END");
+        conn.commit();
     }
     clear_prompts();
     select_row(m_view->invoice_list(), 0);
@@ -412,12 +414,14 @@ TEST_F(BillingScreen, SelectEditAndDelete) {
     {
         db::Connection conn;
         conn.exec("DROP TRIGGER keep_invoices");
+        conn.commit();
     }
     db::save_invoice({{"patient_id", m_patient}, {"invoice_date", "2026-06-05"}});
     m_view->refresh();
     {
         db::Connection conn;
         conn.exec("DELETE FROM invoices WHERE invoice_date = '2026-06-05'");
+        conn.commit();
     }
     clear_prompts();
     select_row(m_view->invoice_list(), 0);
@@ -457,6 +461,7 @@ TEST_F(BillingScreen, RevenueCardsCountActsOfEachPeriod) {
     {
         db::Connection conn;
         conn.exec("DROP TABLE standalone_acts");
+        conn.commit();
     }
     set_today(QDate(2025, 3, 3));
     m_view->refresh();
@@ -474,6 +479,7 @@ TEST_F(BillingScreen, ATakenNumberIsRefusedWithNothingStored) {
                   "INSERT INTO invoices (invoice_number, patient_id, invoice_date) "
                   "VALUES (NEW.invoice_number, 0, '2025-01-01'); END");
         conn.exec("PRAGMA foreign_keys = OFF");
+        conn.commit();
     }
     m_view->new_invoice();
     form()->set_patient(m_patient, reference(m_patient, "Duvizu", "Amel"));

@@ -329,6 +329,7 @@ TEST_F(ConsultationsScreen, AFaultAfterTheActsLeavesNothingStoredAndNoCopy) {
         db::Connection conn;
         conn.exec("CREATE TRIGGER refuse BEFORE INSERT ON attachments BEGIN "
                   "SELECT RAISE(ABORT, 'disque plein'); END");
+        conn.commit();
     }
     new_form_for_patient();
     set_text("weight", "70");
@@ -505,6 +506,7 @@ TEST_F(ConsultationsScreen, DeletingAStoredAttachmentRemovesItsCopyAndKeepsTheFo
         db::Connection conn;
         conn.exec(
             "CREATE TRIGGER keep BEFORE DELETE ON attachments BEGIN SELECT RAISE(ABORT, 'verrou'); END");
+        conn.commit();
     }
     clear_prompts();
     answer({Answer::Yes});
@@ -657,6 +659,7 @@ TEST_F(ConsultationsScreen, ListShowsTheNewestTwoHundredAndRefreshKeepsTheForm) 
             conn.execute(
                 "INSERT INTO consultations (patient_id, consultation_date, reason) VALUES (?1, ?2, ?3)",
                 {m_patient, QDate(2025, 1, 1).addDays(i).toString(Qt::ISODate), QString(45, u'r')});
+        conn.commit();
     }
     view()->refresh();
     QTreeWidget* list = view()->consultation_list();

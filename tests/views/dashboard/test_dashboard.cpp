@@ -115,6 +115,7 @@ TEST_F(DashboardScreen, CardsWaitingRoomAndTheStatusCycle) {
         appointment(conn, p, "2026-06-11", "09:00", "scheduled");
         add_consultation(conn, p, "2026-06-01");
         add_consultation(conn, p, "2026-05-31");
+        conn.commit();
     }
     reload();
     EXPECT_EQ(card_values(), (QStringList{"2", "6", "1", "1"}));
@@ -175,6 +176,7 @@ TEST_F(DashboardScreen, AStatusChangeOnADeletedAppointmentIsIgnored) {
     {
         db::Connection conn;
         id = appointment(conn, add_patient(conn, {}), "2026-06-10", "09:00", "scheduled");
+        conn.commit();
     }
     reload();
     WaitingRow* badge = row_of(id);
@@ -190,6 +192,7 @@ TEST_F(DashboardScreen, TheRemindersAndChartsAreFilledAfterTheFiguresOnTheSameLo
     {
         db::Connection conn;
         add_consultation(conn, add_patient(conn, {}), "2026-06-07", "Angine"); // a Sunday
+        conn.commit();
     }
     view()->reload();
     // Built: the figures and the waiting room; the reminders and the
@@ -217,6 +220,7 @@ TEST_F(DashboardScreen, TheChartsAreReadAgainWhenSomethingMayHaveChangedThem) {
     {
         db::Connection conn;
         patient = add_patient(conn, {});
+        conn.commit();
     }
     reload();
     const struct {
@@ -269,6 +273,7 @@ TEST_F(DashboardScreen, ABadgeClickRebuildsThePageOnTheChartsAlreadyRead) {
     {
         db::Connection conn;
         id = appointment(conn, add_patient(conn, {}), "2026-06-10", "09:00", "scheduled");
+        conn.commit();
     }
     reload();
     const auto charts = view()->charts();
@@ -309,6 +314,7 @@ TEST_F(DashboardScreen, AlertsAndBarsFromKnownFigures) {
             for (int n = 0; n <= 10 - i; ++n)
                 conn.execute("INSERT INTO consultation_acts (consultation_id, act_id) VALUES (1, ?1)", {act});
         }
+        conn.commit();
     }
     reload();
     EXPECT_EQ(texts("alert_line"),
@@ -339,6 +345,7 @@ TEST_F(DashboardCharts, AChartThatCannotBeReadSaysSoInItsCardAndIsTriedAgainAtTh
         db::Connection conn;
         add_consultation(conn, add_patient(conn, {}), "2026-06-07");
         conn.exec("ALTER TABLE medical_acts RENAME TO medical_acts_away");
+        conn.commit();
     }
     open_window();
     auto* view = dynamic_cast<DashboardView*>(window().view(screen::dashboard));
@@ -353,6 +360,7 @@ TEST_F(DashboardCharts, AChartThatCannotBeReadSaysSoInItsCardAndIsTriedAgainAtTh
     {
         db::Connection conn;
         conn.exec("ALTER TABLE medical_acts_away RENAME TO medical_acts");
+        conn.commit();
     }
     window().show_view(screen::dashboard);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->reading_charts(); }));

@@ -170,6 +170,7 @@ TEST_F(DocumentsScreen, DeleteAsksAndNeedsACurrentDocument) {
         conn.exec(
             "CREATE TRIGGER keep_documents BEFORE DELETE ON documents BEGIN SELECT RAISE(ABORT, 'refuse'); "
             "END");
+        conn.commit();
     }
     clear_prompts();
     answer({Answer::Yes});

@@ -147,6 +147,7 @@ TEST_F(PatientsScreen, ListShowsAtMost200OfTheRegister) {
         for (int i = 0; i < 205; ++i)
             conn.execute("INSERT INTO patients (last_name, first_name) VALUES (?1, 'X')",
                          {QString("NOM%1").arg(i, 3, 10, QChar('0'))});
+        conn.commit();
     }
     view()->refresh();
     EXPECT_EQ(view()->count_label()->text(), "200 patient(s) / 205 total");
@@ -513,6 +514,7 @@ TEST_F(PatientsScreen, ExportWritesEveryActivePatientInTheSharedCsvForm) {
         // INTEGER column, a real written into a TEXT column.
         db::Connection conn;
         conn.execute("UPDATE patients SET is_minor = ?1, rhesus = ?2 WHERE id = ?3", {0.5, 1500.0, a});
+        conn.commit();
     }
     type_search("ZAHRA");
     QTest::keyClick(view()->search_entry(), Qt::Key_Return);
@@ -561,6 +563,7 @@ TEST_F(PatientsScreen, ExportHoldsTheFirstTenThousandByName) {
         db::Statement st = conn.prepare("INSERT INTO patients (last_name, first_name) VALUES (?1, 'X')");
         for (int i = 0; i <= PatientsView::EXPORT_LIMIT; ++i)
             st.bind({QString("NOM%1").arg(i, 5, 10, QChar('0'))}).run();
+        conn.commit();
     }
     const QString path = QDir(home()).filePath("tous.csv");
     answer_save(path);

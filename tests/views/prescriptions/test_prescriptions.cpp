@@ -46,6 +46,7 @@ protected:
             "INSERT INTO medications (name, generic_name, form, dosages, conditionnement, interactions) "
             "VALUES (?1, ?1, ?2, ?3, ?4, ?5)",
             {name, form, dosages, packaging, interactions});
+        conn.commit();
     }
     static qint64 count(const char* table) {
         db::Connection conn(db::Access::Read);
@@ -120,6 +121,7 @@ TEST_F(PrescriptionsScreen, ListsThe200NewestWithTheirLineCounts) {
             conn.execute("INSERT INTO prescription_items (prescription_id, medication_name) VALUES (?1, 'X')",
                          {conn.last_insert_id()});
         }
+        conn.commit();
     }
     const qint64 newest = add_prescription(m_patient, "2026-06-10", {});
     view()->refresh();
@@ -385,6 +387,7 @@ TEST_F(PrescriptionsScreen, ARefusedDeletionSaysErreurAndKeepsEverything) {
         db::Connection conn;
         conn.exec(
             "CREATE TRIGGER refuse BEFORE DELETE ON prescriptions BEGIN SELECT RAISE(ABORT, 'refus'); END");
+        conn.commit();
     }
     view()->refresh();
     select_row(list(), 0);

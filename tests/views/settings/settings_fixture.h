@@ -35,6 +35,7 @@ protected:
         conn.execute("INSERT INTO users (username, password_hash, salt, first_name, last_name, title, role) "
                      "VALUES (?1, 'x', 'y', 'Jean', 'Remp', 'Dr', 'remplacant')",
                      {username});
+        conn.commit();
     }
 
     // The button of that caption inside widget.

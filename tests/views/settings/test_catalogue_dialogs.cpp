@@ -149,6 +149,7 @@ TEST_F(CatalogueDialogs, PresetTakesATypedNameAndASuggestionAndRefusesNoRows) {
         db::Connection conn(db::Access::Write);
         conn.execute("INSERT INTO medications (name, generic_name, form, dosages, conditionnement) "
                      "VALUES ('ZORGLUB', 'Paracetamol', 'Comprime', '500mg, 1g', 'Boite de 8')");
+        conn.commit();
     }
     auto* dialog = open<FlashPrescriptionDialog>();
     dialog->name_entry()->setText("Fievre");
@@ -187,6 +188,7 @@ TEST_F(CatalogueDialogs, EscapeInTheSuggestionsClosesTheListOnly) {
         db::Connection conn(db::Access::Write);
         conn.execute("INSERT INTO medications (name, generic_name, form, dosages, conditionnement) "
                      "VALUES ('ZORGLUB', 'Paracetamol', 'Comprime', '500mg', 'Boite de 8')");
+        conn.commit();
     }
     QPointer<FlashPrescriptionDialog> dialog = open<FlashPrescriptionDialog>();
     dialog->name_entry()->setText("Fievre");
@@ -358,6 +360,7 @@ TEST_F(CatalogueDialogs, AFaultBetweenTheConventionAndItsPricesStoresNothing) {
         // written.
         db::Connection conn(db::Access::Write);
         conn.execute("DELETE FROM medical_acts WHERE id = ?1", {act});
+        conn.commit();
     }
     EXPECT_FALSE(save(dialog));
     EXPECT_EQ(prompts().back().title, "Erreur");

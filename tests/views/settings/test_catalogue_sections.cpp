@@ -119,6 +119,7 @@ TEST_F(CatalogueSections, EachListDeletesWithItsQuestion) {
     {
         db::Connection conn(db::Access::Write);
         conn.execute("UPDATE flash_prescriptions SET is_active = 0 WHERE id = ?1", {hidden});
+        conn.commit();
     }
     const qint64 wa =
         db::save_whatsapp_template({{"name", "AAA"}, {"message", QString(60, u'x') + "y"}, {"is_active", 0}});

@@ -282,7 +282,7 @@ TEST_F(ActsTest, DeletionProtectsTheConsultationAndAsksFirst) {
 
 TEST_F(PracticeSections, AFailedSettingsSaveShowsErrorAndNoNotice) {
     open_settings();
-    db::Connection(db::Access::Write).exec("DROP TABLE cabinet_settings");
+    write_sql("DROP TABLE cabinet_settings");
     click(button(m_view, "Enregistrer agenda"));
     ASSERT_EQ(prompts().size(), 1u);
     EXPECT_EQ(prompts()[0].title, "Erreur");
@@ -290,7 +290,7 @@ TEST_F(PracticeSections, AFailedSettingsSaveShowsErrorAndNoNotice) {
 }
 
 TEST_F(ActsTest, AStoreFailureShowsErrorWithItsText) {
-    db::Connection(db::Access::Write).exec("DROP TABLE medical_acts");
+    write_sql("DROP TABLE medical_acts");
     add("Holter", "HOL", "100", "");
     ASSERT_FALSE(prompts().empty());
     EXPECT_EQ(prompts().back().title, "Erreur");
@@ -320,6 +320,7 @@ TEST_F(PracticeSections, AgendaSavesTrimmedHoursAndTickedDays) {
     {
         db::Connection conn(db::Access::Write);
         conn.execute("DELETE FROM cabinet_settings WHERE key = 'work_days'");
+        conn.commit();
     }
     open_settings();
     auto* agenda = m_view->part<AgendaSection>();

@@ -54,6 +54,7 @@ protected:
                      {when, user ? db::Value(static_cast<long long>(*user)) : db::Value(), action,
                       type.isEmpty() ? db::Value() : db::Value(type),
                       entity ? db::Value(static_cast<long long>(*entity)) : db::Value(), details});
+        conn.commit();
     }
     static QStringList row(const QTreeWidget* tree, int r) {
         QStringList values;
@@ -136,6 +137,7 @@ TEST_F(SecuritySectionTest, ListsAreLimitedWhileExportsHoldEverything) {
                            .arg(i % 60, 2, 10, QChar('0')),
                        static_cast<long long>(m_admin), i % 3 ? "LOGIN" : "CREATE", "x"})
                 .run();
+        conn.commit();
     }
     add_entry("2026-06-10 08:00:00", m_admin, "UPDATE", "patient", 5, "Patient \"Ben\", Ali\nligne 2");
     open();

@@ -167,7 +167,7 @@ TEST_F(SettingsFrame, AboutCardShowsNameVersionAndSubtitleOnly) {
 TEST_F(SettingsFrame, AStoreFailureWhileLoadingGivesTheErrorPanel) {
     auto window = std::make_unique<MainApplication>(db::public_user(*db::get_user(0, "admin")));
     window->show();
-    db::Connection(db::Access::Write).exec("DROP TABLE cabinet_settings");
+    write_sql("DROP TABLE cabinet_settings");
     window->show_view("settings");
     EXPECT_EQ(window->view("settings"), nullptr);
     EXPECT_TRUE(window->views().count("settings"));
@@ -186,20 +186,19 @@ TEST_F(SettingsFrame, ACardRefusedOnOneKeyStoresNoneOfItsKeys) {
                  {"Enregistrer sauvegarde", "auto_backup_path"}};
     // The file now holds other values than the form, as when another
     // workstation changed them: every key the card writes would show.
-    db::Connection(db::Access::Write).exec("UPDATE cabinet_settings SET value = value || '~'");
+    write_sql("UPDATE cabinet_settings SET value = value || '~'");
     for (const auto& card : cards) {
         SCOPED_TRACE(card.button);
         clear_prompts();
         const QMap<QString, QString> before = db::get_all_settings();
-        db::Connection(db::Access::Write)
-            .execute(QStringLiteral("CREATE TRIGGER refuse_key BEFORE INSERT ON cabinet_settings "
-                                    "WHEN NEW.key = '%1' BEGIN SELECT RAISE(ABORT, 'disque plein'); END")
-                         .arg(card.refused_key)
-                         .toStdString());
+        write_sql(QStringLiteral("CREATE TRIGGER refuse_key BEFORE INSERT ON cabinet_settings "
+                                 "WHEN NEW.key = '%1' BEGIN SELECT RAISE(ABORT, 'disque plein'); END")
+                      .arg(card.refused_key)
+                      .toStdString());
         RoundedButton* save = button(m_view, card.button);
         ASSERT_TRUE(save);
         save->click();
-        db::Connection(db::Access::Write).exec("DROP TRIGGER refuse_key");
+        write_sql("DROP TRIGGER refuse_key");
         EXPECT_EQ(prompt_titles(), QStringList{"Erreur"});
         EXPECT_EQ(db::get_all_settings(), before);
         // Without the refusal the same press stores the card whole.
