@@ -1,5 +1,7 @@
 #include "app/main_window.h"
+#include "app/screen_host.h"
 #include "app/startup_chores.h"
+#include "app/top_bar.h"
 #include "database/database.h"
 #include "support/ui_fixture.h"
 #include "utils/clock.h"
@@ -395,41 +397,6 @@ TEST_F(MainWindowTest, SidebarPressesShowAndHoverMarksOnlyOtherEntries) {
     EXPECT_EQ(counts["patients"].refreshed, 2);
 }
 
-struct NameCase {
-    const char* name;
-    db::Record user;
-    QString active_doctor;
-    QString initials;
-    QString display;
-};
-
-TEST(SidebarUser, InitialsAndDisplayName) {
-    const std::vector<NameCase> cases = {
-        {"both names",
-         {{"first_name", "amine"}, {"last_name", "benali"}, {"title", "Dr"}},
-         "",
-         "AB",
-         "Dr benali"},
-        {"doctor in charge",
-         {{"first_name", "Lina"}, {"last_name", "Mansouri"}},
-         "Dr Haddad",
-         "LM",
-         "Dr Haddad"},
-        {"no first name",
-         {{"first_name", ""}, {"last_name", "Systeme"}, {"title", "Dr"}},
-         "",
-         "S",
-         "Dr Systeme"},
-        {"no names", {{"first_name", ""}, {"last_name", ""}, {"title", "Pr"}}, "", "", "Pr "},
-        {"null names", {{"first_name", nullptr}, {"title", "Dr"}}, "", "", "Dr "},
-        {"accented", {{"first_name", "élise"}, {"last_name", "ôtrant"}}, "", "ÉÔ", " ôtrant"},
-    };
-    for (const NameCase& c : cases) {
-        EXPECT_EQ(user_initials(c.user), c.initials) << c.name;
-        EXPECT_EQ(sidebar_display_name(c.active_doctor, c.user), c.display) << c.name;
-    }
-}
-
 TEST_F(MainWindowTest, TheSidebarNamesTheDoctorInCharge) {
     {
         auto window = open();
@@ -444,16 +411,6 @@ TEST_F(MainWindowTest, TheSidebarNamesTheDoctorInCharge) {
 // ---- Clock
 // -------------------------------------------------------------------------------------------------
 
-TEST(ClockText, DayMonthTwoBlanksHoursMinutes) {
-    const std::vector<std::pair<QDateTime, QString>> cases = {
-        {QDateTime(QDate(2024, 3, 5), QTime(14, 7, 59)), "05/03  14:07"},
-        {QDateTime(QDate(2024, 12, 31), QTime(0, 0)), "31/12  00:00"},
-        {QDateTime(QDate(2025, 1, 9), QTime(23, 59, 1)), "09/01  23:59"},
-    };
-    for (const auto& [moment, text] : cases)
-        EXPECT_EQ(clock_text(moment), text);
-}
-
 TEST_F(MainWindowTest, TheClockShowsTheInstalledTimeAndIsRearmedEvery30Seconds) {
     utils::set_clock([] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 30)); });
     auto window = open();
@@ -465,29 +422,6 @@ TEST_F(MainWindowTest, TheClockShowsTheInstalledTimeAndIsRearmedEvery30Seconds) 
 
 // ---- Global search
 // -----------------------------------------------------------------------------------------
-
-TEST(GlobalSearchTexts, DisplayTextsAndTargets) {
-    EXPECT_EQ(
-        search_display_text({{"type", "patient"}, {"id", 3}, {"text", "BENALI Amine"}, {"detail", "0550"}}),
-        "[patient] BENALI Amine - 0550");
-    // No trailing " - " without a detail.
-    EXPECT_EQ(search_display_text({{"type", "document"}, {"text", "Certificat"}, {"detail", nullptr}}),
-              "[document] Certificat");
-    EXPECT_EQ(search_display_text({{"type", "patient"}, {"text", "BENALI Amine"}, {"detail", ""}}),
-              "[patient] BENALI Amine");
-    const std::vector<std::pair<QString, QString>> targets = {
-        {"patient", "patients"},
-        {"medicament", "prescriptions"},
-        {"consultation", "consultations"},
-        {"document", "documents"},
-        {"ordonnance", ""},
-        {"facture", ""},
-        {"Patient", ""},
-        {"", ""},
-    };
-    for (const auto& [type, screen] : targets)
-        EXPECT_EQ(search_target_screen(type), screen) << type.toStdString();
-}
 
 TEST_F(MainWindowTest, GlobalSearchListsEveryKindAndSwitchesToTheChosenKindsScreen) {
     insert_patient("Paracetamolo", "Amine");
@@ -504,11 +438,11 @@ TEST_F(MainWindowTest, GlobalSearchListsEveryKindAndSwitchesToTheChosenKindsScre
     }
     auto window = open(default_screens());
 
-    window->global_search_select("[patient] anything - ");
+    window->top_bar()->global_search_select("[patient] anything - ");
     EXPECT_EQ(window->current_view_name(), "dashboard") << "no fetch yet: nothing";
 
     const db::Records results = db::global_search("paracetamol");
-    const QStringList texts = window->global_search_fetch("paracetamol");
+    const QStringList texts = window->top_bar()->global_search_fetch("paracetamol");
     ASSERT_EQ(texts.size(), static_cast<qsizetype>(results.size()));
     QStringList types;
     for (std::size_t i = 0; i < results.size(); ++i) {
@@ -520,11 +454,11 @@ TEST_F(MainWindowTest, GlobalSearchListsEveryKindAndSwitchesToTheChosenKindsScre
 
     for (std::size_t i = 0; i < results.size(); ++i) {
         window->show_view("billing");
-        window->global_search_select(texts[static_cast<qsizetype>(i)]);
+        window->top_bar()->global_search_select(texts[static_cast<qsizetype>(i)]);
         EXPECT_EQ(window->current_view_name(), search_target_screen(results[i].text(u"type")));
     }
     window->show_view("billing");
-    window->global_search_select("[patient] Personne");
+    window->top_bar()->global_search_select("[patient] Personne");
     EXPECT_EQ(window->current_view_name(), "billing") << "a text not among the results does nothing";
     EXPECT_TRUE(prompts().empty());
 }
