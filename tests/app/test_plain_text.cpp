@@ -14,7 +14,10 @@
 #include "views/appointments/agenda_view.h"
 #include "views/base/list_panel.h"
 #include "views/base/prompt.h"
-#include "views/settings/dialogs/catalogue_dialogs.h"
+#include "views/settings/dialogs/convention_dialog.h"
+#include "views/settings/dialogs/doc_template_dialog.h"
+#include "views/settings/dialogs/flash_prescription_dialog.h"
+#include "views/settings/dialogs/whatsapp_template_dialog.h"
 #include "views/settings/settings_view.h"
 
 #include <QAbstractButton>

@@ -2,8 +2,8 @@
 
 #include "database/record.h"
 #include "rules/consultation_rules.h"
-
 #include "views/base/form_builder.h"
+#include "views/consultations/attachments_section.h"
 
 #include <QString>
 
@@ -13,17 +13,21 @@
 #include <vector>
 
 class AutocompleteEntry;
+class NoticeSection;
+class PerformedActsSection;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QVBoxLayout;
 class RoundedButton;
+class VitalsSection;
 
 // The consultation form of the consultation screen's right panel, for a new
-// consultation or a stored one. Its state is its widgets plus what it read
-// when it opened (the record, the acts offered, the WhatsApp templates)
-// and the files added since; saving, cancelling and the actions on stored
+// consultation or a stored one. It reads the consultation and what it
+// offers when it opens, and composes its sections from that: the vital
+// signs, the acts, the attachments with the files added since, and the
+// WhatsApp notice; saving, cancelling and the actions on stored
 // attachments belong to the screen and run from its buttons.
 class ConsultationForm : public TableForm {
     Q_OBJECT
@@ -38,10 +42,7 @@ public:
         std::function<void(qint64 id, QWidget* line)> delete_attachment;
     };
     // A file chosen since the form opened, with its label field.
-    struct Pending {
-        QString path;
-        QLineEdit* label = nullptr;
-    };
+    using Pending = AttachmentsSection::Pending;
 
     // Reads the consultation, its acts and attachments (edit mode), the
     // active acts and WhatsApp templates; raises db::Error when the
@@ -58,7 +59,7 @@ public:
     consultation_rules::FormInput input() const;
     // The ticked acts at the prices read when the form was built.
     db::ActPrices act_prices() const;
-    const std::vector<Pending>& pending() const { return m_pending; }
+    const std::vector<Pending>& pending() const;
     // The template to send when the WhatsApp box is ticked, else nothing.
     std::optional<qint64> notice_template() const;
 
@@ -77,54 +78,41 @@ public:
     QLineEdit* date_entry() const { return m_date; }
     // The entry or text box of a column (text columns and vital signs).
     QWidget* field(const QString& key) const;
-    QLabel* bmi_label() const { return m_bmi; }
+    QLabel* bmi_label() const;
     QLabel* header() const { return m_header; }
     // The act boxes, in the order of the acts offered.
-    const std::vector<QCheckBox*>& act_boxes() const { return m_act_boxes; }
-    const std::vector<consultation_rules::ActChoice>& acts() const { return m_acts; }
+    const std::vector<QCheckBox*>& act_boxes() const;
+    const std::vector<consultation_rules::ActChoice>& acts() const;
     // The lines of the attachments list, stored ones first.
     std::vector<QWidget*> attachment_lines() const;
-    QCheckBox* notice_check() const { return m_notice; }
-    QComboBox* template_box() const { return m_templates_box; }
-    QLabel* notice_hint() const { return m_notice_hint; }
+    QCheckBox* notice_check() const;
+    QComboBox* template_box() const;
+    QLabel* notice_hint() const;
     RoundedButton* button(const QString& text) const;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    void build(QWidget* page, const Actions& actions);
+    // What the form reads when it opens, beside the consultation itself.
+    struct Offered;
+
+    void build(QWidget* page, Offered& offered, const Actions& actions);
     QLabel* add_section(QVBoxLayout* layout, QWidget* page, const QString& title);
     QWidget* build_patient_block(QWidget* page);
-    QWidget* build_vitals(QWidget* page);
     QWidget* build_exam(QWidget* page);
-    QWidget* build_acts(QWidget* page);
-    QWidget* build_attachments(QWidget* page, const Actions& actions);
-    QWidget* build_notice(QWidget* page);
     QWidget* build_buttons(QWidget* page, const Actions& actions);
     QWidget* text_box(QWidget* parent, const QString& key);
-    QWidget* stored_line(const db::Record& attachment, const Actions& actions);
 
     std::optional<qint64> m_consultation_id;
     db::Record m_record;
     std::optional<qint64> m_fallback_patient;
-    std::vector<consultation_rules::ActChoice> m_acts;
-    db::Records m_stored_attachments;
-    db::Records m_templates;
-    std::vector<Pending> m_pending;
 
+    // The text columns and the entries outside the sections, by column.
     std::map<QString, QWidget*> m_fields;
-    std::vector<QCheckBox*> m_act_boxes;
     AutocompleteEntry* m_patient = nullptr;
     QLineEdit* m_date = nullptr;
     QLabel* m_header = nullptr;
-    QLabel* m_bmi = nullptr;
-    QWidget* m_attachment_list = nullptr;
-    QVBoxLayout* m_attachment_layout = nullptr;
-    QCheckBox* m_notice = nullptr;
-    QLabel* m_notice_hint = nullptr;
-    QComboBox* m_templates_box = nullptr;
+    VitalsSection* m_vitals = nullptr;
+    PerformedActsSection* m_acts = nullptr;
+    AttachmentsSection* m_attachments = nullptr;
+    NoticeSection* m_notice = nullptr;
     std::vector<RoundedButton*> m_buttons;
-    // What a click on a stored attachment's name or "X" does.
-    std::map<QWidget*, std::function<void()>> m_line_actions;
 };

@@ -9,7 +9,10 @@
 #include "views/base/prompt.h"
 #include "views/base/style.h"
 #include "views/base/widgets.h"
-#include "views/settings/dialogs/catalogue_dialogs.h"
+#include "views/settings/dialogs/convention_dialog.h"
+#include "views/settings/dialogs/doc_template_dialog.h"
+#include "views/settings/dialogs/flash_prescription_dialog.h"
+#include "views/settings/dialogs/whatsapp_template_dialog.h"
 #include "views/settings/section_widgets.h"
 #include "views/settings/settings_view.h"
 

@@ -6,7 +6,10 @@
 #include "support/ui_fixture.h"
 #include "views/base/autocomplete_entry.h"
 #include "views/base/rounded_button.h"
-#include "views/settings/dialogs/catalogue_dialogs.h"
+#include "views/settings/dialogs/convention_dialog.h"
+#include "views/settings/dialogs/doc_template_dialog.h"
+#include "views/settings/dialogs/flash_prescription_dialog.h"
+#include "views/settings/dialogs/whatsapp_template_dialog.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -6,7 +6,10 @@
 #include "database/settings.h"
 #include "support/qt_print.h"
 #include "views/settings/catalogue_sections.h"
-#include "views/settings/dialogs/catalogue_dialogs.h"
+#include "views/settings/dialogs/convention_dialog.h"
+#include "views/settings/dialogs/doc_template_dialog.h"
+#include "views/settings/dialogs/flash_prescription_dialog.h"
+#include "views/settings/dialogs/whatsapp_template_dialog.h"
 
 #include "views/base/autocomplete_entry.h"
 

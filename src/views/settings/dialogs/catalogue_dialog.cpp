@@ -11,6 +11,8 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -77,4 +79,28 @@ QLabel* dialog_title(QWidget* parent, const QString& text, bool primary) {
 
 QLabel* dialog_hint(QWidget* parent, const QString& text, int point_size) {
     return create_text_label(parent, text, point_size, QStringLiteral("text_light"));
+}
+
+QLineEdit* dialog_entry(QWidget* parent, int chars, const QString& text, int point_size) {
+    auto* entry = new QLineEdit(parent);
+    set_entry_text(entry, text);
+    entry->setFont(app_font(point_size));
+    fix_width_chars(entry, chars);
+    return entry;
+}
+
+QPlainTextEdit* dialog_text(QWidget* parent, const QString& family, int lines, const QString& text) {
+    auto* box = new QPlainTextEdit(parent);
+    QFont font(family, 10);
+    box->setFont(font);
+    box->setTabChangesFocus(true);
+    box->setPlainText(text);
+    box->setMinimumHeight(QFontMetrics(font).lineSpacing() * lines + 10);
+    box->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; background: white; }")
+                           .arg(style_color(QStringLiteral("border"))));
+    return box;
+}
+
+db::Record stored_record(const std::optional<db::Record>& found) {
+    return found.value_or(db::Record());
 }

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "database/record.h"
+
 #include <QDialog>
 #include <QString>
 
 #include <functional>
 #include <optional>
 
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
 class QVBoxLayout;
 class RoundedButton;
 
@@ -63,6 +68,13 @@ private:
 
 // The labels of the dialogs: bold 10-point field titles, 9-point labels,
 // hints in the lighter text colour.
-class QLabel;
 QLabel* dialog_title(QWidget* parent, const QString& text, bool primary = false);
 QLabel* dialog_hint(QWidget* parent, const QString& text, int point_size = 8);
+
+// The fields of the dialogs: an entry chars wide showing the start of its
+// text, and a bordered text area lines high in which Tab moves on.
+QLineEdit* dialog_entry(QWidget* parent, int chars, const QString& text, int point_size = 10);
+QPlainTextEdit* dialog_text(QWidget* parent, const QString& family, int lines, const QString& text);
+
+// The record read at opening: a record no longer stored opens as a new one.
+db::Record stored_record(const std::optional<db::Record>& found);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "views/settings/dialogs/catalogue_dialog.h"
+
+#include <optional>
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QWidget;
+
+// A custom document template: name, category, content.
+class DocTemplateDialog : public CatalogueDialog {
+    Q_OBJECT
+public:
+    DocTemplateDialog(QWidget* parent, std::optional<qint64> template_id = std::nullopt,
+                      Callback callback = {});
+
+    QLineEdit* name_entry() const { return m_name; }
+    QComboBox* category_box() const { return m_category; }
+    QPlainTextEdit* content_box() const { return m_content; }
+
+protected:
+    QString name_text() const override;
+    void store() override;
+
+private:
+    QLineEdit* m_name = nullptr;
+    QComboBox* m_category = nullptr;
+    QPlainTextEdit* m_content = nullptr;
+};
