@@ -82,14 +82,6 @@ LabelEntry create_label_entry(QWidget* parent, const QString& label_text, int ro
 // box narrower than its text would show how the text ends.
 void set_entry_text(QLineEdit* box, const QString& text);
 
-// ---- Card ----
-
-struct Card {
-    QFrame* frame = nullptr;   // the outer frame, for the caller to place
-    QFrame* content = nullptr; // to be given a layout and filled by the caller
-};
-Card create_card(QWidget* parent, const QString& title = QString(), int padding = 15);
-
 // ---- Search bar ----
 
 // The entry shows the placeholder as Qt's placeholder text, so its text()
@@ -155,10 +147,3 @@ QStringList row_tags(const QTreeWidgetItem* item);
 // Gives every row of the tree the stripe its position gives (lists made by
 // create_treeview do this by themselves).
 void restripe(QTreeWidget* tree);
-
-// ---- Statistic card ----
-
-// value is shown as text (0 shows "0").
-QFrame* create_stat_card(QWidget* parent, const QString& title, const QVariant& value,
-                         const QString& subtitle = QString(),
-                         const QString& color = QStringLiteral("primary"));

@@ -1,6 +1,7 @@
 #include "views/besoins/besoins_view.h"
 
 #include "utils/constants.h"
+#include "views/base/cards.h"
 #include "views/base/desktop.h"
 #include "views/base/style.h"
 #include "views/base/widgets.h"

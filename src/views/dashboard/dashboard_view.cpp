@@ -3,6 +3,7 @@
 #include "database/appointments.h"
 #include "database/statistics.h"
 #include "utils/clock.h"
+#include "views/base/cards.h"
 #include "views/base/labels.h"
 #include "views/base/light_widgets.h"
 #include "views/base/rounded_button.h"

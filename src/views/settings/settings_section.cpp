@@ -1,5 +1,6 @@
 #include "views/settings/settings_section.h"
 
+#include "views/base/cards.h"
 #include "views/base/style.h"
 #include "views/base/widgets.h"
 #include "views/settings/settings_view.h"

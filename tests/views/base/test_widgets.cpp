@@ -1,5 +1,6 @@
 #include "support/ui_fixture.h"
 #include "utils/constants.h"
+#include "views/base/cards.h"
 #include "views/base/style.h"
 #include "views/base/widgets.h"
 
