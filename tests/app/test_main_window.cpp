@@ -8,6 +8,7 @@
 #include "views/base/base_view.h"
 #include "views/base/placeholder_view.h"
 #include "views/base/rounded_button.h"
+#include "views/base/styled_buttons.h"
 #include "views/base/widgets.h"
 
 #include <QAccessible>

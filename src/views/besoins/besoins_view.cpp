@@ -4,6 +4,7 @@
 #include "views/base/cards.h"
 #include "views/base/desktop.h"
 #include "views/base/style.h"
+#include "views/base/styled_buttons.h"
 #include "views/base/widgets.h"
 
 #include <QEvent>

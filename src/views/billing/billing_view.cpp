@@ -21,6 +21,7 @@
 #include "views/base/print_page.h"
 #include "views/base/prompt.h"
 #include "views/base/style.h"
+#include "views/base/styled_buttons.h"
 #include "views/base/widgets.h"
 #include "views/billing/invoice_form.h"
 

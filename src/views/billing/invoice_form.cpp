@@ -6,6 +6,7 @@
 #include "views/base/autocomplete_entry.h"
 #include "views/base/labels.h"
 #include "views/base/style.h"
+#include "views/base/styled_buttons.h"
 #include "views/base/widgets.h"
 
 #include <QComboBox>

@@ -15,6 +15,7 @@
 #include "views/base/patient_suggestions.h"
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
+#include "views/base/styled_buttons.h"
 #include "views/base/widgets.h"
 
 #include <QCheckBox>

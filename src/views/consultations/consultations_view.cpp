@@ -11,6 +11,7 @@
 #include "views/base/list_panel.h"
 #include "views/base/prompt.h"
 #include "views/base/style.h"
+#include "views/base/styled_buttons.h"
 #include "views/base/widgets.h"
 #include "views/consultations/consultation_form.h"
 

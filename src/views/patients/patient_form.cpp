@@ -6,6 +6,7 @@
 #include "utils/clock.h"
 #include "views/base/base_view.h"
 #include "views/base/style.h"
+#include "views/base/styled_buttons.h"
 #include "views/base/widgets.h"
 
 #include <QCheckBox>

@@ -12,6 +12,7 @@
 #include "views/base/labels.h"
 #include "views/base/patient_suggestions.h"
 #include "views/base/style.h"
+#include "views/base/styled_buttons.h"
 #include "views/base/widgets.h"
 
 #include <QComboBox>

@@ -8,6 +8,7 @@
 #include "rules/catalogue_rules.h"
 #include "views/base/prompt.h"
 #include "views/base/style.h"
+#include "views/base/styled_buttons.h"
 #include "views/base/widgets.h"
 #include "views/settings/dialogs/catalogue_dialogs.h"
 #include "views/settings/section_widgets.h"

@@ -6,6 +6,7 @@
 #include "views/base/file_choice.h"
 #include "views/base/prompt.h"
 #include "views/base/style.h"
+#include "views/base/styled_buttons.h"
 #include "views/base/widgets.h"
 #include "views/settings/settings_view.h"
 

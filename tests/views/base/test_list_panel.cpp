@@ -1,6 +1,7 @@
 #include "support/ui_fixture.h"
 #include "views/base/list_panel.h"
 #include "views/base/rounded_button.h"
+#include "views/base/styled_buttons.h"
 #include "views/base/widgets.h"
 
 #include <QHeaderView>

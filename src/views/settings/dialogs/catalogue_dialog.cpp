@@ -5,6 +5,7 @@
 #include "views/base/prompt.h"
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
+#include "views/base/styled_buttons.h"
 #include "views/base/widgets.h"
 #include "views/settings/settings_section.h"
 
