@@ -56,19 +56,6 @@ LabelEntry create_label_entry(QWidget* parent, const QString& label_text, int ro
 // box narrower than its text would show how the text ends.
 void set_entry_text(QLineEdit* box, const QString& text);
 
-// ---- Search bar ----
-
-// The entry shows the placeholder as Qt's placeholder text, so its text()
-// is empty while the placeholder shows. Return in the entry and the
-// "Rechercher" button call search_command with the text, an exact
-// placeholder text counting as empty. Nothing is searched while typing.
-struct SearchBar {
-    QFrame* frame = nullptr;
-    QLineEdit* entry = nullptr;
-};
-SearchBar create_search_bar(QWidget* parent, std::function<void(const QString&)> search_command,
-                            const QString& placeholder = QStringLiteral("Rechercher..."));
-
 // ---- Striped column list ----
 
 // Row tags: "evenrow" and "oddrow" stripe the rows, "hover" marks the row

@@ -10,6 +10,7 @@
 #include "views/base/file_choice.h"
 #include "views/base/list_panel.h"
 #include "views/base/prompt.h"
+#include "views/base/search_bar.h"
 #include "views/base/style.h"
 #include "views/base/styled_buttons.h"
 #include "views/base/widgets.h"
