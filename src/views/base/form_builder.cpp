@@ -1,6 +1,7 @@
 #include "views/base/form_builder.h"
 
 #include "views/base/base_view.h"
+#include "views/base/labelled_field.h"
 #include "views/base/labels.h"
 #include "views/base/light_widgets.h"
 #include "views/base/style.h"

@@ -4,6 +4,7 @@
 #include "utils/clock.h"
 #include "utils/constants.h"
 #include "views/base/autocomplete_entry.h"
+#include "views/base/labelled_field.h"
 #include "views/base/labels.h"
 #include "views/base/style.h"
 #include "views/base/styled_buttons.h"

@@ -11,6 +11,7 @@
 #include "views/base/base_view.h"
 #include "views/base/file_choice.h"
 #include "views/base/form_builder.h"
+#include "views/base/labelled_field.h"
 #include "views/base/labels.h"
 #include "views/base/patient_suggestions.h"
 #include "views/base/rounded_button.h"

@@ -13,6 +13,7 @@
 #include "utils/clock.h"
 #include "utils/constants.h"
 #include "views/base/app_context.h"
+#include "views/base/labelled_field.h"
 #include "views/base/labels.h"
 #include "views/base/list_panel.h"
 #include "views/base/patient_suggestions.h"

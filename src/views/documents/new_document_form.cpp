@@ -1,6 +1,7 @@
 #include "views/documents/new_document_form.h"
 
 #include "views/base/autocomplete_entry.h"
+#include "views/base/labelled_field.h"
 #include "views/base/labels.h"
 #include "views/base/style.h"
 #include "views/base/styled_buttons.h"

@@ -9,6 +9,7 @@
 #include "rules/prescription_rules.h"
 #include "utils/clock.h"
 #include "views/base/autocomplete_entry.h"
+#include "views/base/labelled_field.h"
 #include "views/base/labels.h"
 #include "views/base/patient_suggestions.h"
 #include "views/base/style.h"

@@ -3,6 +3,7 @@
 #include "database/settings.h"
 #include "rules/settings_rules.h"
 #include "views/base/file_choice.h"
+#include "views/base/labelled_field.h"
 #include "views/base/prompt.h"
 #include "views/base/style.h"
 #include "views/base/styled_buttons.h"

@@ -2,6 +2,7 @@
 
 #include "database/settings.h"
 #include "utils/constants.h"
+#include "views/base/labelled_field.h"
 #include "views/base/prompt.h"
 #include "views/base/style.h"
 #include "views/base/styled_buttons.h"

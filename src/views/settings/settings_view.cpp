@@ -1,6 +1,7 @@
 #include "views/settings/settings_view.h"
 
 #include "database/settings.h"
+#include "views/base/labelled_field.h"
 #include "views/base/style.h"
 #include "views/base/widgets.h"
 #include "views/settings/section_table.h"

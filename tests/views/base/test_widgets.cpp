@@ -1,6 +1,7 @@
 #include "support/ui_fixture.h"
 #include "utils/constants.h"
 #include "views/base/cards.h"
+#include "views/base/labelled_field.h"
 #include "views/base/search_bar.h"
 #include "views/base/style.h"
 #include "views/base/widgets.h"

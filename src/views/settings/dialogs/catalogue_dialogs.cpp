@@ -6,6 +6,7 @@
 #include "rules/settings_rules.h"
 #include "utils/constants.h"
 #include "views/base/autocomplete_entry.h"
+#include "views/base/labelled_field.h"
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
 #include "views/base/styled_buttons.h"
