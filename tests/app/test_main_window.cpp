@@ -9,7 +9,6 @@
 #include "views/base/placeholder_view.h"
 #include "views/base/rounded_button.h"
 #include "views/base/styled_buttons.h"
-#include "views/base/widgets.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -13,7 +13,6 @@
 #include "views/base/prompt.h"
 #include "views/base/style.h"
 #include "views/base/styled_buttons.h"
-#include "views/base/widgets.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

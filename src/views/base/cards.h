@@ -7,7 +7,8 @@ class QFrame;
 class QWidget;
 
 // The raised panels screens group their content in: a card with an
-// optional title, and a statistic card that shows one figure.
+// optional title, and a statistic card that shows one figure. Each is made
+// inside the given parent and left for the caller to place.
 
 struct Card {
     QFrame* frame = nullptr;   // the outer frame, for the caller to place

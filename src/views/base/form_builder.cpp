@@ -5,7 +5,6 @@
 #include "views/base/labels.h"
 #include "views/base/light_widgets.h"
 #include "views/base/style.h"
-#include "views/base/widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>

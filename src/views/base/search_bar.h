@@ -9,7 +9,8 @@ class QLineEdit;
 class QWidget;
 
 // The search bar at the top of a list screen: a box with its placeholder
-// and the "Rechercher" button.
+// and the "Rechercher" button, made inside the given parent and left for
+// the caller to place.
 
 // The entry shows the placeholder as Qt's placeholder text, so its text()
 // is empty while the placeholder shows. Return in the entry and the

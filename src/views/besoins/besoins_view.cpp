@@ -3,9 +3,9 @@
 #include "utils/constants.h"
 #include "views/base/cards.h"
 #include "views/base/desktop.h"
+#include "views/base/labels.h"
 #include "views/base/style.h"
 #include "views/base/styled_buttons.h"
-#include "views/base/widgets.h"
 
 #include <QEvent>
 #include <QFrame>

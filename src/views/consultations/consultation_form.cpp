@@ -17,7 +17,6 @@
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
 #include "views/base/styled_buttons.h"
-#include "views/base/widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -8,7 +8,6 @@
 #include "views/base/light_widgets.h"
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
-#include "views/base/widgets.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

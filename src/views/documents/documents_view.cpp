@@ -19,9 +19,10 @@
 #include "views/base/patient_suggestions.h"
 #include "views/base/print_page.h"
 #include "views/base/prompt.h"
+#include "views/base/rounded_button.h"
+#include "views/base/striped_list.h"
 #include "views/base/style.h"
 #include "views/base/styled_buttons.h"
-#include "views/base/widgets.h"
 #include "views/documents/new_document_form.h"
 
 #include <QComboBox>

@@ -6,9 +6,9 @@
 #include "utils/clock.h"
 #include "views/base/base_view.h"
 #include "views/base/labelled_field.h"
+#include "views/base/labels.h"
 #include "views/base/style.h"
 #include "views/base/styled_buttons.h"
-#include "views/base/widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -8,7 +8,6 @@
 #include "views/base/autocomplete_entry.h"
 #include "views/base/rounded_button.h"
 #include "views/base/styled_buttons.h"
-#include "views/base/widgets.h"
 
 #include <QApplication>
 #include <QComboBox>

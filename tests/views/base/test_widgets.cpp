@@ -2,9 +2,10 @@
 #include "utils/constants.h"
 #include "views/base/cards.h"
 #include "views/base/labelled_field.h"
+#include "views/base/rounded_button.h"
 #include "views/base/search_bar.h"
+#include "views/base/striped_list.h"
 #include "views/base/style.h"
-#include "views/base/widgets.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,39 +1,26 @@
-#include "views/base/widgets.h"
+#include "views/base/striped_list.h"
 
 #include "utils/constants.h"
 #include "views/base/frames.h"
 #include "views/base/style.h"
-#include "views/base/styled_buttons.h"
 
 #include <QAbstractItemView>
-#include <QBoxLayout>
-#include <QComboBox>
 #include <QEvent>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPersistentModelIndex>
-#include <QPlainTextEdit>
-#include <QScreen>
 #include <QStyledItemDelegate>
-#include <QTextDocument>
 #include <QTreeWidget>
-#include <QVBoxLayout>
-#include <QtMath>
 
-#include <stdexcept>
+#include <algorithm>
 
 namespace {
 
 QString named_color(const char* name) {
     return constants::color(QString::fromLatin1(name));
 }
-
-// ---- Striped rows ----
 
 // Where a row keeps its tags: a role well above those callers use for ids.
 constexpr int kTagsRole = Qt::UserRole + 0x5400;
@@ -177,8 +164,6 @@ private:
 };
 
 } // namespace
-
-// ---- Striped column list ----
 
 StripedList create_treeview(QWidget* parent, const QStringList& columns, int height, bool show_scrollbar) {
     QFrame* frame = colored_frame(parent, QStringLiteral("striped_list"), QStringLiteral("bg_card"));

@@ -1,31 +1,18 @@
 #pragma once
 
-#include "views/base/labels.h"
-#include "views/base/rounded_button.h"
-
-#include <QList>
 #include <QString>
 #include <QStringList>
-#include <QVariant>
 
-#include <functional>
-#include <optional>
 #include <vector>
 
-class QBoxLayout;
-class QComboBox;
 class QFrame;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QWidget;
 
-// The building blocks every screen and dialog is made of. Each factory
-// creates its widgets inside the given parent and leaves them unplaced,
-// except create_label_entry, which fills two cells of the parent's grid.
-
-// ---- Striped column list ----
+// The striped column lists every screen lists its records in: the list
+// itself (made inside the given parent and left for the caller to place),
+// its columns' widths, and its rows' stripes and tags.
 
 // Row tags: "evenrow" and "oddrow" stripe the rows, "hover" marks the row
 // under the pointer; a caller's own tags come first.
