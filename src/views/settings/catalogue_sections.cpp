@@ -9,10 +9,10 @@
 #include "views/base/labels.h"
 #include "views/base/prompt.h"
 #include "views/base/rounded_button.h"
+#include "views/base/separators.h"
 #include "views/base/style.h"
 #include "views/base/styled_buttons.h"
 #include "views/settings/dialogs/catalogue_dialogs.h"
-#include "views/settings/section_widgets.h"
 #include "views/settings/settings_view.h"
 
 #include <QCheckBox>

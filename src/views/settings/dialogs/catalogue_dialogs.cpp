@@ -9,9 +9,9 @@
 #include "views/base/labelled_field.h"
 #include "views/base/labels.h"
 #include "views/base/rounded_button.h"
+#include "views/base/separators.h"
 #include "views/base/style.h"
 #include "views/base/styled_buttons.h"
-#include "views/settings/section_widgets.h"
 #include "views/settings/settings_section.h"
 
 #include <QButtonGroup>
