@@ -3,10 +3,10 @@
 #include "database/error.h"
 #include "database/users.h"
 #include "utils/constants.h"
+#include "views/base/labels.h"
 #include "views/base/prompt.h"
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
-#include "views/base/widgets.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -10,7 +10,7 @@
 #include "views/base/base_view.h"
 #include "views/base/placeholder_view.h"
 #include "views/base/rounded_button.h"
-#include "views/base/widgets.h"
+#include "views/base/styled_buttons.h"
 
 #include <QAccessible>
 #include <QApplication>

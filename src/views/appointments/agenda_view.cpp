@@ -8,7 +8,7 @@
 #include "views/base/light_widgets.h"
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
-#include "views/base/widgets.h"
+#include "views/base/styled_buttons.h"
 
 #include <QEvent>
 #include <QGridLayout>

@@ -5,7 +5,6 @@
 #include "views/appointments/appointment_form.h"
 #include "views/base/base_view.h"
 #include "views/base/style.h"
-#include "views/base/widgets.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

@@ -7,11 +7,12 @@
 #include "rules/patient_reference.h"
 #include "utils/constants.h"
 #include "views/base/autocomplete_entry.h"
+#include "views/base/labelled_field.h"
 #include "views/base/labels.h"
 #include "views/base/patient_suggestions.h"
 #include "views/base/prompt.h"
 #include "views/base/style.h"
-#include "views/base/widgets.h"
+#include "views/base/styled_buttons.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,10 +1,11 @@
 #include "views/base/form_builder.h"
 
 #include "views/base/base_view.h"
+#include "views/base/labelled_field.h"
 #include "views/base/labels.h"
 #include "views/base/light_widgets.h"
+#include "views/base/separators.h"
 #include "views/base/style.h"
-#include "views/base/widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -119,10 +120,7 @@ void TableForm::add_section(const form::Section& section, const BlockMaker& bloc
     QLabel* title = create_text_label(owner, section.title, 10, QStringLiteral("primary"), true);
     title->setContentsMargins(10, 8, 10, 0);
     m_layout->addWidget(title);
-    auto* line = new QFrame(owner);
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(style_color(QStringLiteral("border"))));
-    m_layout->addWidget(line);
+    m_layout->addWidget(section_separator(owner));
 
     auto* grid_owner = new QWidget(owner);
     auto* grid = new QGridLayout(grid_owner);

@@ -2,9 +2,9 @@
 
 #include "views/base/base_view.h"
 #include "views/base/form_builder.h"
+#include "views/base/labels.h"
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
-#include "views/base/widgets.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,9 +1,11 @@
 #include "views/besoins/besoins_view.h"
 
 #include "utils/constants.h"
+#include "views/base/cards.h"
 #include "views/base/desktop.h"
+#include "views/base/labels.h"
 #include "views/base/style.h"
-#include "views/base/widgets.h"
+#include "views/base/styled_buttons.h"
 
 #include <QEvent>
 #include <QFrame>

@@ -15,12 +15,15 @@
 #include "views/base/app_context.h"
 #include "views/base/autocomplete_entry.h"
 #include "views/base/file_choice.h"
+#include "views/base/labels.h"
 #include "views/base/list_panel.h"
 #include "views/base/patient_suggestions.h"
 #include "views/base/print_page.h"
 #include "views/base/prompt.h"
+#include "views/base/rounded_button.h"
+#include "views/base/striped_list.h"
 #include "views/base/style.h"
-#include "views/base/widgets.h"
+#include "views/base/styled_buttons.h"
 #include "views/billing/invoice_form.h"
 
 #include <QComboBox>

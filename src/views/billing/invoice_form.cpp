@@ -4,9 +4,11 @@
 #include "utils/clock.h"
 #include "utils/constants.h"
 #include "views/base/autocomplete_entry.h"
+#include "views/base/labelled_field.h"
 #include "views/base/labels.h"
+#include "views/base/rounded_button.h"
 #include "views/base/style.h"
-#include "views/base/widgets.h"
+#include "views/base/styled_buttons.h"
 
 #include <QComboBox>
 #include <QGridLayout>

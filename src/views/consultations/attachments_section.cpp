@@ -5,7 +5,7 @@
 #include "views/base/labels.h"
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
-#include "views/base/widgets.h"
+#include "views/base/styled_buttons.h"
 #include "views/consultations/consultation_entry.h"
 
 #include <QEvent>

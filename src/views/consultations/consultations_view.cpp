@@ -10,8 +10,9 @@
 #include "views/base/desktop.h"
 #include "views/base/list_panel.h"
 #include "views/base/prompt.h"
+#include "views/base/striped_list.h"
 #include "views/base/style.h"
-#include "views/base/widgets.h"
+#include "views/base/styled_buttons.h"
 #include "views/consultations/consultation_form.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "views/consultations/notice_section.h"
 
+#include "views/base/labelled_field.h"
 #include "views/base/labels.h"
 #include "views/base/style.h"
-#include "views/base/widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,11 +5,11 @@
 #include "database/statistics.h"
 #include "database/write_count.h"
 #include "utils/clock.h"
+#include "views/base/cards.h"
 #include "views/base/labels.h"
 #include "views/base/light_widgets.h"
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
-#include "views/base/widgets.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>

@@ -1,9 +1,11 @@
 #include "views/documents/new_document_form.h"
 
 #include "views/base/autocomplete_entry.h"
+#include "views/base/labelled_field.h"
 #include "views/base/labels.h"
+#include "views/base/rounded_button.h"
 #include "views/base/style.h"
-#include "views/base/widgets.h"
+#include "views/base/styled_buttons.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -5,8 +5,10 @@
 #include "database/patients.h"
 #include "utils/clock.h"
 #include "views/base/base_view.h"
+#include "views/base/labelled_field.h"
+#include "views/base/labels.h"
 #include "views/base/style.h"
-#include "views/base/widgets.h"
+#include "views/base/styled_buttons.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -8,10 +8,13 @@
 #include "utils/csv.h"
 #include "views/base/app_context.h"
 #include "views/base/file_choice.h"
+#include "views/base/labels.h"
 #include "views/base/list_panel.h"
 #include "views/base/prompt.h"
+#include "views/base/search_bar.h"
+#include "views/base/striped_list.h"
 #include "views/base/style.h"
-#include "views/base/widgets.h"
+#include "views/base/styled_buttons.h"
 #include "views/patients/patient_form.h"
 
 #include <QLabel>

@@ -9,10 +9,13 @@
 #include "rules/prescription_rules.h"
 #include "utils/clock.h"
 #include "views/base/autocomplete_entry.h"
+#include "views/base/labelled_field.h"
 #include "views/base/labels.h"
 #include "views/base/patient_suggestions.h"
+#include "views/base/rounded_button.h"
+#include "views/base/separators.h"
 #include "views/base/style.h"
-#include "views/base/widgets.h"
+#include "views/base/styled_buttons.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -39,13 +42,6 @@ QLineEdit* make_entry(QWidget* parent, const QString& text, int width_chars) {
     entry->setFont(app_font(10));
     set_width_chars(entry, width_chars);
     return entry;
-}
-
-QFrame* make_separator(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(style_color(QStringLiteral("border"))));
-    return line;
 }
 
 } // namespace
@@ -112,7 +108,7 @@ MedicationLine::MedicationLine(QWidget* parent, const db::Record& values,
     m_instructions->setFixedHeight(2 * line_height + 2 * m_instructions->frameWidth() +
                                    static_cast<int>(2 * m_instructions->document()->documentMargin()));
     layout->addWidget(m_instructions);
-    layout->addWidget(make_separator(this));
+    layout->addWidget(section_separator(this));
 }
 
 db::Record MedicationLine::values() const {

@@ -11,8 +11,9 @@
 #include "views/base/list_panel.h"
 #include "views/base/print_page.h"
 #include "views/base/prompt.h"
+#include "views/base/striped_list.h"
 #include "views/base/style.h"
-#include "views/base/widgets.h"
+#include "views/base/styled_buttons.h"
 #include "views/prescriptions/prescription_form.h"
 
 #include <QLabel>

@@ -1,6 +1,7 @@
 #include "views/settings/access_widgets.h"
 
 #include "views/base/labels.h"
+#include "views/base/separators.h"
 #include "views/base/style.h"
 #include "views/settings/settings_section.h"
 
@@ -16,9 +17,7 @@ constexpr int kBoxChars = 25;
 } // namespace
 
 QFrame* add_separator(QWidget* parent, QVBoxLayout* column) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(style_color(QStringLiteral("border"))));
+    QFrame* line = section_separator(parent);
     column->addSpacing(6);
     column->addWidget(line);
     column->addSpacing(4);

@@ -2,9 +2,12 @@
 
 #include "database/catalogues.h"
 #include "rules/settings_rules.h"
+#include "views/base/labelled_field.h"
+#include "views/base/labels.h"
 #include "views/base/prompt.h"
+#include "views/base/striped_list.h"
 #include "views/base/style.h"
-#include "views/base/widgets.h"
+#include "views/base/styled_buttons.h"
 #include "views/settings/settings_view.h"
 
 #include <QComboBox>

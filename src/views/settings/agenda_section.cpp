@@ -3,9 +3,10 @@
 #include "database/settings.h"
 #include "rules/settings_rules.h"
 #include "utils/constants.h"
+#include "views/base/labels.h"
 #include "views/base/prompt.h"
 #include "views/base/style.h"
-#include "views/base/widgets.h"
+#include "views/base/styled_buttons.h"
 #include "views/settings/settings_view.h"
 
 #include <QCheckBox>

@@ -6,14 +6,16 @@
 #include "database/settings.h"
 #include "database/whatsapp.h"
 #include "rules/catalogue_rules.h"
+#include "views/base/labels.h"
 #include "views/base/prompt.h"
+#include "views/base/rounded_button.h"
+#include "views/base/separators.h"
 #include "views/base/style.h"
-#include "views/base/widgets.h"
+#include "views/base/styled_buttons.h"
 #include "views/settings/dialogs/convention_dialog.h"
 #include "views/settings/dialogs/doc_template_dialog.h"
 #include "views/settings/dialogs/flash_prescription_dialog.h"
 #include "views/settings/dialogs/whatsapp_template_dialog.h"
-#include "views/settings/section_widgets.h"
 #include "views/settings/settings_view.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/base/widgets.h"
+#include "views/base/striped_list.h"
 #include "views/settings/settings_section.h"
 
 #include <QStringList>

@@ -2,8 +2,9 @@
 
 #include "database/settings.h"
 #include "utils/json_text.h"
+#include "views/base/labels.h"
 #include "views/base/style.h"
-#include "views/base/widgets.h"
+#include "views/base/styled_buttons.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

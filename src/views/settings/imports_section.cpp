@@ -9,10 +9,11 @@
 #include "rules/catalogue_rules.h"
 #include "utils/clock.h"
 #include "views/base/file_choice.h"
+#include "views/base/labels.h"
 #include "views/base/prompt.h"
+#include "views/base/separators.h"
 #include "views/base/style.h"
-#include "views/base/widgets.h"
-#include "views/settings/section_widgets.h"
+#include "views/base/styled_buttons.h"
 #include "views/settings/settings_view.h"
 
 #include <QApplication>

@@ -3,9 +3,10 @@
 #include "database/catalogues.h"
 #include "database/settings.h"
 #include "rules/account_rules.h"
+#include "views/base/labels.h"
 #include "views/base/prompt.h"
 #include "views/base/style.h"
-#include "views/base/widgets.h"
+#include "views/base/styled_buttons.h"
 #include "views/settings/access_widgets.h"
 #include "views/settings/settings_view.h"
 

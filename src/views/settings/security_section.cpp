@@ -4,9 +4,12 @@
 #include "rules/account_rules.h"
 #include "utils/csv.h"
 #include "views/base/file_choice.h"
+#include "views/base/labels.h"
 #include "views/base/prompt.h"
+#include "views/base/rounded_button.h"
+#include "views/base/striped_list.h"
 #include "views/base/style.h"
-#include "views/base/widgets.h"
+#include "views/base/styled_buttons.h"
 #include "views/settings/settings_view.h"
 
 #include <QDir>

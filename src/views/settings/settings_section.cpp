@@ -1,7 +1,8 @@
 #include "views/settings/settings_section.h"
 
+#include "views/base/cards.h"
+#include "views/base/labels.h"
 #include "views/base/style.h"
-#include "views/base/widgets.h"
 #include "views/settings/settings_view.h"
 
 #include <QCheckBox>

@@ -1,8 +1,10 @@
 #include "views/settings/settings_view.h"
 
 #include "database/settings.h"
+#include "views/base/labelled_field.h"
+#include "views/base/labels.h"
+#include "views/base/rounded_button.h"
 #include "views/base/style.h"
-#include "views/base/widgets.h"
 #include "views/settings/section_table.h"
 
 #include <QEnterEvent>

@@ -7,7 +7,7 @@
 #include "views/appointments/appointment_form.h"
 #include "views/base/autocomplete_entry.h"
 #include "views/base/rounded_button.h"
-#include "views/base/widgets.h"
+#include "views/base/styled_buttons.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,7 +1,8 @@
 #include "support/ui_fixture.h"
 #include "views/base/list_panel.h"
 #include "views/base/rounded_button.h"
-#include "views/base/widgets.h"
+#include "views/base/striped_list.h"
+#include "views/base/styled_buttons.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -1,7 +1,8 @@
 #include "support/ui_fixture.h"
 #include "utils/constants.h"
 #include "views/base/rounded_button.h"
-#include "views/base/widgets.h"
+#include "views/base/style.h"
+#include "views/base/styled_buttons.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -2,10 +2,12 @@
 
 #include "database/error.h"
 #include "views/base/base_view.h"
+#include "views/base/labelled_field.h"
+#include "views/base/labels.h"
 #include "views/base/prompt.h"
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
-#include "views/base/widgets.h"
+#include "views/base/styled_buttons.h"
 #include "views/settings/settings_section.h"
 
 #include <QGuiApplication>

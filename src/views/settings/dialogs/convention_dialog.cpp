@@ -4,9 +4,9 @@
 #include "rules/catalogue_rules.h"
 #include "rules/settings_rules.h"
 #include "utils/constants.h"
+#include "views/base/labelled_field.h"
 #include "views/base/labels.h"
 #include "views/base/style.h"
-#include "views/base/widgets.h"
 #include "views/settings/settings_section.h"
 
 #include <QButtonGroup>

@@ -1,8 +1,8 @@
 #include "views/settings/dialogs/doc_template_dialog.h"
 
 #include "database/catalogues.h"
+#include "views/base/labelled_field.h"
 #include "views/base/style.h"
-#include "views/base/widgets.h"
 #include "views/settings/settings_section.h"
 
 #include <QComboBox>

@@ -5,9 +5,9 @@
 #include "rules/catalogue_rules.h"
 #include "views/base/autocomplete_entry.h"
 #include "views/base/labels.h"
+#include "views/base/separators.h"
 #include "views/base/style.h"
-#include "views/base/widgets.h"
-#include "views/settings/section_widgets.h"
+#include "views/base/styled_buttons.h"
 
 #include <QFrame>
 #include <QGridLayout>

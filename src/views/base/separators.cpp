@@ -1,4 +1,4 @@
-#include "views/settings/section_widgets.h"
+#include "views/base/separators.h"
 
 #include "views/base/style.h"
 
