@@ -12,6 +12,7 @@
 #include "views/base/labels.h"
 #include "views/base/patient_suggestions.h"
 #include "views/base/rounded_button.h"
+#include "views/base/separators.h"
 #include "views/base/style.h"
 #include "views/base/styled_buttons.h"
 #include "views/consultations/consultation_entry.h"
@@ -134,10 +135,7 @@ QLabel* ConsultationForm::add_section(QVBoxLayout* layout, QWidget* page, const 
     auto* label = create_text_label(page, title, 10, QStringLiteral("primary"), true);
     label->setContentsMargins(0, 8, 0, 0);
     layout->addWidget(label);
-    auto* line = new QFrame(page);
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(style_color(QStringLiteral("border"))));
-    layout->addWidget(line);
+    layout->addWidget(section_separator(page));
     return label;
 }
 
