@@ -1,7 +1,7 @@
 #include "support/practice_fixture.h"
 
+#include "core/error.h"
 #include "database/connection.h"
-#include "database/error.h"
 #include "database/medications.h"
 #include "database/paths.h"
 #include "database/schema.h"

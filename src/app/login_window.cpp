@@ -1,6 +1,6 @@
 #include "app/login_window.h"
 
-#include "database/error.h"
+#include "core/error.h"
 #include "database/users.h"
 #include "utils/constants.h"
 #include "views/base/labels.h"

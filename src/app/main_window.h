@@ -4,7 +4,7 @@
 #include "app/screens.h"
 #include "app/sidebar.h"
 #include "app/top_bar.h"
-#include "database/record.h"
+#include "core/record.h"
 #include "views/base/app_context.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "app/screen_host.h"
 
-#include "database/error.h"
+#include "core/error.h"
 #include "views/base/base_view.h"
 #include "views/base/labels.h"
 #include "views/base/placeholder_view.h"

@@ -2,8 +2,8 @@
 
 #include "app/login_window.h"
 #include "app/main_window.h"
+#include "core/error.h"
 #include "database/connection.h"
-#include "database/error.h"
 #include "database/paths.h"
 #include "database/schema.h"
 #include "database/settings.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/screens.h"
-#include "database/record.h"
+#include "core/record.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "database/backup.h"
 
+#include "core/error.h"
 #include "database/connection.h"
-#include "database/error.h"
 #include "database/leftovers.h"
 #include "database/paths.h"
 #include "utils/clock.h"

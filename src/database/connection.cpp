@@ -1,7 +1,7 @@
 #include "database/connection.h"
 
+#include "core/error.h"
 #include "database/collation.h"
-#include "database/error.h"
 #include "database/paths.h"
 #include "database/text_fold.h"
 #include "database/write_count.h"

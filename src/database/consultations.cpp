@@ -1,7 +1,7 @@
 #include "database/consultations.h"
 
+#include "core/error.h"
 #include "database/connection.h"
-#include "database/error.h"
 #include "database/list_filter.h"
 #include "database/paths.h"
 

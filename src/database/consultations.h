@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/record.h"
+#include "core/record.h"
 #include "database/save_pattern.h"
 
 #include <QString>

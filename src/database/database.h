@@ -2,6 +2,8 @@
 
 // The data store: plain functions over the one database file, each call on
 // its own connection use (see connection.h).
+#include "core/error.h"
+#include "core/record.h"
 #include "database/appointments.h"
 #include "database/backup.h"
 #include "database/bilan.h"
@@ -9,7 +11,6 @@
 #include "database/connection.h"
 #include "database/consultations.h"
 #include "database/documents.h"
-#include "database/error.h"
 #include "database/global_search.h"
 #include "database/invoices.h"
 #include "database/medications.h"
@@ -17,7 +18,6 @@
 #include "database/patient_import.h"
 #include "database/patients.h"
 #include "database/prescriptions.h"
-#include "database/record.h"
 #include "database/save_pattern.h"
 #include "database/schema.h"
 #include "database/secret_store.h"

@@ -1,7 +1,7 @@
 #include "database/medications.h"
 
+#include "core/error.h"
 #include "database/connection.h"
-#include "database/error.h"
 #include "database/text_fold.h"
 #include "utils/xlsx_reader.h"
 

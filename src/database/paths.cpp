@@ -1,6 +1,6 @@
 #include "database/paths.h"
 
-#include "database/error.h"
+#include "core/error.h"
 
 #include <QDir>
 #include <QFileInfo>

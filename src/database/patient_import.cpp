@@ -1,7 +1,7 @@
 #include "database/patient_import.h"
 
+#include "core/error.h"
 #include "database/connection.h"
-#include "database/error.h"
 #include "database/patients.h"
 #include "database/save_pattern.h"
 #include "database/text_fold.h"

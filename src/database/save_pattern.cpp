@@ -1,7 +1,7 @@
 #include "database/save_pattern.h"
 
+#include "core/error.h"
 #include "database/connection.h"
-#include "database/error.h"
 #include "utils/clock.h"
 
 #include <QSet>

@@ -1,8 +1,8 @@
 #include "database/schema.h"
 
+#include "core/error.h"
 #include "database/bilan.h"
 #include "database/connection.h"
-#include "database/error.h"
 #include "database/medications.h"
 #include "database/seeds.h"
 

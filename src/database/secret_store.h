@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/error.h"
+#include "core/error.h"
 
 #include <QMap>
 #include <QString>

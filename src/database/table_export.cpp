@@ -1,7 +1,7 @@
 #include "database/table_export.h"
 
+#include "core/error.h"
 #include "database/connection.h"
-#include "database/error.h"
 #include "utils/csv.h"
 
 #include <QDir>

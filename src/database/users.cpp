@@ -1,8 +1,8 @@
 #include "database/users.h"
 
+#include "core/error.h"
+#include "core/record.h"
 #include "database/connection.h"
-#include "database/error.h"
-#include "database/record.h"
 #include "database/settings.h"
 
 #include <QCoreApplication>

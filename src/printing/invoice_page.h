@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/record.h"
+#include "core/record.h"
 #include "printing/page_style.h"
 
 #include <QString>

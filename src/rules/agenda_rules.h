@@ -5,7 +5,7 @@
 // days, weeks and months, the texts of the blocks, and how the form's texts
 // become the appointment to store.
 
-#include "database/record.h"
+#include "core/record.h"
 
 #include <QDate>
 #include <QString>

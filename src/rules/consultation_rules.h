@@ -5,7 +5,7 @@
 // mass index text, the acts and their prices, the rows a save writes, and
 // the name under which an attached file is copied.
 
-#include "database/record.h"
+#include "core/record.h"
 
 #include <QString>
 #include <QStringList>

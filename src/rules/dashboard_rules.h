@@ -4,7 +4,7 @@
 // colours, counters, status cycle and waiting times, the alert lines, and
 // the geometry of the two kinds of bar chart.
 
-#include "database/record.h"
+#include "core/record.h"
 
 #include <QDateTime>
 #include <QString>

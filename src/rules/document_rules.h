@@ -4,7 +4,7 @@
 // offers, the built-in texts, the placeholder filling, the lab-test
 // request, and what a save stores.
 
-#include "database/record.h"
+#include "core/record.h"
 
 #include <QDate>
 #include <QMap>

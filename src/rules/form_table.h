@@ -5,7 +5,7 @@
 // widgets from it (views/base/form_builder.h); what a field accepts is
 // decided here, without a window.
 
-#include "database/record.h"
+#include "core/record.h"
 
 #include <QString>
 #include <QStringList>

@@ -4,7 +4,7 @@
 // values, its total line, the convention line and price, what a save
 // stores, the revenue cards' periods and the list's rows.
 
-#include "database/record.h"
+#include "core/record.h"
 
 #include <QDate>
 #include <QString>

@@ -2,7 +2,7 @@
 
 // How the patient pickers show a patient and read back the one chosen.
 
-#include "database/record.h"
+#include "core/record.h"
 
 #include <QString>
 #include <QStringList>

@@ -5,7 +5,7 @@
 // the age relate, what a save refuses, and the texts the screen shows. The
 // screen only moves values between its widgets and these functions.
 
-#include "database/record.h"
+#include "core/record.h"
 #include "rules/form_table.h"
 
 #include <QDate>

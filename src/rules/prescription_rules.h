@@ -4,7 +4,7 @@
 // list's rows, the medication suggestions and what "+ Ajouter" makes of the
 // search text, the reading of the form's date and the lines it stores.
 
-#include "database/record.h"
+#include "core/record.h"
 
 #include <QString>
 #include <QStringList>

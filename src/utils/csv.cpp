@@ -1,6 +1,6 @@
 #include "utils/csv.h"
 
-#include "database/error.h"
+#include "core/error.h"
 #include "utils/constants.h"
 
 #include <QDir>

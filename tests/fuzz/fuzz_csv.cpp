@@ -3,7 +3,7 @@
 // error, never a crash; what it reads holds no NUL.
 #include "fuzz_support.h"
 
-#include "database/error.h"
+#include "core/error.h"
 #include "utils/csv.h"
 
 #include <cstdlib>

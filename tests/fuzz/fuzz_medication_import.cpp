@@ -2,7 +2,7 @@
 // the fuzzed sheet data and shared strings.
 #include "fuzz_support.h"
 
-#include "database/error.h"
+#include "core/error.h"
 #include "database/medications.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

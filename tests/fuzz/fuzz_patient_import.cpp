@@ -2,8 +2,8 @@
 // stores nothing, and no stored name holds a NUL.
 #include "fuzz_support.h"
 
+#include "core/error.h"
 #include "database/connection.h"
-#include "database/error.h"
 #include "database/patient_import.h"
 #include "database/patients.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/error.h"
 #include "database/connection.h"
-#include "database/error.h"
 
 #include <sqlite3.h>
 

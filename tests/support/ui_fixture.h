@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/record.h"
+#include "core/record.h"
 #include "support/test_home.h"
 #include "views/base/prompt.h"
 

@@ -2,7 +2,7 @@
 #include "support/test_home.h"
 #include "utils/csv.h"
 
-#include "database/error.h"
+#include "core/error.h"
 
 #include <QDir>
 #include <QFile>

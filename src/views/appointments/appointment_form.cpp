@@ -1,7 +1,7 @@
 #include "views/appointments/appointment_form.h"
 
+#include "core/error.h"
 #include "database/appointments.h"
-#include "database/error.h"
 #include "database/patients.h"
 #include "database/seeds.h"
 #include "rules/patient_reference.h"

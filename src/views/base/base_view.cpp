@@ -1,6 +1,6 @@
 #include "views/base/base_view.h"
 
-#include "database/error.h"
+#include "core/error.h"
 #include "views/base/app_context.h"
 #include "views/base/prompt.h"
 

@@ -1,6 +1,6 @@
 #include "views/base/rounded_button.h"
 
-#include "database/error.h"
+#include "core/error.h"
 #include "views/base/prompt.h"
 
 #include <QAccessible>

@@ -1,7 +1,7 @@
 #include "views/billing/billing_view.h"
 
+#include "core/error.h"
 #include "database/catalogues.h"
-#include "database/error.h"
 #include "database/invoices.h"
 #include "database/patients.h"
 #include "database/settings.h"

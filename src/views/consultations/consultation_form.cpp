@@ -1,8 +1,8 @@
 #include "views/consultations/consultation_form.h"
 
+#include "core/error.h"
 #include "database/catalogues.h"
 #include "database/consultations.h"
-#include "database/error.h"
 #include "database/patients.h"
 #include "database/whatsapp.h"
 #include "rules/patient_reference.h"

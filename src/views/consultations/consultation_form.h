@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/record.h"
+#include "core/record.h"
 #include "rules/consultation_rules.h"
 #include "views/base/form_builder.h"
 #include "views/consultations/attachments_section.h"

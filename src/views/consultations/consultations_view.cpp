@@ -1,7 +1,7 @@
 #include "views/consultations/consultations_view.h"
 
+#include "core/error.h"
 #include "database/consultations.h"
-#include "database/error.h"
 #include "database/paths.h"
 #include "database/users.h"
 #include "database/whatsapp.h"

@@ -1,7 +1,7 @@
 #include "views/dashboard/dashboard_view.h"
 
+#include "core/error.h"
 #include "database/appointments.h"
-#include "database/error.h"
 #include "database/statistics.h"
 #include "database/write_count.h"
 #include "utils/clock.h"
@@ -88,9 +88,8 @@ QWidget* horizontal_bars(QWidget* parent, const std::vector<dr::ChartItem>& item
 }
 
 QLabel* chart_failure(QWidget* content, const QString& message) {
-    QLabel* label =
-        create_text_label(content, QStringLiteral("Erreur: ") + message, app_font(9), QStringLiteral("danger"),
-                          kClickThrough);
+    QLabel* label = create_text_label(content, QStringLiteral("Erreur: ") + message, app_font(9),
+                                      QStringLiteral("danger"), kClickThrough);
     label->setObjectName(QStringLiteral("chart_error"));
     label->setWordWrap(true);
     content->layout()->addWidget(label);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/record.h"
+#include "core/record.h"
 #include "database/statistics.h"
 #include "rules/dashboard_rules.h"
 #include "views/base/base_view.h"

@@ -1,10 +1,10 @@
 #include "views/documents/documents_view.h"
 
+#include "core/error.h"
 #include "database/bilan.h"
 #include "database/catalogues.h"
 #include "database/consultations.h"
 #include "database/documents.h"
-#include "database/error.h"
 #include "database/patients.h"
 #include "database/settings.h"
 #include "database/users.h"

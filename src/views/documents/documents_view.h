@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/record.h"
+#include "core/record.h"
 #include "rules/document_rules.h"
 #include "views/base/base_view.h"
 

@@ -1,7 +1,7 @@
 #include "views/patients/patient_form.h"
 
+#include "core/error.h"
 #include "database/catalogues.h"
-#include "database/error.h"
 #include "database/patients.h"
 #include "utils/clock.h"
 #include "views/base/base_view.h"

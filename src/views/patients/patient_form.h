@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/record.h"
+#include "core/record.h"
 #include "rules/patient_rules.h"
 #include "views/base/form_builder.h"
 

@@ -1,7 +1,7 @@
 #include "views/prescriptions/prescription_form.h"
 
+#include "core/error.h"
 #include "database/catalogues.h"
-#include "database/error.h"
 #include "database/medications.h"
 #include "database/patients.h"
 #include "database/prescriptions.h"

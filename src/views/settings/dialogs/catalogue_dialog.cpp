@@ -1,6 +1,6 @@
 #include "views/settings/dialogs/catalogue_dialog.h"
 
-#include "database/error.h"
+#include "core/error.h"
 #include "views/base/base_view.h"
 #include "views/base/labelled_field.h"
 #include "views/base/labels.h"

@@ -1,8 +1,8 @@
 // A rule that reads the clock, the disk and the database: every line the
 // layer check must refuse, beside the plain value headers it allows.
-#include "database/error.h"
+#include "core/error.h"
+#include "core/record.h"
 #include "database/patients.h"
-#include "database/record.h"
 #include "utils/clock.h"
 #include "utils/constants.h"
 

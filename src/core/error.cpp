@@ -1,4 +1,4 @@
-#include "database/error.h"
+#include "core/error.h"
 
 #include <sqlite3.h>
 

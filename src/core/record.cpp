@@ -1,6 +1,6 @@
-#include "database/record.h"
+#include "core/record.h"
 
-#include "database/error.h"
+#include "core/error.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,0 +1,4 @@
+#pragma once
+
+#include "core/record.h"
+#include "utils/reads_records.h"

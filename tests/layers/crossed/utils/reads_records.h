@@ -1,0 +1,4 @@
+#pragma once
+
+// Formatting that reaches up into the data store, which includes it back.
+#include "database/patients.h"
