@@ -2,7 +2,7 @@
 # - a folder includes a header of a folder it may not see (LAYERS below);
 # - the folders, as their includes link them, form a cycle;
 # - the rules or the printed pages read the clock, a file or the database;
-# - a screen opens a connection of its own.
+# - a window (src/views, src/app) opens a connection of its own.
 # Run as: cmake -DSOURCE_DIR=<src> -P check_includes.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT SOURCE_DIR)
@@ -201,9 +201,10 @@ foreach(folder IN LISTS PURE_FOLDERS)
     endforeach()
 endforeach()
 
-# No screen opens a connection of its own: every statement is a data-store
+# No window opens a connection of its own: every statement is a data-store
 # function.
-file(GLOB_RECURSE screen_files "${SOURCE_DIR}/views/*.h" "${SOURCE_DIR}/views/*.cpp")
+file(GLOB_RECURSE screen_files "${SOURCE_DIR}/views/*.h" "${SOURCE_DIR}/views/*.cpp" "${SOURCE_DIR}/app/*.h"
+    "${SOURCE_DIR}/app/*.cpp")
 foreach(file IN LISTS screen_files)
     file(STRINGS "${file}" uses REGEX
         "^[ \t]*#[ \t]*include[ \t]*[\"<]database/connection\\.h[\">]|db::Connection([^A-Za-z0-9_]|$)")

@@ -3,7 +3,6 @@
 #include "app/login_window.h"
 #include "app/main_window.h"
 #include "core/error.h"
-#include "database/connection.h"
 #include "database/paths.h"
 #include "database/schema.h"
 #include "database/settings.h"
@@ -21,8 +20,6 @@
 namespace startup {
 
 namespace {
-constexpr auto kAdminSql = "SELECT * FROM users WHERE role = 'admin' LIMIT 1";
-constexpr auto kNetworkPathSql = "SELECT value FROM cabinet_settings WHERE key = 'network_db_path'";
 
 QString g_unreachable_shared_file;
 
@@ -37,11 +34,6 @@ SharedFileAtStart::State reach_of(const QString& path) {
 }
 } // namespace
 
-std::optional<db::Record> get_admin_user() {
-    db::Connection conn(db::Access::Read);
-    return conn.query_one(kAdminSql);
-}
-
 bool admin_has_default_password(const std::optional<db::Record>& admin) {
     return admin && db::verify_password(db::initial_admin_password(), admin->text(u"password_hash"),
                                         admin->text(u"salt"));
@@ -54,9 +46,7 @@ SharedFileAtStart apply_local_network_db_path() {
         return {};
     QString path;
     try {
-        db::Connection conn(local, db::Access::Read);
-        if (const auto row = conn.query_one(kNetworkPathSql))
-            path = row->text(u"value");
+        path = db::get_setting_in(local, QStringLiteral("network_db_path")).value_or(QString());
     } catch (const std::exception&) {
         return {};
     }
@@ -139,7 +129,7 @@ void StartupController::start_app() {
         // A token left in the file by an earlier version moves to the
         // credential store; when that fails the next start tries again.
         db::migrate_whatsapp_token();
-        const auto admin = startup::get_admin_user();
+        const auto admin = db::get_admin_user();
         if (!admin) {
             open_login();
             return;

@@ -14,8 +14,6 @@ class QTimer;
 
 namespace startup {
 
-// The first account whose role is "admin", in the database's own order.
-std::optional<db::Record> get_admin_user();
 // True when the administrator account given still has the installation's
 // initial password (false without an account).
 bool admin_has_default_password(const std::optional<db::Record>& admin);

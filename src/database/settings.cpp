@@ -5,11 +5,22 @@
 
 namespace db {
 
+namespace {
+constexpr auto kSettingSql = "SELECT value FROM cabinet_settings WHERE key = ?1";
+} // namespace
+
 QString get_setting(const QString& key, const QString& fallback) {
     Connection conn(Access::Read);
-    if (const auto row = conn.query_one("SELECT value FROM cabinet_settings WHERE key = ?1", {key}))
+    if (const auto row = conn.query_one(kSettingSql, {key}))
         return (*row)[u"value"].to_text();
     return fallback;
+}
+
+std::optional<QString> get_setting_in(const QString& path, const QString& key) {
+    Connection conn(path, Access::Read);
+    if (const auto row = conn.query_one(kSettingSql, {key}))
+        return (*row)[u"value"].to_text();
+    return std::nullopt;
 }
 
 void set_setting(const QString& key, const QString& value) {

@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QString>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,10 @@ QString get_setting(const QString& key, const QString& fallback = QString());
 // Inserts or replaces the row whole, stamping updated_at with local time.
 void set_setting(const QString& key, const QString& value);
 QMap<QString, QString> get_all_settings();
+// The stored value of key in the database file at path, whatever file is in
+// use (the start reads the shared file's path from the local file); nothing
+// when no row holds the key.
+std::optional<QString> get_setting_in(const QString& path, const QString& key);
 // set_setting inside a use that the caller holds, so that the value is
 // written together with the rest of that use's changes.
 void set_setting(Connection& conn, const QString& key, const QString& value);

@@ -122,6 +122,12 @@ std::optional<Record> get_user(qint64 user_id, const QString& username) {
     return std::nullopt;
 }
 
+std::optional<Record> get_admin_user() {
+    static constexpr std::string_view kAdminSql = "SELECT * FROM users WHERE role = 'admin' LIMIT 1";
+    Connection conn(Access::Read);
+    return conn.query_one(kAdminSql);
+}
+
 Record public_user(Record user) {
     user.remove(u"password_hash");
     user.remove(u"salt");

@@ -31,6 +31,9 @@ void create_default_user();
 // By id (non-zero) or else by exact user name; nothing when neither is given
 // or no row matches. The record holds every users column.
 std::optional<Record> get_user(qint64 user_id = 0, const QString& username = QString());
+// The first account whose role is "admin", every column; nothing when there
+// is none.
+std::optional<Record> get_admin_user();
 // The account as handed to the windows: without password_hash and salt.
 Record public_user(Record user);
 

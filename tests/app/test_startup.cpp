@@ -143,7 +143,7 @@ TEST_F(StartupTest, TheInitialPasswordIsTheInstallationsOwn) {
     StartupController controller;
     controller.start_app();
     ASSERT_NE(controller.main_window(), nullptr);
-    EXPECT_TRUE(startup::admin_has_default_password(startup::get_admin_user()));
+    EXPECT_TRUE(startup::admin_has_default_password(db::get_admin_user()));
     fire(controller.welcome_timer());
     EXPECT_EQ(prompt_titles(), QStringList{"Bienvenue"});
 
@@ -152,14 +152,14 @@ TEST_F(StartupTest, TheInitialPasswordIsTheInstallationsOwn) {
     file.open(QIODevice::WriteOnly | QIODevice::Text);
     file.write("[installation]\ninitial_admin_password=autre\n");
     file.close();
-    EXPECT_FALSE(startup::admin_has_default_password(startup::get_admin_user()));
+    EXPECT_FALSE(startup::admin_has_default_password(db::get_admin_user()));
 }
 
 TEST_F(StartupTest, AdminLookupIsEmptyWithoutAnAdminAccount) {
     db::init_database();
     insert_user("remplacant1", "pw", "remplacant");
-    EXPECT_FALSE(startup::get_admin_user().has_value());
-    EXPECT_FALSE(startup::admin_has_default_password(startup::get_admin_user()));
+    EXPECT_FALSE(db::get_admin_user().has_value());
+    EXPECT_FALSE(startup::admin_has_default_password(db::get_admin_user()));
 }
 
 TEST_F(StartupTest, AFailingStartShowsErrorAndEndsWithStatusOne) {
