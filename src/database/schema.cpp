@@ -489,6 +489,17 @@ CREATE INDEX IF NOT EXISTS idx_bilan_items_category ON bilan_items(category_id);
 CREATE INDEX IF NOT EXISTS idx_standalone_acts_patient ON standalone_acts(patient_id);
 )SQL";
 
+// The searches': what the global search, the register's search and the
+// pickers match, in narrow indexes ordered by the row's identifier (the
+// patients' within each archive state), so that a scan reads none of the
+// wide rows and, in identifier order, stops at the limit. Plain indexes
+// only: the matching functions are the data store's own, unknown to the
+// secretary's program.
+constexpr std::string_view kCreateSearchIndexes = R"SQL(
+CREATE INDEX IF NOT EXISTS idx_patients_search ON patients(is_archived, id, last_name, first_name, phone, mobile, ssn);
+CREATE INDEX IF NOT EXISTS idx_consultations_search ON consultations(id, patient_id, consultation_date, diagnosis, reason);
+)SQL";
+
 // Adds a column that older files lack. The probe reads the column; only
 // when it fails is the column added, and a failed addition is ignored so
 // that one odd file never blocks the start.
@@ -541,6 +552,7 @@ void init_database() {
     conn.exec(kCreateIndexes);
     conn.exec(kCreateDashboardIndexes);
     conn.exec(kCreateLookupIndexes);
+    conn.exec(kCreateSearchIndexes);
 
     if (table_is_empty(conn, "appointment_types"))
         seed_appointment_types(conn);
