@@ -17,6 +17,7 @@
 #include "views/base/autocomplete_entry.h"
 #include "views/base/file_choice.h"
 #include "views/base/list_panel.h"
+#include "views/base/patient_picker.h"
 #include "views/base/print_page.h"
 #include "views/base/prompt.h"
 #include "views/base/style.h"
@@ -214,7 +215,7 @@ void BillingView::show_form(std::optional<qint64> invoice_id, std::optional<qint
         opening_base = ir::opening_base_text(db::get_act_by_code(ir::DEFAULT_ACT_CODE));
 
     InvoiceForm::Actions actions;
-    actions.search_patients = patient_reference::suggestions_for;
+    actions.search_patients = patient_suggestions;
     actions.patient_picked = [this](const QString& text) { on_patient_select(text); };
     actions.save = [this] { save_invoice(); };
     actions.save_and_print = [this] { save_and_print_invoice(); };
@@ -281,6 +282,8 @@ std::optional<qint64> BillingView::store_invoice(db::Record* saved) {
         show_error(outcome.error);
         return std::nullopt;
     }
+    if (!patient_found(this, outcome.record.integer(u"patient_id")))
+        return std::nullopt;
     qint64 id = 0;
     try {
         id = db::save_invoice(outcome.record, form->invoice_id());

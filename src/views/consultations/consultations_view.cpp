@@ -9,6 +9,7 @@
 #include "views/base/app_context.h"
 #include "views/base/desktop.h"
 #include "views/base/list_panel.h"
+#include "views/base/patient_picker.h"
 #include "views/base/prompt.h"
 #include "views/base/style.h"
 #include "views/base/widgets.h"
@@ -188,6 +189,8 @@ void ConsultationsView::save(Then then) {
         return;
     }
     const qint64 patient_id = data.record.integer(u"patient_id");
+    if (!patient_found(this, patient_id))
+        return;
 
     db::ConsultationSave request;
     request.data = data.record;

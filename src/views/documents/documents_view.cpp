@@ -13,6 +13,7 @@
 #include "utils/constants.h"
 #include "views/base/app_context.h"
 #include "views/base/list_panel.h"
+#include "views/base/patient_picker.h"
 #include "views/base/print_page.h"
 #include "views/base/prompt.h"
 #include "views/base/style.h"
@@ -282,7 +283,7 @@ void DocumentsView::print_document(const QString& content, const QString& title)
 }
 
 QStringList DocumentsView::search_patients(const QString& text) const {
-    return patient_reference::suggestions_for(text);
+    return patient_suggestions(text);
 }
 
 // ---- new-document form ------------------------------------------------
@@ -382,6 +383,8 @@ std::optional<db::Record> DocumentsView::store_new_document(bool audit) {
         show_error(dr::MSG_PATIENT_REQUIRED);
         return std::nullopt;
     }
+    if (!patient_found(this, *patient_id))
+        return std::nullopt;
     const db::Record record =
         dr::new_document_record(*patient_id, form->type_name(), form->title_text(), form->content_text());
     qint64 id = 0;
