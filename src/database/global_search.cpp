@@ -15,7 +15,7 @@ const std::array<std::string_view, 4> sql::global_search = {
 SELECT 'patient' AS type, id, last_name || ' ' || first_name AS text, COALESCE(phone, '') AS detail
 FROM patients
 WHERE is_archived = 0
-  AND (contains_text(last_name, ?1) OR contains_text(first_name, ?1) OR contains_text(phone, ?1))
+  AND contains_text(last_name, first_name, phone, ?1)
 ORDER BY id
 LIMIT ?2
 )SQL",
@@ -23,7 +23,7 @@ LIMIT ?2
 SELECT 'medicament' AS type, id, name AS text,
        COALESCE(generic_name, '') || ' - ' || COALESCE(form, '') AS detail
 FROM medications
-WHERE contains_text(name, ?1) OR contains_text(generic_name, ?1)
+WHERE contains_text(name, generic_name, ?1)
 ORDER BY id
 LIMIT ?2
 )SQL",
@@ -33,14 +33,14 @@ SELECT 'consultation' AS type, c.id AS id,
        c.consultation_date AS detail
 FROM consultations c
 LEFT JOIN patients p ON p.id = c.patient_id
-WHERE contains_text(c.diagnosis, ?1) OR contains_text(c.reason, ?1)
+WHERE contains_text(c.diagnosis, c.reason, ?1)
 ORDER BY c.id
 LIMIT ?2
 )SQL",
     R"SQL(
 SELECT 'document' AS type, id, title AS text, document_type AS detail
 FROM documents
-WHERE contains_text(title, ?1) OR contains_text(content, ?1)
+WHERE contains_text(title, content, ?1)
 ORDER BY id
 LIMIT ?2
 )SQL",

@@ -57,8 +57,7 @@ Records get_patients(const QString& search, bool archived, int limit, int offset
         "ORDER BY k.last_name COLLATE french_name, k.first_name COLLATE french_name, k.id";
     static constexpr std::string_view kSearch =
         "SELECT p.* FROM (SELECT id, last_name, first_name FROM patients WHERE is_archived = ?1 "
-        "AND (contains_text(last_name, ?4) OR contains_text(first_name, ?4) OR contains_text(ssn, ?4) "
-        "OR contains_text(phone, ?4) OR contains_text(mobile, ?4)) "
+        "AND contains_text(last_name, first_name, ssn, phone, mobile, ?4) "
         "ORDER BY last_name COLLATE french_name, first_name COLLATE french_name, id LIMIT ?2 OFFSET ?3) AS k "
         "CROSS JOIN patients AS p ON p.id = k.id "
         "ORDER BY k.last_name COLLATE french_name, k.first_name COLLATE french_name, k.id";
@@ -90,9 +89,13 @@ void delete_patient(qint64 patient_id, bool hard) {
 }
 
 qint64 count_patients(bool archived) {
-    // The states written out, not bound: the active patients are then
-    // counted along the partial index that holds only them.
-    static constexpr std::string_view kActive = "SELECT COUNT(*) FROM patients WHERE is_archived = 0";
+    // Every patient is counted from the pages of the smallest index, without
+    // visiting its entries; those not active (archived, or whatever else
+    // another program wrote: NULL, other numbers, texts) are few, and found
+    // along the search index: the difference is the active patients.
+    static constexpr std::string_view kActive =
+        "SELECT (SELECT COUNT(*) FROM patients) - (SELECT COUNT(*) FROM patients "
+        "WHERE is_archived IS NULL OR is_archived < 0 OR is_archived > 0)";
     static constexpr std::string_view kArchived = "SELECT COUNT(*) FROM patients WHERE is_archived = 1";
     Connection conn(Access::Read);
     return conn.scalar(archived ? kArchived : kActive).to_int();

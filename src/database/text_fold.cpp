@@ -291,14 +291,21 @@ Made* kept_for(sqlite3_context* ctx, int index, sqlite3_value* value, Made* (*ma
     return static_cast<Made*>(sqlite3_get_auxdata(ctx, index));
 }
 
-void sql_contains_text(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    Search* search = kept_for(ctx, 1, argv[1], make_search);
+void sql_contains_text(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (argc < 2) {
+        sqlite3_result_error(ctx, "contains_text needs a text and the search", -1);
+        return;
+    }
+    const int last = argc - 1;
+    Search* search = kept_for(ctx, last, argv[last], make_search);
     if (!search) {
         sqlite3_result_error_nomem(ctx);
         return;
     }
-    const bool found = sqlite3_value_type(argv[0]) != SQLITE_NULL &&
-                       occurs(text_of(argv[0]), search->needle, search->scratch);
+    bool found = false;
+    for (int i = 0; i < last && !found; ++i)
+        found = sqlite3_value_type(argv[i]) != SQLITE_NULL &&
+                occurs(text_of(argv[i]), search->needle, search->scratch);
     sqlite3_result_int(ctx, found ? 1 : 0);
 }
 
@@ -334,7 +341,7 @@ bool contains_folded(const QString& text, const QString& needle) {
 void register_fold_function(sqlite3* db) {
     constexpr int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     sqlite3_create_function_v2(db, "fold", 1, flags, nullptr, sql_fold, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "contains_text", 2, flags, nullptr, sql_contains_text, nullptr, nullptr,
+    sqlite3_create_function_v2(db, "contains_text", -1, flags, nullptr, sql_contains_text, nullptr, nullptr,
                                nullptr);
     sqlite3_create_function_v2(db, "contains_words", -1, flags, nullptr, sql_contains_words, nullptr, nullptr,
                                nullptr);

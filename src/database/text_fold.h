@@ -18,8 +18,10 @@ bool contains_folded(const QString& text, const QString& needle);
 // Registers on a connection, for queries only (the secretary's program
 // does not know them, so no schema object may use them):
 // - fold(x): NULL stays NULL, other values are read as text and folded;
-// - contains_text(x, needle): 1 when needle occurs in x, both folded, else 0
-//   (NULL x never matches; "%" and "_" are plain characters);
+// - contains_text(x, ..., needle): 1 when needle, the last argument, occurs
+//   in one of the texts before it, all folded, else 0 (NULL holds nothing;
+//   "%" and "_" are plain characters). One call for a row's columns costs
+//   far less than a call for each;
 // - contains_words(words, x, ...): 1 when every blank-separated word of
 //   words occurs, folded, in at least one of the texts x, ... (NULL holds
 //   no word), else 0; no word at all matches.

@@ -34,6 +34,12 @@ protected:
                           QStringLiteral("0661 %1").arg(rng() % 1000), QString::number(rng() % 100000),
                           rng() % 5 == 0 ? 1 : 0, created});
         }
+        // What another program may leave in the archive flag.
+        for (const db::Value& odd : {db::Value(), db::Value(2), db::Value(-1), db::Value(QStringLiteral("x")),
+                                     db::Value(0.0), db::Value(QStringLiteral("0")), db::Value(1.5)})
+            conn.execute(
+                "INSERT INTO patients (last_name, first_name, is_archived) VALUES ('Benali', 'Odd', ?1)",
+                {odd});
         const qint64 first = conn.scalar("SELECT MIN(id) FROM patients").to_int();
         for (int i = 0; i < 120; ++i)
             conn.execute("INSERT INTO consultations (patient_id, consultation_date, diagnosis, reason) "
@@ -90,6 +96,13 @@ protected:
 
 TEST_F(SearchPlansTest, PlainAndIndexedSearchesGiveTheSameRowsInTheSameOrder) {
     const std::vector<db::Records> indexed = all_reads();
+    {
+        db::Connection conn(db::Access::Read);
+        EXPECT_EQ(db::count_patients(),
+                  conn.scalar("SELECT COUNT(*) FROM patients WHERE is_archived = 0").to_int());
+        EXPECT_EQ(db::count_patients(true),
+                  conn.scalar("SELECT COUNT(*) FROM patients WHERE is_archived = 1").to_int());
+    }
     const QStringList added = added_indexes();
     ASSERT_TRUE(added.contains("idx_patients_search"));
     ASSERT_TRUE(added.contains("idx_consultations_search"));

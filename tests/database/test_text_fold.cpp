@@ -114,6 +114,20 @@ TEST(ContainsText, MatchesLiterallyWithUnicodeCaseFolding) {
     }
 }
 
+// A row's columns in one call: the search, last, is found in any of them.
+TEST(ContainsText, OneCallForSeveralColumns) {
+    FoldSql sql;
+    const char* three = "SELECT contains_text(?1, ?2, ?3, ?4)";
+    EXPECT_EQ(sql.eval(three, {"Benali", std::nullopt, "0555 12", std::string("555")}), 1);
+    EXPECT_EQ(sql.eval(three, {std::nullopt, "ÉLODIE", "x", std::string("élo")}), 1);
+    EXPECT_EQ(sql.eval(three, {"Ben", "ali", "x", std::string("benali")}), 0); // never across columns
+    EXPECT_EQ(sql.eval(three, {std::nullopt, std::nullopt, std::nullopt, std::string("")}), 0);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(sql.handle(), "SELECT contains_text('a')", -1, &st, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_ERROR);
+    sqlite3_finalize(st);
+}
+
 // Random texts built of the pieces each path treats apart, against the
 // meaning; the needle comes from another random text or from this one.
 TEST(ContainsText, EveryPathAgreesWithTheFoldingOnRandomTexts) {
