@@ -5,7 +5,9 @@
 // record maps.
 #include "support/practice_fixture.h"
 
+#include "database/collation.h"
 #include "database/database.h"
+#include "database/search_floors.h"
 #include "utils/clock.h"
 
 #include <benchmark/benchmark.h>
@@ -26,6 +28,7 @@ public:
         sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_busy_timeout(m_db, 5000);
         db::register_fold_function(m_db);
+        db::register_name_collation(m_db);
         sqlite3_exec(m_db,
                      "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA mmap_size = 268435456",
                      nullptr, nullptr, nullptr);
@@ -122,8 +125,27 @@ BENCHMARK(BM_connection_use_write_one_row)->Unit(benchmark::kMicrosecond);
 
 // --- Reads ------------------------------------------------------------------
 
-// "ben" is common and fills the page; "xyz" matches nobody, so the search
-// reads the whole register.
+// The identifiers of the rows a statement gives, in order (the first
+// column).
+std::vector<sqlite3_int64> ids_of(sqlite3_stmt* st) {
+    std::vector<sqlite3_int64> out;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        out.push_back(sqlite3_column_int64(st, 0));
+    sqlite3_reset(st);
+    return out;
+}
+
+std::vector<sqlite3_int64> ids_of(const db::Records& rows) {
+    std::vector<sqlite3_int64> out;
+    for (const db::Record& r : rows)
+        out.push_back(r.integer(u"id"));
+    return out;
+}
+
+// The register's reads beside their floors (bench/database/search_floors.h):
+// the best plan found for the same rows in the same French order, prepared
+// once. "" is the first page, "ben" is common and fills it, "xyz" matches
+// nobody, so the search reads the whole register.
 const char* const kSearches[] = {"", "ben", "xyz"};
 
 void BM_get_patients(benchmark::State& state) {
@@ -140,17 +162,19 @@ void BM_get_patients_floor(benchmark::State& state) {
     FloorConnection conn;
     const char* search = kSearches[state.range(0)];
     sqlite3_stmt* st =
-        *search ? conn.prepare(
-                      "SELECT * FROM patients WHERE is_archived = ?1 AND (contains_text(last_name, ?4) OR "
-                      "contains_text(first_name, ?4) OR contains_text(ssn, ?4) OR contains_text(phone, ?4) "
-                      "OR contains_text(mobile, ?4)) ORDER BY +last_name, first_name LIMIT ?2 OFFSET ?3")
-                : conn.prepare("SELECT * FROM patients WHERE is_archived = ?1 ORDER BY last_name, first_name "
-                               "LIMIT ?2 OFFSET ?3");
-    sqlite3_bind_int(st, 1, 0);
-    sqlite3_bind_int(st, 2, 200);
-    sqlite3_bind_int(st, 3, 0);
-    if (*search)
-        bind_text(st, 4, search);
+        conn.prepare((*search ? bench::kRegisterSearchFloor : bench::kRegisterFirstPageFloor).data());
+    const QByteArray pattern = bench::like_pattern(QString::fromLatin1(search)).toUtf8();
+    if (*search) {
+        bind_text(st, 1, pattern.constData());
+    } else {
+        sqlite3_bind_int(st, 1, 200);
+        sqlite3_bind_int(st, 2, 0);
+        sqlite3_bind_int(st, 3, 450);
+    }
+    if (ids_of(st) != ids_of(db::get_patients(QString::fromLatin1(search)))) {
+        state.SkipWithError("the floor finds other rows");
+        return;
+    }
     int rows = 0;
     for (auto _ : state)
         rows = drain(st);
@@ -158,24 +182,69 @@ void BM_get_patients_floor(benchmark::State& state) {
 }
 BENCHMARK(BM_get_patients_floor)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
-void BM_get_patient_names(benchmark::State& state) {
+// The register's count of active patients: twice on its first display and
+// once per search.
+void BM_count_patients(benchmark::State& state) {
     bench::use_practice_home();
     for (auto _ : state)
-        benchmark::DoNotOptimize(db::get_patient_names(QStringLiteral("ben")));
+        benchmark::DoNotOptimize(db::count_patients());
 }
-BENCHMARK(BM_get_patient_names)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_count_patients)->Unit(benchmark::kMicrosecond);
 
-void BM_get_patient_names_floor(benchmark::State& state) {
+void BM_count_patients_floor(benchmark::State& state) {
     FloorConnection conn;
-    sqlite3_stmt* st = conn.prepare(
-        "SELECT id, first_name, last_name FROM patients WHERE is_archived = 0 "
-        "AND (contains_text(last_name, ?1) OR contains_text(first_name, ?1)) ORDER BY last_name LIMIT ?2");
-    bind_text(st, 1, "ben");
-    sqlite3_bind_int(st, 2, 10);
+    sqlite3_stmt* st = conn.prepare(bench::kActiveCountFloor.data());
+    if (ids_of(st) != std::vector<sqlite3_int64>{db::count_patients()}) {
+        state.SkipWithError("the floor counts otherwise");
+        return;
+    }
     for (auto _ : state)
         benchmark::DoNotOptimize(drain(st));
 }
-BENCHMARK(BM_get_patient_names_floor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_count_patients_floor)->Unit(benchmark::kMicrosecond);
+
+// What the pickers are typed: a common word, two words, no match.
+const char* const kPickerTexts[] = {"ben", "khelifi kar", "xyz"};
+
+void BM_get_patient_names(benchmark::State& state) {
+    bench::use_practice_home();
+    const QString typed = QString::fromLatin1(kPickerTexts[state.range(0)]);
+    std::size_t rows = 0;
+    for (auto _ : state)
+        rows = db::get_patient_names(typed).size();
+    state.SetLabel(std::string("typed '") + kPickerTexts[state.range(0)] + "' rows " + std::to_string(rows));
+}
+BENCHMARK(BM_get_patient_names)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// Every word in the last or the first name, along the narrow search index,
+// the first ten in French order.
+void BM_get_patient_names_floor(benchmark::State& state) {
+    FloorConnection conn;
+    const QString typed = QString::fromLatin1(kPickerTexts[state.range(0)]);
+    const QStringList words = typed.split(u' ', Qt::SkipEmptyParts);
+    QString where;
+    for (int i = 1; i <= words.size(); ++i)
+        where +=
+            QStringLiteral(" AND (last_name LIKE ?%1 ESCAPE '\\' OR first_name LIKE ?%1 ESCAPE '\\')").arg(i);
+    const QByteArray sql = ("SELECT id, first_name, last_name FROM patients WHERE is_archived = 0" + where +
+                            " ORDER BY last_name COLLATE french_name, id LIMIT 10")
+                               .toUtf8();
+    sqlite3_stmt* st = conn.prepare(sql.constData());
+    std::vector<QByteArray> patterns;
+    for (const QString& word : words)
+        patterns.push_back(bench::like_pattern(word).toUtf8());
+    for (std::size_t i = 0; i < patterns.size(); ++i)
+        bind_text(st, static_cast<int>(i) + 1, patterns[i].constData());
+    if (ids_of(st) != ids_of(db::get_patient_names(typed))) {
+        state.SkipWithError("the floor finds other rows");
+        return;
+    }
+    int rows = 0;
+    for (auto _ : state)
+        rows = drain(st);
+    state.SetLabel(std::string("typed '") + kPickerTexts[state.range(0)] + "' rows " + std::to_string(rows));
+}
+BENCHMARK(BM_get_patient_names_floor)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 void BM_find_duplicates_or_homonyms(benchmark::State& state) {
     bench::use_practice_home();

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 #include "database/patients.h"
+#include "database/search_floors.h"
 #include "database/users.h"
 #include "support/practice_fixture.h"
 #include "support/window_bench.h"
@@ -16,7 +17,7 @@
 #include <memory>
 
 // The patient register on the large practice, timed from the user's action
-// to the list filled and painted once.
+// to the list filled and painted once, each beside its floor (below).
 
 namespace {
 
@@ -72,16 +73,62 @@ BENCHMARK_CAPTURE(BM_patients_search, no_match, "xqzw")->UseManualTime()->Unit(b
 
 namespace {
 
-// The floor under the screen: the data store's own calls for the list.
-void BM_get_patients_floor(benchmark::State& state, const char* text) {
+// The floors under the screen: the reads it makes, each in its best plan
+// (bench/database/search_floors.h), prepared once on one open connection,
+// rows read into records. What the screen adds on top is its connections,
+// its rows and its paint.
+struct FloorReads {
+    explicit FloorReads(db::Connection& conn, std::string_view list, db::Params params)
+        : list(conn.prepare(list))
+        , count(conn.prepare(bench::kActiveCountFloor))
+        , params(std::move(params)) {}
+    db::Records run() {
+        db::Records rows;
+        list.bind(params);
+        while (list.step())
+            rows.push_back(list.row());
+        count.bind({});
+        while (count.step())
+            benchmark::DoNotOptimize(count.row());
+        return rows;
+    }
+    db::Statement list;
+    db::Statement count;
+    db::Params params;
+};
+
+// The first display loads the list and the count twice: at the screen's
+// construction, then at the shell's refresh.
+void BM_patients_first_display_floor(benchmark::State& state) {
     bench::use_practice_home();
+    db::Connection conn(db::Access::Read);
+    FloorReads reads(conn, bench::kRegisterFirstPageFloor, {200, 0, 450});
+    if (reads.run() != db::get_patients()) {
+        state.SkipWithError("the floor finds other rows");
+        return;
+    }
     for (auto _ : state) {
-        benchmark::DoNotOptimize(db::get_patients(QString::fromUtf8(text)));
-        benchmark::DoNotOptimize(db::count_patients());
+        benchmark::DoNotOptimize(reads.run());
+        benchmark::DoNotOptimize(reads.run());
     }
 }
-BENCHMARK_CAPTURE(BM_get_patients_floor, all, "")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_get_patients_floor, letters_ben, "ben")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_get_patients_floor, no_match, "xqzw")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_patients_first_display_floor)->Unit(benchmark::kMillisecond);
+
+void BM_patients_search_floor(benchmark::State& state, const char* text) {
+    bench::use_practice_home();
+    db::Connection conn(db::Access::Read);
+    const QString search = QString::fromUtf8(text);
+    FloorReads reads(conn, bench::kRegisterSearchFloor, {bench::like_pattern(search)});
+    if (reads.run() != db::get_patients(search)) {
+        state.SkipWithError("the floor finds other rows");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(reads.run());
+}
+BENCHMARK_CAPTURE(BM_patients_search_floor, letters_ben, "ben")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_patients_search_floor, digits_0555, "0555")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_patients_search_floor, name_zitouni, "Zitouni")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_patients_search_floor, no_match, "xqzw")->Unit(benchmark::kMillisecond);
 
 } // namespace
