@@ -26,7 +26,7 @@ using bench::open_main_window;
 using bench::seconds_since;
 
 // The first display: the sidebar's click creates the screen, which loads
-// its list, then the shell refreshes it.
+// its list, then the shell refreshes it in the same turn.
 void BM_patients_first_display(benchmark::State& state) {
     int rows = 0;
     for (auto _ : state) {
@@ -97,8 +97,7 @@ struct FloorReads {
     db::Params params;
 };
 
-// The first display loads the list and the count twice: at the screen's
-// construction, then at the shell's refresh.
+// The first display reads the list and the count once.
 void BM_patients_first_display_floor(benchmark::State& state) {
     bench::use_practice_home();
     db::Connection conn(db::Access::Read);
@@ -107,10 +106,8 @@ void BM_patients_first_display_floor(benchmark::State& state) {
         state.SkipWithError("the floor finds other rows");
         return;
     }
-    for (auto _ : state) {
+    for (auto _ : state)
         benchmark::DoNotOptimize(reads.run());
-        benchmark::DoNotOptimize(reads.run());
-    }
 }
 BENCHMARK(BM_patients_first_display_floor)->Unit(benchmark::kMillisecond);
 
