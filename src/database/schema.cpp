@@ -433,6 +433,12 @@ CREATE TABLE IF NOT EXISTS standalone_acts (
 )
 )SQL";
 
+// The lists' indexes. The last two hold what the searches match (the
+// global search, the register's search, the pickers), ordered by the row's
+// identifier (the patients' within each archive state), so that a scan
+// reads none of the wide rows and, in identifier order, stops at the limit.
+// Plain indexes only: the matching functions are the data store's own,
+// unknown to the secretary's program.
 constexpr std::string_view kCreateIndexes = R"SQL(
 CREATE INDEX IF NOT EXISTS idx_patients_name ON patients(last_name, first_name);
 CREATE INDEX IF NOT EXISTS idx_patients_ssn ON patients(ssn);
@@ -446,6 +452,8 @@ CREATE INDEX IF NOT EXISTS idx_documents_created ON documents(created_at);
 CREATE INDEX IF NOT EXISTS idx_documents_type_created ON documents(document_type, created_at);
 CREATE INDEX IF NOT EXISTS idx_audit_log_timestamp ON audit_log(timestamp);
 CREATE INDEX IF NOT EXISTS idx_audit_log_action_timestamp ON audit_log(action, timestamp);
+CREATE INDEX IF NOT EXISTS idx_patients_search ON patients(is_archived, id, last_name, first_name, phone, mobile, ssn);
+CREATE INDEX IF NOT EXISTS idx_consultations_search ON consultations(id, patient_id, consultation_date, diagnosis, reason);
 )SQL";
 
 // The dashboard's: the counters read the active patients from the partial
@@ -487,17 +495,6 @@ CREATE INDEX IF NOT EXISTS idx_attachments_patient ON attachments(patient_id);
 CREATE INDEX IF NOT EXISTS idx_attachments_consultation ON attachments(consultation_id);
 CREATE INDEX IF NOT EXISTS idx_bilan_items_category ON bilan_items(category_id);
 CREATE INDEX IF NOT EXISTS idx_standalone_acts_patient ON standalone_acts(patient_id);
-)SQL";
-
-// The searches': what the global search, the register's search and the
-// pickers match, in narrow indexes ordered by the row's identifier (the
-// patients' within each archive state), so that a scan reads none of the
-// wide rows and, in identifier order, stops at the limit. Plain indexes
-// only: the matching functions are the data store's own, unknown to the
-// secretary's program.
-constexpr std::string_view kCreateSearchIndexes = R"SQL(
-CREATE INDEX IF NOT EXISTS idx_patients_search ON patients(is_archived, id, last_name, first_name, phone, mobile, ssn);
-CREATE INDEX IF NOT EXISTS idx_consultations_search ON consultations(id, patient_id, consultation_date, diagnosis, reason);
 )SQL";
 
 // Adds a column that older files lack. The probe reads the column; only
@@ -552,7 +549,6 @@ void init_database() {
     conn.exec(kCreateIndexes);
     conn.exec(kCreateDashboardIndexes);
     conn.exec(kCreateLookupIndexes);
-    conn.exec(kCreateSearchIndexes);
 
     if (table_is_empty(conn, "appointment_types"))
         seed_appointment_types(conn);
