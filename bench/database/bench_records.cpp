@@ -5,7 +5,6 @@
 // record maps.
 #include "support/practice_fixture.h"
 
-#include "database/collation.h"
 #include "database/database.h"
 #include "database/search_floors.h"
 #include "utils/clock.h"
@@ -28,7 +27,6 @@ public:
         sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_busy_timeout(m_db, 5000);
         db::register_fold_function(m_db);
-        db::register_name_collation(m_db);
         sqlite3_exec(m_db,
                      "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA mmap_size = 268435456",
                      nullptr, nullptr, nullptr);
@@ -125,27 +123,11 @@ BENCHMARK(BM_connection_use_write_one_row)->Unit(benchmark::kMicrosecond);
 
 // --- Reads ------------------------------------------------------------------
 
-// The identifiers of the rows a statement gives, in order (the first
-// column).
-std::vector<sqlite3_int64> ids_of(sqlite3_stmt* st) {
-    std::vector<sqlite3_int64> out;
-    while (sqlite3_step(st) == SQLITE_ROW)
-        out.push_back(sqlite3_column_int64(st, 0));
-    sqlite3_reset(st);
-    return out;
-}
-
-std::vector<sqlite3_int64> ids_of(const db::Records& rows) {
-    std::vector<sqlite3_int64> out;
-    for (const db::Record& r : rows)
-        out.push_back(r.integer(u"id"));
-    return out;
-}
-
 // The register's reads beside their floors (bench/database/search_floors.h):
 // the best plan found for the same rows in the same French order, prepared
-// once. "" is the first page, "ben" is common and fills it, "xyz" matches
-// nobody, so the search reads the whole register.
+// once on one open connection of the data store, rows read into records as
+// the operation reads them. "" is the first page, "ben" is common and fills
+// it, "xyz" matches nobody, so the search reads the whole register.
 const char* const kSearches[] = {"", "ben", "xyz"};
 
 void BM_get_patients(benchmark::State& state) {
@@ -159,30 +141,25 @@ void BM_get_patients(benchmark::State& state) {
 BENCHMARK(BM_get_patients)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 void BM_get_patients_floor(benchmark::State& state) {
-    FloorConnection conn;
-    const char* search = kSearches[state.range(0)];
-    sqlite3_stmt* st =
-        conn.prepare((*search ? bench::kRegisterSearchFloor : bench::kRegisterFirstPageFloor).data());
-    const QByteArray pattern = bench::like_pattern(QString::fromLatin1(search)).toUtf8();
-    if (*search) {
-        bind_text(st, 1, pattern.constData());
-    } else {
-        sqlite3_bind_int(st, 1, 200);
-        sqlite3_bind_int(st, 2, 0);
-        sqlite3_bind_int(st, 3, 450);
-    }
-    if (ids_of(st) != ids_of(db::get_patients(QString::fromLatin1(search)))) {
+    bench::use_practice_home();
+    const QString search = QString::fromLatin1(kSearches[state.range(0)]);
+    db::Connection conn(db::Access::Read);
+    db::Statement st =
+        conn.prepare(search.isEmpty() ? bench::kRegisterFirstPageFloor : bench::kRegisterSearchFloor);
+    const db::Params params =
+        search.isEmpty() ? db::Params{200, 0, 450} : db::Params{bench::like_pattern(search)};
+    if (bench::read_rows(st, params) != db::get_patients(search)) {
         state.SkipWithError("the floor finds other rows");
         return;
     }
-    int rows = 0;
+    std::size_t rows = 0;
     for (auto _ : state)
-        rows = drain(st);
-    state.SetLabel(std::string("search '") + search + "' rows " + std::to_string(rows));
+        rows = bench::read_rows(st, params).size();
+    state.SetLabel(std::string("search '") + kSearches[state.range(0)] + "' rows " + std::to_string(rows));
 }
 BENCHMARK(BM_get_patients_floor)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
-// The register's count of active patients: twice on its first display and
+// The register's count of active patients: once on its first display and
 // once per search.
 void BM_count_patients(benchmark::State& state) {
     bench::use_practice_home();
@@ -192,14 +169,16 @@ void BM_count_patients(benchmark::State& state) {
 BENCHMARK(BM_count_patients)->Unit(benchmark::kMicrosecond);
 
 void BM_count_patients_floor(benchmark::State& state) {
-    FloorConnection conn;
-    sqlite3_stmt* st = conn.prepare(bench::kActiveCountFloor.data());
-    if (ids_of(st) != std::vector<sqlite3_int64>{db::count_patients()}) {
+    bench::use_practice_home();
+    db::Connection conn(db::Access::Read);
+    db::Statement st = conn.prepare(bench::kActiveCountFloor);
+    const db::Records counted = bench::read_rows(st, {});
+    if (counted.size() != 1 || counted[0].begin()->second.to_int() != db::count_patients()) {
         state.SkipWithError("the floor counts otherwise");
         return;
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(drain(st));
+        benchmark::DoNotOptimize(bench::read_rows(st, {}));
 }
 BENCHMARK(BM_count_patients_floor)->Unit(benchmark::kMicrosecond);
 
@@ -219,29 +198,26 @@ BENCHMARK(BM_get_patient_names)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond)
 // Every word in the last or the first name, along the narrow search index,
 // the first ten in French order.
 void BM_get_patient_names_floor(benchmark::State& state) {
-    FloorConnection conn;
+    bench::use_practice_home();
     const QString typed = QString::fromLatin1(kPickerTexts[state.range(0)]);
     const QStringList words = typed.split(u' ', Qt::SkipEmptyParts);
-    QString where;
-    for (int i = 1; i <= words.size(); ++i)
-        where +=
-            QStringLiteral(" AND (last_name LIKE ?%1 ESCAPE '\\' OR first_name LIKE ?%1 ESCAPE '\\')").arg(i);
-    const QByteArray sql = ("SELECT id, first_name, last_name FROM patients WHERE is_archived = 0" + where +
-                            " ORDER BY last_name COLLATE french_name, id LIMIT 10")
-                               .toUtf8();
-    sqlite3_stmt* st = conn.prepare(sql.constData());
-    std::vector<QByteArray> patterns;
-    for (const QString& word : words)
-        patterns.push_back(bench::like_pattern(word).toUtf8());
-    for (std::size_t i = 0; i < patterns.size(); ++i)
-        bind_text(st, static_cast<int>(i) + 1, patterns[i].constData());
-    if (ids_of(st) != ids_of(db::get_patient_names(typed))) {
+    QString sql = QStringLiteral("SELECT id, first_name, last_name FROM patients WHERE is_archived = 0");
+    db::Params params;
+    for (const QString& word : words) {
+        params.push_back(bench::like_pattern(word));
+        sql += QStringLiteral(" AND (last_name LIKE ?%1 ESCAPE '\\' OR first_name LIKE ?%1 ESCAPE '\\')")
+                   .arg(params.size());
+    }
+    sql += QStringLiteral(" ORDER BY last_name COLLATE french_name, id LIMIT 10");
+    db::Connection conn(db::Access::Read);
+    db::Statement st = conn.prepare(sql.toStdString());
+    if (bench::read_rows(st, params) != db::get_patient_names(typed)) {
         state.SkipWithError("the floor finds other rows");
         return;
     }
-    int rows = 0;
+    std::size_t rows = 0;
     for (auto _ : state)
-        rows = drain(st);
+        rows = bench::read_rows(st, params).size();
     state.SetLabel(std::string("typed '") + kPickerTexts[state.range(0)] + "' rows " + std::to_string(rows));
 }
 BENCHMARK(BM_get_patient_names_floor)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);

@@ -104,27 +104,19 @@ BENCHMARK(BM_get_dashboard_alerts_floor)->Unit(benchmark::kMillisecond);
 
 const char* const kKinds[] = {"patients", "medications", "consultations", "documents"};
 
-db::Records run_statement(db::Statement& st, const db::Params& params) {
-    st.bind(params);
-    db::Records rows;
-    while (st.step())
-        rows.push_back(st.row());
-    return rows;
-}
-
 void BM_global_search_statement(benchmark::State& state, std::size_t kind, bench::SearchText search) {
     bench::use_practice_home();
     const QString text = QString::fromUtf8(search.text);
     db::Connection conn(db::Access::Read);
     db::Statement st = conn.prepare(db::sql::global_search[kind]);
     const db::Params params{text, 30};
-    const db::Records rows = run_statement(st, params);
+    const db::Records rows = bench::read_rows(st, params);
     if (rows != bench::global_search_floor(conn, kind, text)) {
         state.SkipWithError("the floor finds other rows");
         return;
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(run_statement(st, params));
+        benchmark::DoNotOptimize(bench::read_rows(st, params));
     state.counters["rows"] = static_cast<double>(rows.size());
 }
 
@@ -135,7 +127,7 @@ void BM_global_search_statement_floor(benchmark::State& state, std::size_t kind,
     const db::Params params{bench::like_pattern(QString::fromUtf8(search.text)), 30};
     std::size_t rows = 0;
     for (auto _ : state)
-        rows = run_statement(st, params).size();
+        rows = bench::read_rows(st, params).size();
     state.counters["rows"] = static_cast<double>(rows);
 }
 

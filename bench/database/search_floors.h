@@ -91,6 +91,16 @@ inline QString like_pattern(const QString& text) {
     return u'%' + escaped + u'%';
 }
 
+// The rows of a prepared statement, read into records as the data store
+// reads them.
+inline db::Records read_rows(db::Statement& st, const db::Params& params) {
+    st.bind(params);
+    db::Records rows;
+    while (st.step())
+        rows.push_back(st.row());
+    return rows;
+}
+
 // The rows of the floor of statement kind (0 to 3), read as the data store
 // reads them.
 inline db::Records global_search_floor(db::Connection& conn, std::size_t kind, const QString& text,

@@ -1,5 +1,7 @@
 #include "rules/patient_reference.h"
 
+#include "database/patients.h"
+
 namespace patient_reference {
 
 QString reference_of(const db::Record& patient) {
@@ -28,6 +30,10 @@ std::optional<qint64> patient_id_of(const QString& text) {
     if (!ok || inside.isEmpty())
         return std::nullopt;
     return id;
+}
+
+QStringList suggestions_for(const QString& typed) {
+    return references_of(db::get_patient_names(typed));
 }
 
 } // namespace patient_reference

@@ -101,11 +101,9 @@ void BM_global_search_after_the_pause_floor(benchmark::State& state, bench::Sear
     const db::Params params{bench::like_pattern(text), 30};
     const auto run = [&] {
         db::Records rows;
-        for (db::Statement& st : statements) {
-            st.bind(params);
-            while (st.step())
-                rows.push_back(st.row());
-        }
+        for (db::Statement& st : statements)
+            for (db::Record& r : bench::read_rows(st, params))
+                rows.push_back(std::move(r));
         return rows;
     };
     if (run() != db::global_search(text)) {

@@ -83,14 +83,8 @@ struct FloorReads {
         , count(conn.prepare(bench::kActiveCountFloor))
         , params(std::move(params)) {}
     db::Records run() {
-        db::Records rows;
-        list.bind(params);
-        while (list.step())
-            rows.push_back(list.row());
-        count.bind({});
-        while (count.step())
-            benchmark::DoNotOptimize(count.row());
-        return rows;
+        benchmark::DoNotOptimize(bench::read_rows(count, {}));
+        return bench::read_rows(list, params);
     }
     db::Statement list;
     db::Statement count;

@@ -7,8 +7,8 @@
 #include "rules/patient_reference.h"
 #include "utils/constants.h"
 #include "views/base/autocomplete_entry.h"
-#include "views/base/patient_picker.h"
 #include "views/base/prompt.h"
+#include "views/base/reference_check.h"
 #include "views/base/style.h"
 #include "views/base/widgets.h"
 
@@ -70,7 +70,7 @@ AppointmentFields::AppointmentFields(QWidget* parent, const db::Record& appointm
         layout->addSpacing(5);
     };
 
-    m_patient = new AutocompleteEntry(this, patient_suggestions, {}, look.patient_width);
+    m_patient = new AutocompleteEntry(this, patient_reference::suggestions_for, {}, look.patient_width);
     m_patient->setFont(app_font(10));
     m_patient->setText(patient);
     m_patient->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

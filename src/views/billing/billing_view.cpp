@@ -17,9 +17,9 @@
 #include "views/base/autocomplete_entry.h"
 #include "views/base/file_choice.h"
 #include "views/base/list_panel.h"
-#include "views/base/patient_picker.h"
 #include "views/base/print_page.h"
 #include "views/base/prompt.h"
+#include "views/base/reference_check.h"
 #include "views/base/style.h"
 #include "views/base/widgets.h"
 #include "views/billing/invoice_form.h"
@@ -215,7 +215,7 @@ void BillingView::show_form(std::optional<qint64> invoice_id, std::optional<qint
         opening_base = ir::opening_base_text(db::get_act_by_code(ir::DEFAULT_ACT_CODE));
 
     InvoiceForm::Actions actions;
-    actions.search_patients = patient_suggestions;
+    actions.search_patients = patient_reference::suggestions_for;
     actions.patient_picked = [this](const QString& text) { on_patient_select(text); };
     actions.save = [this] { save_invoice(); };
     actions.save_and_print = [this] { save_and_print_invoice(); };

@@ -11,7 +11,6 @@
 #include "views/base/base_view.h"
 #include "views/base/file_choice.h"
 #include "views/base/form_builder.h"
-#include "views/base/patient_picker.h"
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
 #include "views/base/widgets.h"
@@ -174,7 +173,7 @@ QWidget* ConsultationForm::build_patient_block(QWidget* page) {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 2, 0, 2);
     line->addWidget(create_text_label(row, QStringLiteral("Patient *"), 9, QStringLiteral("text")));
-    m_patient = new AutocompleteEntry(row, patient_suggestions, {}, kPatientWidth);
+    m_patient = new AutocompleteEntry(row, patient_reference::suggestions_for, {}, kPatientWidth);
     m_patient->setFont(app_font(10));
     // Like every wide field of the form, it gives way to a narrow panel.
     m_patient->setMinimumWidth(chars_width(m_patient, 12));

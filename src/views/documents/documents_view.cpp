@@ -13,9 +13,9 @@
 #include "utils/constants.h"
 #include "views/base/app_context.h"
 #include "views/base/list_panel.h"
-#include "views/base/patient_picker.h"
 #include "views/base/print_page.h"
 #include "views/base/prompt.h"
+#include "views/base/reference_check.h"
 #include "views/base/style.h"
 #include "views/base/widgets.h"
 #include "views/documents/new_document_form.h"
@@ -283,7 +283,7 @@ void DocumentsView::print_document(const QString& content, const QString& title)
 }
 
 QStringList DocumentsView::search_patients(const QString& text) const {
-    return patient_suggestions(text);
+    return patient_reference::suggestions_for(text);
 }
 
 // ---- new-document form ------------------------------------------------

@@ -9,7 +9,6 @@
 #include "rules/prescription_rules.h"
 #include "utils/clock.h"
 #include "views/base/autocomplete_entry.h"
-#include "views/base/patient_picker.h"
 #include "views/base/style.h"
 #include "views/base/widgets.h"
 
@@ -225,7 +224,7 @@ QWidget* PrescriptionForm::build_top_line(QWidget* page) {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(10, 8, 10, 0);
     line->addWidget(create_text_label(row, QStringLiteral("Patient *"), 9, QStringLiteral("text")));
-    m_patient = new AutocompleteEntry(row, patient_suggestions, {}, kPatientWidth);
+    m_patient = new AutocompleteEntry(row, patient_reference::suggestions_for, {}, kPatientWidth);
     const std::optional<qint64> shown = m_header_record.contains(u"patient_id")
                                             ? std::optional<qint64>(m_header_record.integer(u"patient_id"))
                                             : m_handed_patient;

@@ -2,7 +2,6 @@
 // words narrows the suggestions, and a reference to no patient is refused
 // before anything is stored.
 #include "database/database.h"
-#include "rules/patient_reference.h"
 #include "support/screen_fixture.h"
 #include "views/appointments/agenda_view.h"
 #include "views/appointments/appointment_form.h"
@@ -173,7 +172,7 @@ TEST_F(PatientPickers, AReferenceToNoPatientIsRefusedBeforeAnythingIsStored) {
         press_save(picker);
         ASSERT_EQ(prompts().size(), 1u);
         EXPECT_EQ(prompts()[0].title, "Erreur");
-        EXPECT_EQ(prompts()[0].text, patient_reference::MSG_PATIENT_NOT_FOUND);
+        EXPECT_EQ(prompts()[0].text, "Patient introuvable");
         EXPECT_EQ(count(picker.table), before);
         // The same form then stores for a patient that exists.
         clear_prompts();
