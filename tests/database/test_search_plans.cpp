@@ -54,6 +54,7 @@ protected:
         for (int i = 0; i < 40; ++i)
             conn.execute("INSERT INTO medications (name, generic_name, form) VALUES (?1, ?2, 'comprime')",
                          {QStringLiteral("%1 %2").arg(pick(kTexts)).arg(i % 3), pick(kLastNames)});
+        conn.commit();
     }
 
     // Every read these indexes serve, in one list of results.
@@ -111,6 +112,7 @@ TEST_F(SearchPlansTest, PlainAndIndexedSearchesGiveTheSameRowsInTheSameOrder) {
         db::Connection conn(db::Access::Write);
         for (const QString& name : added)
             conn.exec(QStringLiteral("DROP INDEX %1").arg(name).toStdString());
+        conn.commit();
     }
     const std::vector<db::Records> plain = all_reads();
     ASSERT_EQ(plain.size(), indexed.size());
@@ -121,6 +123,7 @@ TEST_F(SearchPlansTest, PlainAndIndexedSearchesGiveTheSameRowsInTheSameOrder) {
     {
         db::Connection conn(db::Access::Write);
         conn.exec("DROP INDEX idx_patients_name");
+        conn.commit();
     }
     EXPECT_EQ(all_reads(), indexed);
     // Indexes that hand the sorts each name's patients in the reverse
@@ -131,6 +134,7 @@ TEST_F(SearchPlansTest, PlainAndIndexedSearchesGiveTheSameRowsInTheSameOrder) {
             "CREATE INDEX test_names_reversed ON patients(last_name, first_name, id DESC);"
             "CREATE INDEX test_search_reversed ON patients(is_archived, id DESC, last_name, first_name, "
             "phone, mobile, ssn)");
+        conn.commit();
     }
     EXPECT_EQ(all_reads(), indexed);
     db::init_database();
