@@ -6,6 +6,7 @@
 #include "support/practice_fixture.h"
 
 #include "database/database.h"
+#include "database/search_floors.h"
 #include "utils/clock.h"
 
 #include <benchmark/benchmark.h>
@@ -131,8 +132,11 @@ BENCHMARK(BM_connection_use_write_one_row)->Unit(benchmark::kMicrosecond);
 
 // --- Reads ------------------------------------------------------------------
 
-// "ben" is common and fills the page; "xyz" matches nobody, so the search
-// reads the whole register.
+// The register's reads beside their floors (bench/database/search_floors.h):
+// the best plan found for the same rows in the same French order, prepared
+// once on one open connection of the data store, rows read into records as
+// the operation reads them. "" is the first page, "ben" is common and fills
+// it, "xyz" matches nobody, so the search reads the whole register.
 const char* const kSearches[] = {"", "ben", "xyz"};
 
 void BM_get_patients(benchmark::State& state) {
@@ -146,45 +150,86 @@ void BM_get_patients(benchmark::State& state) {
 BENCHMARK(BM_get_patients)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 void BM_get_patients_floor(benchmark::State& state) {
-    FloorConnection conn;
-    const char* search = kSearches[state.range(0)];
-    sqlite3_stmt* st =
-        *search ? conn.prepare(
-                      "SELECT * FROM patients WHERE is_archived = ?1 AND (contains_text(last_name, ?4) OR "
-                      "contains_text(first_name, ?4) OR contains_text(ssn, ?4) OR contains_text(phone, ?4) "
-                      "OR contains_text(mobile, ?4)) ORDER BY +last_name, first_name LIMIT ?2 OFFSET ?3")
-                : conn.prepare("SELECT * FROM patients WHERE is_archived = ?1 ORDER BY last_name, first_name "
-                               "LIMIT ?2 OFFSET ?3");
-    sqlite3_bind_int(st, 1, 0);
-    sqlite3_bind_int(st, 2, 200);
-    sqlite3_bind_int(st, 3, 0);
-    if (*search)
-        bind_text(st, 4, search);
-    int rows = 0;
+    bench::use_practice_home();
+    const QString search = QString::fromLatin1(kSearches[state.range(0)]);
+    db::Connection conn(db::Access::Read);
+    db::Statement st =
+        conn.prepare(search.isEmpty() ? bench::kRegisterFirstPageFloor : bench::kRegisterSearchFloor);
+    const db::Params params =
+        search.isEmpty() ? db::Params{200, 0, 450} : db::Params{bench::like_pattern(search)};
+    if (bench::read_rows(st, params) != db::get_patients(search)) {
+        state.SkipWithError("the floor finds other rows");
+        return;
+    }
+    std::size_t rows = 0;
     for (auto _ : state)
-        rows = drain(st);
-    state.SetLabel(std::string("search '") + search + "' rows " + std::to_string(rows));
+        rows = bench::read_rows(st, params).size();
+    state.SetLabel(std::string("search '") + kSearches[state.range(0)] + "' rows " + std::to_string(rows));
 }
 BENCHMARK(BM_get_patients_floor)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
-void BM_get_patient_names(benchmark::State& state) {
+// The register's count of active patients: once on its first display and
+// once per search.
+void BM_count_patients(benchmark::State& state) {
     bench::use_practice_home();
     for (auto _ : state)
-        benchmark::DoNotOptimize(db::get_patient_names(QStringLiteral("ben")));
+        benchmark::DoNotOptimize(db::count_patients());
 }
-BENCHMARK(BM_get_patient_names)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_count_patients)->Unit(benchmark::kMicrosecond);
 
-void BM_get_patient_names_floor(benchmark::State& state) {
-    FloorConnection conn;
-    sqlite3_stmt* st = conn.prepare(
-        "SELECT id, first_name, last_name FROM patients WHERE is_archived = 0 "
-        "AND (contains_text(last_name, ?1) OR contains_text(first_name, ?1)) ORDER BY last_name LIMIT ?2");
-    bind_text(st, 1, "ben");
-    sqlite3_bind_int(st, 2, 10);
+void BM_count_patients_floor(benchmark::State& state) {
+    bench::use_practice_home();
+    db::Connection conn(db::Access::Read);
+    db::Statement st = conn.prepare(bench::kActiveCountFloor);
+    const db::Records counted = bench::read_rows(st, {});
+    if (counted.size() != 1 || counted[0].begin()->second.to_int() != db::count_patients()) {
+        state.SkipWithError("the floor counts otherwise");
+        return;
+    }
     for (auto _ : state)
-        benchmark::DoNotOptimize(drain(st));
+        benchmark::DoNotOptimize(bench::read_rows(st, {}));
 }
-BENCHMARK(BM_get_patient_names_floor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_count_patients_floor)->Unit(benchmark::kMicrosecond);
+
+// What the pickers are typed: a common word, two words, no match.
+const char* const kPickerTexts[] = {"ben", "khelifi kar", "xyz"};
+
+void BM_get_patient_names(benchmark::State& state) {
+    bench::use_practice_home();
+    const QString typed = QString::fromLatin1(kPickerTexts[state.range(0)]);
+    std::size_t rows = 0;
+    for (auto _ : state)
+        rows = db::get_patient_names(typed).size();
+    state.SetLabel(std::string("typed '") + kPickerTexts[state.range(0)] + "' rows " + std::to_string(rows));
+}
+BENCHMARK(BM_get_patient_names)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// Every word in the last or the first name, along the narrow search index,
+// the first ten in French order.
+void BM_get_patient_names_floor(benchmark::State& state) {
+    bench::use_practice_home();
+    const QString typed = QString::fromLatin1(kPickerTexts[state.range(0)]);
+    const QStringList words = typed.split(u' ', Qt::SkipEmptyParts);
+    QString sql = QStringLiteral("SELECT id, first_name, last_name FROM patients WHERE is_archived = 0");
+    db::Params params;
+    for (const QString& word : words) {
+        params.push_back(bench::like_pattern(word));
+        sql += QStringLiteral(" AND (last_name LIKE ?%1 ESCAPE '\\' OR first_name LIKE ?%1 ESCAPE '\\')")
+                   .arg(params.size());
+    }
+    sql += QStringLiteral(" ORDER BY last_name COLLATE french_name, id LIMIT 10");
+    db::Connection conn(db::Access::Read);
+    db::Statement st = conn.prepare(sql.toStdString());
+    if (bench::read_rows(st, params) != db::get_patient_names(typed)) {
+        state.SkipWithError("the floor finds other rows");
+        return;
+    }
+    std::size_t rows = 0;
+    for (auto _ : state)
+        rows = bench::read_rows(st, params).size();
+    state.SetLabel(std::string("typed '") + kPickerTexts[state.range(0)] + "' rows " + std::to_string(rows));
+}
+BENCHMARK(BM_get_patient_names_floor)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 void BM_find_duplicates_or_homonyms(benchmark::State& state) {
     bench::use_practice_home();

@@ -1,4 +1,5 @@
 #include "database/database.h"
+#include "database/search_floors.h"
 #include "support/practice_fixture.h"
 #include "utils/clock.h"
 
@@ -7,8 +8,9 @@
 #include <initializer_list>
 
 // The dashboard's summaries and the top bar's search on the large practice,
-// each beside its floor: the same SQL prepared once on one open connection,
-// rows read into records as the operation does.
+// each beside its floor: the same SQL (for the search, its best plan)
+// prepared once on one open connection, rows read into records as the
+// operation does.
 namespace {
 
 struct Query {
@@ -142,28 +144,88 @@ void BM_get_dashboard_alerts_floor(benchmark::State& state) {
 }
 BENCHMARK(BM_get_dashboard_alerts_floor)->Unit(benchmark::kMillisecond);
 
-// What a user types into the top bar: two, three and six characters.
-const QStringList& typed() {
-    static const QStringList texts = {QStringLiteral("be"), QStringLiteral("ben"), QStringLiteral("benali")};
-    return texts;
+// --- The global search -------------------------------------------------------
+//
+// Each of its four statements and the whole search, for a rare text, a
+// common one and no match, beside the best plan (bench::kGlobalSearchFloors):
+// the same rows in the same order, checked before the measurement.
+
+const char* const kKinds[] = {"patients", "medications", "consultations", "documents"};
+
+void BM_global_search_statement(benchmark::State& state, std::size_t kind, bench::SearchText search) {
+    bench::use_practice_home();
+    const QString text = QString::fromUtf8(search.text);
+    db::Connection conn(db::Access::Read);
+    db::Statement st = conn.prepare(db::sql::global_search[kind]);
+    const db::Params params{text, 30};
+    const db::Records rows = bench::read_rows(st, params);
+    if (rows != bench::global_search_floor(conn, kind, text)) {
+        state.SkipWithError("the floor finds other rows");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bench::read_rows(st, params));
+    state.counters["rows"] = static_cast<double>(rows.size());
 }
 
-void BM_global_search(benchmark::State& state) {
+void BM_global_search_statement_floor(benchmark::State& state, std::size_t kind, bench::SearchText search) {
     bench::use_practice_home();
-    const QString text = typed()[state.range(0)];
-    state.SetLabel(text.toStdString());
+    db::Connection conn(db::Access::Read);
+    db::Statement st = conn.prepare(bench::kGlobalSearchFloors[kind]);
+    const db::Params params{bench::like_pattern(QString::fromUtf8(search.text)), 30};
+    std::size_t rows = 0;
+    for (auto _ : state)
+        rows = bench::read_rows(st, params).size();
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+// The whole search as the top bar runs it: its connection, four statements
+// prepared and their rows.
+void BM_global_search(benchmark::State& state, bench::SearchText search) {
+    bench::use_practice_home();
+    const QString text = QString::fromUtf8(search.text);
+    db::Records expected;
+    {
+        db::Connection conn(db::Access::Read);
+        for (std::size_t kind = 0; kind < 4; ++kind)
+            for (db::Record& r : bench::global_search_floor(conn, kind, text))
+                expected.push_back(std::move(r));
+    }
+    if (db::global_search(text) != expected) {
+        state.SkipWithError("the floor finds other rows");
+        return;
+    }
     for (auto _ : state)
         benchmark::DoNotOptimize(db::global_search(text));
+    state.counters["rows"] = static_cast<double>(expected.size());
 }
-BENCHMARK(BM_global_search)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
-void BM_global_search_floor(benchmark::State& state) {
-    const QString text = typed()[state.range(0)];
-    state.SetLabel(text.toStdString());
-    const db::Params params{text, 30};
-    const auto& q = db::sql::global_search;
+// Its floor: the four best plans prepared once on one open connection.
+void BM_global_search_floor(benchmark::State& state, bench::SearchText search) {
+    const db::Params params{bench::like_pattern(QString::fromUtf8(search.text)), 30};
+    const auto& q = bench::kGlobalSearchFloors;
     run_floor(state, {{q[0], params}, {q[1], params}, {q[2], params}, {q[3], params}});
 }
-BENCHMARK(BM_global_search_floor)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+const bool kGlobalSearchRegistered = [] {
+    for (const bench::SearchText& search : bench::kSearchTexts) {
+        for (std::size_t kind = 0; kind < 4; ++kind) {
+            const std::string name = std::string(kKinds[kind]) + "/" + search.name;
+            benchmark::RegisterBenchmark(("BM_global_search_statement/" + name).c_str(),
+                                         BM_global_search_statement, kind, search)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("BM_global_search_statement_floor/" + name).c_str(),
+                                         BM_global_search_statement_floor, kind, search)
+                ->Unit(benchmark::kMillisecond);
+        }
+        benchmark::RegisterBenchmark((std::string("BM_global_search/") + search.name).c_str(),
+                                     BM_global_search, search)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("BM_global_search_floor/") + search.name).c_str(),
+                                     BM_global_search_floor, search)
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
 
 } // namespace

@@ -6,20 +6,25 @@ namespace db {
 
 // ?1 is the search, folded once per statement by contains_text and matched
 // literally: no wildcard of LIKE applies.
-// Each kind comes in the engine's own order, as found.
+// Each kind comes in identifier order, the order of a plain scan of its
+// table, whatever index the engine walks: the patients' and consultations'
+// search indexes lead with the identifier, so that the scans read narrow
+// entries and stop at the limit.
 const std::array<std::string_view, 4> sql::global_search = {
     R"SQL(
 SELECT 'patient' AS type, id, last_name || ' ' || first_name AS text, COALESCE(phone, '') AS detail
 FROM patients
 WHERE is_archived = 0
-  AND (contains_text(last_name, ?1) OR contains_text(first_name, ?1) OR contains_text(phone, ?1))
+  AND contains_text(last_name, first_name, phone, ?1)
+ORDER BY id
 LIMIT ?2
 )SQL",
     R"SQL(
 SELECT 'medicament' AS type, id, name AS text,
        COALESCE(generic_name, '') || ' - ' || COALESCE(form, '') AS detail
 FROM medications
-WHERE contains_text(name, ?1) OR contains_text(generic_name, ?1)
+WHERE contains_text(name, generic_name, ?1)
+ORDER BY id
 LIMIT ?2
 )SQL",
     R"SQL(
@@ -28,13 +33,15 @@ SELECT 'consultation' AS type, c.id AS id,
        c.consultation_date AS detail
 FROM consultations c
 LEFT JOIN patients p ON p.id = c.patient_id
-WHERE contains_text(c.diagnosis, ?1) OR contains_text(c.reason, ?1)
+WHERE contains_text(c.diagnosis, c.reason, ?1)
+ORDER BY c.id
 LIMIT ?2
 )SQL",
     R"SQL(
 SELECT 'document' AS type, id, title AS text, document_type AS detail
 FROM documents
-WHERE contains_text(title, ?1) OR contains_text(content, ?1)
+WHERE contains_text(title, content, ?1)
+ORDER BY id
 LIMIT ?2
 )SQL",
 };

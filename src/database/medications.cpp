@@ -379,12 +379,12 @@ void clear_medications() {
 }
 
 Records search_medications(const QString& text, int limit) {
-    static constexpr std::string_view kFirst = "SELECT * FROM medications ORDER BY name LIMIT ?1";
+    static constexpr std::string_view kFirst = "SELECT * FROM medications ORDER BY name, id LIMIT ?1";
     static constexpr std::string_view kMatching =
         "SELECT * FROM medications "
         "WHERE instr(fold(name), fold(?1)) > 0 OR instr(fold(generic_name), fold(?1)) > 0 "
         "OR instr(fold(form), fold(?1)) > 0 "
-        "ORDER BY name LIMIT ?2";
+        "ORDER BY name, id LIMIT ?2";
     Connection conn(Access::Read);
     if (text.isEmpty())
         return conn.query(kFirst, {limit});

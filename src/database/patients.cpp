@@ -4,7 +4,6 @@
 #include "database/save_pattern.h"
 #include "utils/clock.h"
 
-#include <limits>
 #include <optional>
 
 namespace db {
@@ -12,12 +11,13 @@ namespace {
 const QString kTable = QStringLiteral("patients");
 
 // French order (the collation french_name of every connection) cannot
-// walk the binary name index. The lists of active patients therefore sort
-// the names read from that index, far smaller than the table, and read the
-// table only for the first of them, sifting out archived patients: the
-// statement's last parameter is that number of names. It starts at twice
-// the rows the page reaches and grows while archived patients left the
-// page short and names remain unread.
+// walk the binary name index, but the names read from it come nearly in
+// that order, which spares the sort most of its work. The list of active
+// patients therefore sorts the names read from that index, far smaller
+// than the table, and reads the table only for the first of them, sifting
+// out archived patients: the statement's last parameter is that number of
+// names. It starts at twice the rows the page reaches and grows while
+// archived patients left the page short and names remain unread.
 Records first_active(Connection& conn, std::string_view sql, Params params, qint64 page_rows, qint64 reach) {
     static constexpr std::string_view kCountAll = "SELECT COUNT(*) FROM patients";
     qint64 names = 2 * reach + 50;
@@ -38,27 +38,34 @@ Records first_active(Connection& conn, std::string_view sql, Params params, qint
 
 } // namespace
 
+// Rows of the same name come in identifier order, so that the pages are
+// slices of one order.
 Records get_patients(const QString& search, bool archived, int limit, int offset) {
-    // contains_text folds the search once per statement, literally ("%"
-    // and "_" are plain characters).
-    static constexpr std::string_view kWhere =
-        "SELECT * FROM patients WHERE is_archived = ?1 "
-        "ORDER BY last_name COLLATE french_name, first_name COLLATE french_name LIMIT ?2 OFFSET ?3";
-    static constexpr std::string_view kSearch =
-        "SELECT * FROM patients WHERE is_archived = ?1 AND (contains_text(last_name, ?4) "
-        "OR contains_text(first_name, ?4) OR contains_text(ssn, ?4) "
-        "OR contains_text(phone, ?4) OR contains_text(mobile, ?4)) "
-        "ORDER BY last_name COLLATE french_name, first_name COLLATE french_name LIMIT ?2 OFFSET ?3";
     static constexpr std::string_view kActive =
         "SELECT p.* FROM (SELECT id, last_name, first_name FROM patients "
-        "ORDER BY last_name COLLATE french_name, first_name COLLATE french_name LIMIT ?3) AS k "
+        "ORDER BY last_name COLLATE french_name, first_name COLLATE french_name, id LIMIT ?3) AS k "
         "CROSS JOIN patients AS p ON p.id = k.id WHERE p.is_archived = 0 "
-        "ORDER BY k.last_name COLLATE french_name, k.first_name COLLATE french_name LIMIT ?1 OFFSET ?2";
+        "ORDER BY k.last_name COLLATE french_name, k.first_name COLLATE french_name, k.id LIMIT ?1 OFFSET ?2";
+    // The searches and the other lists sort only the identifiers and names
+    // of the rows they keep, read from the narrow search index, then read
+    // the page's rows by identifier. contains_text folds the search once
+    // per statement, literally ("%" and "_" are plain characters).
+    static constexpr std::string_view kList =
+        "SELECT p.* FROM (SELECT id, last_name, first_name FROM patients WHERE is_archived = ?1 "
+        "ORDER BY last_name COLLATE french_name, first_name COLLATE french_name, id LIMIT ?2 OFFSET ?3) AS k "
+        "CROSS JOIN patients AS p ON p.id = k.id "
+        "ORDER BY k.last_name COLLATE french_name, k.first_name COLLATE french_name, k.id";
+    static constexpr std::string_view kSearch =
+        "SELECT p.* FROM (SELECT id, last_name, first_name FROM patients WHERE is_archived = ?1 "
+        "AND contains_text(last_name, first_name, ssn, phone, mobile, ?4) "
+        "ORDER BY last_name COLLATE french_name, first_name COLLATE french_name, id LIMIT ?2 OFFSET ?3) AS k "
+        "CROSS JOIN patients AS p ON p.id = k.id "
+        "ORDER BY k.last_name COLLATE french_name, k.first_name COLLATE french_name, k.id";
     Connection conn(Access::Read);
     if (!search.isEmpty())
         return conn.query(kSearch, {archived ? 1 : 0, limit, offset, search});
     if (archived || limit < 0 || offset < 0)
-        return conn.query(kWhere, {archived ? 1 : 0, limit, offset});
+        return conn.query(kList, {archived ? 1 : 0, limit, offset});
     return first_active(conn, kActive, {limit, offset}, limit, static_cast<qint64>(limit) + offset);
 }
 
@@ -83,24 +90,27 @@ void delete_patient(qint64 patient_id, bool hard) {
 }
 
 qint64 count_patients(bool archived) {
-    static constexpr std::string_view kCount = "SELECT COUNT(*) FROM patients WHERE is_archived = ?1";
+    // Every patient is counted from the pages of the smallest index, without
+    // visiting its entries; those not active (archived, or whatever else
+    // another program wrote: NULL, other numbers, texts) are few, and found
+    // along the search index: the difference is the active patients.
+    static constexpr std::string_view kActive =
+        "SELECT (SELECT COUNT(*) FROM patients) - (SELECT COUNT(*) FROM patients "
+        "WHERE is_archived IS NULL OR is_archived < 0 OR is_archived > 0)";
+    static constexpr std::string_view kArchived = "SELECT COUNT(*) FROM patients WHERE is_archived = 1";
     Connection conn(Access::Read);
-    return conn.scalar(kCount, {archived ? 1 : 0}).to_int();
+    return conn.scalar(archived ? kArchived : kActive).to_int();
 }
 
 Records get_patient_names(const QString& search, int limit) {
     static constexpr std::string_view kNames =
-        "SELECT p.id, p.first_name, p.last_name FROM (SELECT id, last_name FROM patients "
-        "WHERE contains_text(last_name, ?1) OR contains_text(first_name, ?1) "
-        "ORDER BY last_name COLLATE french_name LIMIT ?3) AS k "
-        "CROSS JOIN patients AS p ON p.id = k.id WHERE p.is_archived = 0 "
-        "ORDER BY k.last_name COLLATE french_name LIMIT ?2";
-    if (search.isEmpty() || limit == 0)
+        "SELECT id, first_name, last_name FROM patients "
+        "WHERE is_archived = 0 AND contains_words(?1, last_name, first_name) "
+        "ORDER BY last_name COLLATE french_name, id LIMIT ?2";
+    if (search.trimmed().isEmpty() || limit == 0)
         return {};
     Connection conn(Access::Read);
-    if (limit < 0)
-        limit = std::numeric_limits<int>::max() / 4;
-    return first_active(conn, kNames, {search, limit}, limit, limit);
+    return conn.query(kNames, {search, limit});
 }
 
 } // namespace db

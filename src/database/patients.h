@@ -8,9 +8,10 @@
 
 namespace db {
 
-// Active (or, with archived, archived) patients by last then first name.
-// A non-empty search keeps those whose last name, first name, ssn, phone or
-// mobile contains it, literally and without regard to case.
+// Active (or, with archived, archived) patients by last then first name,
+// then identifier. A non-empty search keeps those whose last name, first
+// name, ssn, phone or mobile contains it, literally and without regard to
+// case.
 Records get_patients(const QString& search = QString(), bool archived = false, int limit = 200,
                      int offset = 0);
 // The patient, archived or not.
@@ -22,7 +23,9 @@ qint64 save_patient(const Record& data, std::optional<qint64> patient_id = std::
 void delete_patient(qint64 patient_id, bool hard = false);
 qint64 count_patients(bool archived = false);
 // The pickers' feed: id, first_name, last_name of active patients whose
-// last or first name contains search, by last name; empty search, empty list.
+// last or first name contains each blank-separated word of search (typing
+// more narrows the list: "Khelifi Kar"), by last name, then identifier. A
+// search without a word gives an empty list.
 Records get_patient_names(const QString& search = QString(), int limit = 10);
 
 } // namespace db

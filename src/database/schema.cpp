@@ -436,6 +436,12 @@ CREATE TABLE IF NOT EXISTS standalone_acts (
 )
 )SQL";
 
+// The lists' indexes. The last two hold what the searches match (the
+// global search, the register's search, the pickers), ordered by the row's
+// identifier (the patients' within each archive state), so that a scan
+// reads none of the wide rows and, in identifier order, stops at the limit.
+// Plain indexes only: the matching functions are the data store's own,
+// unknown to the secretary's program.
 constexpr std::string_view kCreateIndexes = R"SQL(
 CREATE INDEX IF NOT EXISTS idx_patients_name ON patients(last_name, first_name);
 CREATE INDEX IF NOT EXISTS idx_patients_ssn ON patients(ssn);
@@ -449,6 +455,8 @@ CREATE INDEX IF NOT EXISTS idx_documents_created ON documents(created_at);
 CREATE INDEX IF NOT EXISTS idx_documents_type_created ON documents(document_type, created_at);
 CREATE INDEX IF NOT EXISTS idx_audit_log_timestamp ON audit_log(timestamp);
 CREATE INDEX IF NOT EXISTS idx_audit_log_action_timestamp ON audit_log(action, timestamp);
+CREATE INDEX IF NOT EXISTS idx_patients_search ON patients(is_archived, id, last_name, first_name, phone, mobile, ssn);
+CREATE INDEX IF NOT EXISTS idx_consultations_search ON consultations(id, patient_id, consultation_date, diagnosis, reason);
 )SQL";
 
 // The dashboard's: the counters read the active patients from the partial

@@ -235,13 +235,19 @@ const QStringList WILAYAS = numbered_wilayas();
 
 namespace {
 
-// A calendar date written with the given separator, the year of four digits
-// and day and month of one or two; the whole text must be the date.
+// A calendar date written with the given separator ("-" or "/"), the year
+// of four digits and day and month of one or two; the whole text must be
+// the date. The patterns are compiled once: lists read a date per row.
 std::optional<QDate> read_date(const QString& text, bool year_first, QChar separator) {
-    const QString sep = QRegularExpression::escape(QString(separator));
-    const QString pattern = year_first ? QStringLiteral("^(\\d{4})%1(\\d{1,2})%1(\\d{1,2})\\z").arg(sep)
-                                       : QStringLiteral("^(\\d{1,2})%1(\\d{1,2})%1(\\d{4})\\z").arg(sep);
-    const QRegularExpression re(pattern);
+    static const auto compile = [](bool year_leads, QChar sep) {
+        const QString escaped = QRegularExpression::escape(QString(sep));
+        return QRegularExpression(year_leads
+                                      ? QStringLiteral("^(\\d{4})%1(\\d{1,2})%1(\\d{1,2})\\z").arg(escaped)
+                                      : QStringLiteral("^(\\d{1,2})%1(\\d{1,2})%1(\\d{4})\\z").arg(escaped));
+    };
+    static const QRegularExpression patterns[2][2] = {{compile(false, u'-'), compile(false, u'/')},
+                                                      {compile(true, u'-'), compile(true, u'/')}};
+    const QRegularExpression& re = patterns[year_first ? 1 : 0][separator == u'/' ? 1 : 0];
     const auto match = re.match(text);
     if (!match.hasMatch()) {
         return std::nullopt;

@@ -240,6 +240,13 @@ TEST_F(PatientsTest, PickerFeedIsEmptyWithoutSearchAndLimited) {
     EXPECT_EQ(rows[2].text(u"last_name"), u"Élodie");
     // Only names count here, not the numbers.
     EXPECT_TRUE(db::get_patient_names(QStringLiteral("1850")).empty());
+    // Every word counts, each in the last or the first name; blanks alone
+    // are no search.
+    EXPECT_EQ(names(db::get_patient_names(QStringLiteral("benali a"))),
+              (QStringList{"Benali Yacine", "Benali Amine"}));
+    EXPECT_EQ(names(db::get_patient_names(QStringLiteral("am BENALI"))), QStringList{"Benali Amine"});
+    EXPECT_EQ(names(db::get_patient_names(QStringLiteral("ben om"))), QStringList());
+    EXPECT_TRUE(db::get_patient_names(QStringLiteral("  \t ")).empty());
 }
 
 TEST_F(PatientsTest, HardDeleteIsRefusedWhileARecordNamesThePatient) {

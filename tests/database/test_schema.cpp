@@ -343,11 +343,15 @@ TEST_F(SchemaTest, FirstStartCreatesFolderFileTablesAndIndexes) {
           "CREATE INDEX idx_consultations_date ON consultations(consultation_date)",
           "CREATE INDEX idx_consultations_diagnosis ON consultations(diagnosis)",
           "CREATE INDEX idx_consultations_patient_date ON consultations(patient_id, consultation_date)",
+          "CREATE INDEX idx_consultations_search ON consultations(id, patient_id, consultation_date, "
+          "diagnosis, reason)",
           "CREATE INDEX idx_documents_created ON documents(created_at)",
           "CREATE INDEX idx_documents_type_created ON documents(document_type, created_at)",
           "CREATE INDEX idx_invoices_date ON invoices(invoice_date)",
           "CREATE INDEX idx_patients_active_created ON patients(created_at) WHERE is_archived = 0",
           "CREATE INDEX idx_patients_name ON patients(last_name, first_name)",
+          "CREATE INDEX idx_patients_search ON patients(is_archived, id, last_name, first_name, phone, "
+          "mobile, ssn)",
           "CREATE INDEX idx_patients_ssn ON patients(ssn)",
           "CREATE INDEX idx_prescription_items_prescription ON prescription_items(prescription_id)",
           "CREATE INDEX idx_prescriptions_date ON prescriptions(prescription_date)",

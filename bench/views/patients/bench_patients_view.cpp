@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 #include "database/patients.h"
+#include "database/search_floors.h"
 #include "database/users.h"
 #include "support/practice_fixture.h"
 #include "support/window_bench.h"
@@ -16,7 +17,7 @@
 #include <memory>
 
 // The patient register on the large practice, timed from the user's action
-// to the list filled and painted once.
+// to the list filled and painted once, each beside its floor (below).
 
 namespace {
 
@@ -25,7 +26,7 @@ using bench::open_main_window;
 using bench::seconds_since;
 
 // The first display: the sidebar's click creates the screen, which loads
-// its list, then the shell refreshes it.
+// its list, then the shell refreshes it in the same turn.
 void BM_patients_first_display(benchmark::State& state) {
     int rows = 0;
     for (auto _ : state) {
@@ -72,16 +73,53 @@ BENCHMARK_CAPTURE(BM_patients_search, no_match, "xqzw")->UseManualTime()->Unit(b
 
 namespace {
 
-// The floor under the screen: the data store's own calls for the list.
-void BM_get_patients_floor(benchmark::State& state, const char* text) {
-    bench::use_practice_home();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(db::get_patients(QString::fromUtf8(text)));
-        benchmark::DoNotOptimize(db::count_patients());
+// The floors under the screen: the reads it makes, each in its best plan
+// (bench/database/search_floors.h), prepared once on one open connection,
+// rows read into records. What the screen adds on top is its connections,
+// its rows and its paint.
+struct FloorReads {
+    explicit FloorReads(db::Connection& conn, std::string_view list, db::Params params)
+        : list(conn.prepare(list))
+        , count(conn.prepare(bench::kActiveCountFloor))
+        , params(std::move(params)) {}
+    db::Records run() {
+        benchmark::DoNotOptimize(bench::read_rows(count, {}));
+        return bench::read_rows(list, params);
     }
+    db::Statement list;
+    db::Statement count;
+    db::Params params;
+};
+
+// The first display reads the list and the count once.
+void BM_patients_first_display_floor(benchmark::State& state) {
+    bench::use_practice_home();
+    db::Connection conn(db::Access::Read);
+    FloorReads reads(conn, bench::kRegisterFirstPageFloor, {200, 0, 450});
+    if (reads.run() != db::get_patients()) {
+        state.SkipWithError("the floor finds other rows");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(reads.run());
 }
-BENCHMARK_CAPTURE(BM_get_patients_floor, all, "")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_get_patients_floor, letters_ben, "ben")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_get_patients_floor, no_match, "xqzw")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_patients_first_display_floor)->Unit(benchmark::kMillisecond);
+
+void BM_patients_search_floor(benchmark::State& state, const char* text) {
+    bench::use_practice_home();
+    db::Connection conn(db::Access::Read);
+    const QString search = QString::fromUtf8(text);
+    FloorReads reads(conn, bench::kRegisterSearchFloor, {bench::like_pattern(search)});
+    if (reads.run() != db::get_patients(search)) {
+        state.SkipWithError("the floor finds other rows");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(reads.run());
+}
+BENCHMARK_CAPTURE(BM_patients_search_floor, letters_ben, "ben")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_patients_search_floor, digits_0555, "0555")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_patients_search_floor, name_zitouni, "Zitouni")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_patients_search_floor, no_match, "xqzw")->Unit(benchmark::kMillisecond);
 
 } // namespace

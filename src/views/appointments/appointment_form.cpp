@@ -11,6 +11,7 @@
 #include "views/base/labels.h"
 #include "views/base/patient_suggestions.h"
 #include "views/base/prompt.h"
+#include "views/base/reference_check.h"
 #include "views/base/style.h"
 #include "views/base/styled_buttons.h"
 
@@ -146,6 +147,8 @@ bool save(QWidget* parent, const AppointmentFields& fields, std::optional<qint64
         prompt::error(parent, QStringLiteral("Erreur"), outcome.error);
         return false;
     }
+    if (!patient_found(parent, outcome.record.integer(u"patient_id")))
+        return false;
     try {
         // An update of an appointment deleted meanwhile raises StaleRecord.
         db::save_appointment(outcome.record, id);

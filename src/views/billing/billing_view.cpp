@@ -20,6 +20,7 @@
 #include "views/base/patient_suggestions.h"
 #include "views/base/print_page.h"
 #include "views/base/prompt.h"
+#include "views/base/reference_check.h"
 #include "views/base/rounded_button.h"
 #include "views/base/striped_list.h"
 #include "views/base/style.h"
@@ -269,6 +270,8 @@ std::optional<qint64> BillingView::store_invoice(db::Record* saved) {
         show_error(outcome.error);
         return std::nullopt;
     }
+    if (!patient_found(this, outcome.record.integer(u"patient_id")))
+        return std::nullopt;
     qint64 id = 0;
     try {
         id = db::save_invoice(outcome.record, form->invoice_id());

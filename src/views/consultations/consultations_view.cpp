@@ -10,6 +10,7 @@
 #include "views/base/desktop.h"
 #include "views/base/list_panel.h"
 #include "views/base/prompt.h"
+#include "views/base/reference_check.h"
 #include "views/base/striped_list.h"
 #include "views/base/style.h"
 #include "views/base/styled_buttons.h"
@@ -190,6 +191,8 @@ void ConsultationsView::save(Then then) {
         return;
     }
     const qint64 patient_id = data.record.integer(u"patient_id");
+    if (!patient_found(this, patient_id))
+        return;
 
     db::ConsultationSave request;
     request.data = data.record;

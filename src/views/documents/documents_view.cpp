@@ -19,6 +19,7 @@
 #include "views/base/patient_suggestions.h"
 #include "views/base/print_page.h"
 #include "views/base/prompt.h"
+#include "views/base/reference_check.h"
 #include "views/base/rounded_button.h"
 #include "views/base/striped_list.h"
 #include "views/base/style.h"
@@ -392,6 +393,8 @@ std::optional<db::Record> DocumentsView::store_new_document(bool audit) {
         show_error(dr::MSG_PATIENT_REQUIRED);
         return std::nullopt;
     }
+    if (!patient_found(this, *patient_id))
+        return std::nullopt;
     const db::Record record =
         dr::new_document_record(*patient_id, form->type_name(), form->title_text(), form->content_text());
     const std::optional<qint64> stored_id = form->stored_id();

@@ -19,7 +19,10 @@
 
 #include <QLabel>
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace pr = patient_rules;
 
@@ -47,6 +50,11 @@ PatientsView::PatientsView(QWidget* parent, AppContext* app)
     : BaseView(parent, app) {
     build_ui();
     load_patients();
+    // The shell's refresh that ends the first display comes in this same
+    // turn of the event loop, an instant after this load: it does not read
+    // the register again (on a large practice each read is a wait).
+    m_just_loaded = true;
+    QTimer::singleShot(0, this, [this] { m_just_loaded = false; });
 }
 
 void PatientsView::build_ui() {
@@ -106,6 +114,8 @@ void PatientsView::search_patients(const QString& text) {
 }
 
 void PatientsView::refresh() {
+    if (std::exchange(m_just_loaded, false))
+        return;
     load_patients();
 }
 

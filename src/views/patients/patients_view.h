@@ -58,4 +58,7 @@ private:
     QLineEdit* m_search = nullptr;
     RoundedButton* m_new = nullptr;
     RoundedButton* m_export = nullptr;
+    // True from the construction's load until control returns to the event
+    // loop: the shell's refresh of the first display comes in between.
+    bool m_just_loaded = false;
 };

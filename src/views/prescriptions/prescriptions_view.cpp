@@ -11,6 +11,7 @@
 #include "views/base/list_panel.h"
 #include "views/base/print_page.h"
 #include "views/base/prompt.h"
+#include "views/base/reference_check.h"
 #include "views/base/striped_list.h"
 #include "views/base/style.h"
 #include "views/base/styled_buttons.h"
@@ -170,6 +171,8 @@ std::optional<PrescriptionsView::Stored> PrescriptionsView::store(bool audit) {
         show_error(collected.refusal);
         return std::nullopt;
     }
+    if (!patient_found(this, collected.patient_id))
+        return std::nullopt;
     const std::optional<qint64> opened = form->prescription_id();
     Stored stored{0, collected.patient_id, std::move(collected.header), std::move(collected.lines)};
     if (!guarded([&] { stored.id = db::save_prescription(stored.header, stored.lines, opened); }))

@@ -113,6 +113,19 @@ TEST_F(PatientsScreen, ListsActivePatientsByNameWithTheirCells) {
     EXPECT_EQ(view()->count_label()->text(), "2 patient(s) / 2 total");
 }
 
+// The first display reads the register once (the shell's refresh comes in
+// the same turn as the construction); every later refresh reads it again.
+TEST_F(PatientsScreen, EveryRefreshAfterTheFirstDisplayReadsTheRegisterAgain) {
+    add("BENALI", "Karim");
+    PatientsView screen(view()->parentWidget(), nullptr);
+    EXPECT_EQ(ScreenTestBase::column(screen.patient_list(), 1), QStringList{"BENALI"});
+    process_events();
+    add("DUVIZU", "Amel");
+    screen.refresh();
+    EXPECT_EQ(ScreenTestBase::column(screen.patient_list(), 1), QStringList({"BENALI", "DUVIZU"}));
+    EXPECT_EQ(screen.count_label()->text(), "2 patient(s) / 2 total");
+}
+
 TEST_F(PatientsScreen, SearchRunsOnReturnAndButtonNeverWhileTyping) {
     add("DUVIZU", "Benyoucef");
     add("BENALI", "Karim", {{"phone", "0555 11"}});
