@@ -113,10 +113,7 @@ std::vector<ChartItem> weekday_items(const std::vector<qint64>& counts) {
 }
 
 QString grouped(qint64 value) {
-    QString digits = QString::number(value < 0 ? -value : value);
-    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
-        digits.insert(i, u' ');
-    return value < 0 ? u'-' + digits : digits;
+    return constants::group_thousands(QString::number(value));
 }
 
 VerticalChart vertical_chart(const std::vector<ChartItem>& items) {
