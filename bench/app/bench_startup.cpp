@@ -183,7 +183,10 @@ BENCHMARK(BM_StartupFirstOfTheDay)
 
 // The same start followed until the copy and its check are over: the time
 // is the launch until the copy ended; the longest wait for an answer while
-// it ran (key presses posted every 10 ms) is a counter.
+// it ran is a counter: key presses posted every 10 ms from a thread of the
+// probe's own, as input from outside, so that the longest stall of the
+// window's loop after the first paint, whatever its cause, is the longest
+// wait.
 void BM_StartupFirstOfTheDayCopy(benchmark::State& state) {
     FirstOfTheDay day(state);
     for (auto _ : state) {

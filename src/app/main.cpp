@@ -8,8 +8,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -27,9 +29,11 @@ long long monotonic_ns() {
 //   window took a key press posted right after the paint (after what the
 //   paint itself started, the daily copy included), and whether the daily
 //   copy was running then;
-// - CALVENOR_EXIT_AFTER_DAILY_COPY: the first paint, then key presses
-//   posted every 10 ms until the daily copy is over: the longest wait for
-//   an answer, and the time the copy ended.
+// - CALVENOR_EXIT_AFTER_DAILY_COPY: the first paint, then the longest wait
+//   of key presses posted every 10 ms from a thread of the probe's own, as
+//   input from outside comes, until the daily copy is over, and the time
+//   the copy ended. A loop that stalls answers none of them meanwhile: the
+//   first one posted in the stall waits for all of it.
 class StartupProbe : public QObject {
 public:
     enum class Until { FirstPaint, Answer, DailyCopy };
@@ -42,6 +46,7 @@ public:
         if (until == Until::DailyCopy)
             connect(window, &MainApplication::daily_backup_done, this, [this] { finish_copy(); });
     }
+    ~StartupProbe() override { stop_typing(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -51,40 +56,48 @@ protected:
             m_painted_ns = -1;
             QTimer::singleShot(0, this, [this] { painted(); });
         }
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F35) {
-            answered();
+        if (const auto* key = dynamic_cast<const ProbeKey*>(event)) {
+            answered(key->posted_ns);
             return true;
         }
         return false;
     }
 
 private:
+    // A key press that carries the moment it was posted.
+    struct ProbeKey : QKeyEvent {
+        ProbeKey()
+            : QKeyEvent(QEvent::KeyPress, Qt::Key_F35, Qt::NoModifier) {}
+        const long long posted_ns = monotonic_ns();
+    };
+
     void painted() {
         m_painted_ns = monotonic_ns();
         std::printf("first-paint-ns=%lld\n", m_painted_ns);
-        if (m_until == Until::FirstPaint) {
+        if (m_until == Until::FirstPaint)
             end();
-            return;
-        }
-        post_key();
-        if (m_until == Until::DailyCopy) {
-            auto* every = new QTimer(this);
-            every->setInterval(10);
-            connect(every, &QTimer::timeout, this, [this] {
-                if (m_posted_ns == 0)
-                    post_key();
-            });
-            every->start();
+        else if (m_until == Until::Answer)
+            QCoreApplication::postEvent(m_window, new ProbeKey);
+        else
+            m_typist = std::thread([this] { type(); });
+    }
+    // On the probe's thread: the window lives until stop_typing() returns.
+    void type() {
+        auto next = std::chrono::steady_clock::now();
+        while (!m_stop_typing) {
+            QCoreApplication::postEvent(m_window, new ProbeKey);
+            next += std::chrono::milliseconds(10);
+            std::this_thread::sleep_until(next);
         }
     }
-    void post_key() {
-        m_posted_ns = monotonic_ns();
-        QCoreApplication::postEvent(m_window, new QKeyEvent(QEvent::KeyPress, Qt::Key_F35, Qt::NoModifier));
+    void stop_typing() {
+        m_stop_typing = true;
+        if (m_typist.joinable())
+            m_typist.join();
     }
-    void answered() {
+    void answered(long long posted_ns) {
         const long long now = monotonic_ns();
-        m_longest_wait_ns = std::max(m_longest_wait_ns, now - m_posted_ns);
-        m_posted_ns = 0;
+        m_longest_wait_ns = std::max(m_longest_wait_ns, now - posted_ns);
         if (m_until != Until::Answer)
             return;
         const StartupChores* chores = m_window->startup_chores();
@@ -92,6 +105,7 @@ private:
         end();
     }
     void finish_copy() {
+        stop_typing();
         std::printf("daily-copy-done-ns=%lld\nlongest-answer-wait-ns=%lld\n", monotonic_ns(),
                     m_longest_wait_ns);
         end();
@@ -104,8 +118,9 @@ private:
     MainApplication* m_window;
     Until m_until;
     long long m_painted_ns = 0;
-    long long m_posted_ns = 0;
     long long m_longest_wait_ns = 0;
+    std::atomic<bool> m_stop_typing = false;
+    std::thread m_typist;
 };
 
 } // namespace
