@@ -78,10 +78,10 @@ void BM_get_chart_stats_floor(benchmark::State& state) {
 }
 BENCHMARK(BM_get_chart_stats_floor)->Unit(benchmark::kMillisecond);
 
-// The same figures one at a time, as the dashboard reads them after its
-// first paint: each is one turn of the loop that answers no input.
+// The same figures one at a time, as the dashboard's worker reads them
+// after its first paint.
 void BM_get_acts_distribution(benchmark::State& state) {
-    run_operation(state, db::get_acts_distribution);
+    run_operation(state, [] { return db::get_acts_distribution(); });
 }
 BENCHMARK(BM_get_acts_distribution)->Unit(benchmark::kMillisecond);
 
@@ -92,7 +92,7 @@ void BM_get_acts_distribution_floor(benchmark::State& state) {
 BENCHMARK(BM_get_acts_distribution_floor)->Unit(benchmark::kMillisecond);
 
 void BM_get_consultations_by_weekday(benchmark::State& state) {
-    run_operation(state, db::get_consultations_by_weekday);
+    run_operation(state, [] { return db::get_consultations_by_weekday(); });
 }
 BENCHMARK(BM_get_consultations_by_weekday)->Unit(benchmark::kMillisecond);
 
@@ -102,7 +102,7 @@ void BM_get_consultations_by_weekday_floor(benchmark::State& state) {
 BENCHMARK(BM_get_consultations_by_weekday_floor)->Unit(benchmark::kMillisecond);
 
 void BM_get_top_pathologies(benchmark::State& state) {
-    run_operation(state, db::get_top_pathologies);
+    run_operation(state, [] { return db::get_top_pathologies(); });
 }
 BENCHMARK(BM_get_top_pathologies)->Unit(benchmark::kMillisecond);
 
@@ -123,7 +123,7 @@ void BM_get_charts_version_floor(benchmark::State& state) {
 BENCHMARK(BM_get_charts_version_floor)->Unit(benchmark::kMicrosecond);
 
 void BM_get_dashboard_alerts(benchmark::State& state) {
-    run_operation(state, db::get_dashboard_alerts);
+    run_operation(state, [] { return db::get_dashboard_alerts(); });
 }
 BENCHMARK(BM_get_dashboard_alerts)->Unit(benchmark::kMillisecond);
 

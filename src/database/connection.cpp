@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <exception>
+#include <mutex>
 
 namespace db {
 
@@ -22,9 +23,17 @@ constexpr int kBusyTimeoutMs = 5000;
 
 Q_LOGGING_CATEGORY(store_log, "calvenor.db")
 
-std::function<void(Access)>& use_hook() {
-    static std::function<void(Access)> hook;
-    return hook;
+// Uses open on other threads than the one that installs the hook.
+std::mutex g_use_hook_mutex;
+std::function<void(Access)> g_use_hook;
+
+std::function<void(Access)> use_hook() {
+    const std::lock_guard lock(g_use_hook_mutex);
+    return g_use_hook;
+}
+
+int stop_if_set(void* flag) {
+    return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
 }
 
 // The engine's message and extended result code for a failed call of a use
@@ -63,7 +72,8 @@ void check(sqlite3* db, int rc) {
 }
 
 void set_use_hook_for_tests(std::function<void(Access)> hook) {
-    use_hook() = std::move(hook);
+    const std::lock_guard lock(g_use_hook_mutex);
+    g_use_hook = std::move(hook);
 }
 
 // --- Statement -------------------------------------------------------------
@@ -202,6 +212,15 @@ Connection::Connection(const QString& path, Access access)
     open(access);
 }
 
+Connection::Connection(const ReadSource& source)
+    : Connection(source.path, Access::Read) {
+    // Looked at every thousand steps of the engine: a fraction of a
+    // millisecond.
+    if (source.stop)
+        sqlite3_progress_handler(m_db, 1000, stop_if_set,
+                                 const_cast<void*>(static_cast<const void*>(source.stop)));
+}
+
 void Connection::open(Access access) {
     m_access = access;
     // The write-ahead journal needs every user of the file on one host: on
@@ -242,8 +261,8 @@ void Connection::open(Access access) {
         // at its end, so the engine refuses it at once.
         if (access == Access::Read)
             exec("PRAGMA query_only = ON");
-        if (use_hook())
-            use_hook()(access);
+        if (const auto hook = use_hook())
+            hook(access);
         exec(access == Access::Write ? "BEGIN IMMEDIATE" : "BEGIN");
         m_in_transaction = true;
     } catch (Error& error) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/record.h"
+#include "database/read_source.h"
 
 #include <QString>
 #include <QStringList>
@@ -74,6 +75,10 @@ public:
     explicit Connection(Access access = Access::Write);
     // A use of a named file (backups, tests); same pragmas and transaction.
     Connection(const QString& path, Access access);
+    // A read use of the file handed to a read off the window's thread; its
+    // statements stop soon after the source's flag turns true, raising
+    // db::Error (SQLITE_INTERRUPT).
+    explicit Connection(const ReadSource& source);
     // Rolls back what was not committed; never throws.
     ~Connection();
     Connection(const Connection&) = delete;
@@ -117,9 +122,9 @@ private:
 void check(sqlite3* db, int rc);
 
 // Tests only: runs as each use opens, before its transaction begins, with
-// the use's access. A db::Error it raises fails that use as the engine's
-// own failure would (a file busy with another workstation's lock, a share
-// gone). An empty function removes it.
+// the use's access, on the use's own thread. A db::Error it raises fails
+// that use as the engine's own failure would (a file busy with another
+// workstation's lock, a share gone). An empty function removes it.
 void set_use_hook_for_tests(std::function<void(Access)> hook);
 
 } // namespace db

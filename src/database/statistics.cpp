@@ -1,6 +1,7 @@
 #include "database/statistics.h"
 
 #include "database/connection.h"
+#include "database/paths.h"
 #include "database/write_count.h"
 #include "utils/clock.h"
 
@@ -245,17 +246,29 @@ ChartStats get_chart_stats() {
 }
 
 Records get_acts_distribution() {
-    Connection conn(Access::Read);
-    return acts_distribution(conn);
+    return get_acts_distribution(ReadSource{get_db_path()});
 }
 
 std::array<qint64, 7> get_consultations_by_weekday() {
-    Connection conn(Access::Read);
-    return by_weekday(conn);
+    return get_consultations_by_weekday(ReadSource{get_db_path()});
 }
 
 Records get_top_pathologies() {
-    Connection conn(Access::Read);
+    return get_top_pathologies(ReadSource{get_db_path()});
+}
+
+Records get_acts_distribution(const ReadSource& source) {
+    Connection conn(source);
+    return acts_distribution(conn);
+}
+
+std::array<qint64, 7> get_consultations_by_weekday(const ReadSource& source) {
+    Connection conn(source);
+    return by_weekday(conn);
+}
+
+Records get_top_pathologies(const ReadSource& source) {
+    Connection conn(source);
     return conn.query(sql::top_pathologies);
 }
 
@@ -311,8 +324,11 @@ Records lost_patients_before(Connection& conn, const QString& before, int walk_b
 }
 
 DashboardAlerts get_dashboard_alerts() {
-    const QDate utc_today = utils::now().toUTC().date();
-    Connection conn(Access::Read);
+    return get_dashboard_alerts(ReadSource{get_db_path()}, utils::now().toUTC().date());
+}
+
+DashboardAlerts get_dashboard_alerts(const ReadSource& source, const QDate& utc_today) {
+    Connection conn(source);
     DashboardAlerts out;
     out.lost_patients = lost_patients_before(conn, iso(utc_today.addDays(-180)));
     out.no_shows = conn.query(sql::no_shows, {iso(utc_today.addDays(-7))});

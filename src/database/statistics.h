@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/record.h"
+#include "database/read_source.h"
+
+#include <QDate>
 
 #include <array>
 #include <string_view>
@@ -23,12 +26,14 @@ struct ChartStats {
 };
 ChartStats get_chart_stats();
 
-// The same three figures one at a time, each on its own connection: the
-// dashboard reads them on separate turns of its loop, so that input is
-// answered between them.
+// The same three figures one at a time, each on its own connection: on the
+// file in use, or on the one a read off the window's thread was handed.
 Records get_acts_distribution();
 std::array<qint64, 7> get_consultations_by_weekday();
 Records get_top_pathologies();
+Records get_acts_distribution(const ReadSource& source);
+std::array<qint64, 7> get_consultations_by_weekday(const ReadSource& source);
+Records get_top_pathologies(const ReadSource& source);
 
 // What the chart figures stand on, as far as a look of a few index probes
 // tells: the writes this program has committed and the newest consultation
@@ -53,6 +58,9 @@ struct DashboardAlerts {
     Records no_shows;
 };
 DashboardAlerts get_dashboard_alerts();
+// The same on the file handed, for that day in UTC (a read off the window's
+// thread takes it from the program's clock before it starts).
+DashboardAlerts get_dashboard_alerts(const ReadSource& source, const QDate& utc_today);
 
 class Connection;
 // The lost patients whose last visit is before that day. The consultations

@@ -4,8 +4,13 @@
 #include "support/test_home.h"
 #include "utils/clock.h"
 
+#include <QDir>
 #include <QTimeZone>
 
+#include <sqlite3.h>
+
+#include <atomic>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -247,6 +252,58 @@ TEST_F(StatisticsTest, NoShowsFromSevenDaysAgoOnLatestFirst) {
     QStringList expected_keys = conn.table_columns(QStringLiteral("appointments"));
     expected_keys << QStringLiteral("patient_name");
     EXPECT_EQ(shows[0].keys(), expected_keys);
+}
+
+// A read off the window's thread is handed its file: it reads that one
+// whatever file is chosen meanwhile, and its flag ends it at once.
+TEST_F(StatisticsTest, AReadHandedAFileReadsThatFileAndEndsOnceItsFlagIsSet) {
+    pin_clock(utc(2025, 6, 30));
+    {
+        db::Connection conn;
+        const qint64 p = add_patient(conn, {.last_name = "Perdu"});
+        // Enough rows for every read to run thousands of the engine's steps.
+        for (int i = 0; i < 2000; ++i) {
+            const qint64 c = add_consultation(conn, p, "2024-12-01", i % 3 ? "Grippe" : "Angine"); // a Sunday
+            conn.execute("INSERT INTO consultation_acts (consultation_id, act_id) "
+                         "VALUES (?1, (SELECT MIN(id) FROM medical_acts))",
+                         {c});
+        }
+        conn.commit();
+    }
+    const db::ReadSource handed{db::get_db_path()};
+    const db::ChartStats charts = db::get_chart_stats();
+    const db::DashboardAlerts alerts = db::get_dashboard_alerts();
+    ASSERT_EQ(charts.by_weekday[0], 2000);
+    ASSERT_EQ(alerts.lost_patients.size(), 1u);
+
+    const QString shared = QDir(home()).filePath(QStringLiteral("partage/calvenor.db"));
+    create_shared_file(shared);
+    db::set_network_db_path(shared);
+    ASSERT_EQ(db::get_db_path(), shared);
+    EXPECT_EQ(db::get_acts_distribution(handed), charts.acts_distribution);
+    EXPECT_EQ(db::get_consultations_by_weekday(handed), charts.by_weekday);
+    EXPECT_EQ(db::get_top_pathologies(handed), charts.top_pathologies);
+    const db::DashboardAlerts handed_alerts = db::get_dashboard_alerts(handed, QDate(2025, 6, 30));
+    EXPECT_EQ(handed_alerts.lost_patients, alerts.lost_patients);
+    EXPECT_EQ(handed_alerts.no_shows, alerts.no_shows);
+
+    const std::atomic<bool> stop = true;
+    const db::ReadSource stopped{handed.path, &stop};
+    const std::pair<const char*, std::function<void()>> reads[] = {
+        {"acts", [&] { db::get_acts_distribution(stopped); }},
+        {"weekdays", [&] { db::get_consultations_by_weekday(stopped); }},
+        {"pathologies", [&] { db::get_top_pathologies(stopped); }},
+        {"reminders", [&] { db::get_dashboard_alerts(stopped, QDate(2025, 6, 30)); }},
+    };
+    for (const auto& [what, read] : reads) {
+        SCOPED_TRACE(what);
+        try {
+            read();
+            ADD_FAILURE() << "the read ran to its end";
+        } catch (const db::Error& e) {
+            EXPECT_EQ(e.primary_code(), SQLITE_INTERRUPT) << e.what();
+        }
+    }
 }
 
 TEST_F(StatisticsTest, TimelineMergesEverySourceNewestFirst) {
