@@ -16,9 +16,10 @@
 // The dashboard on the practice, each path timed from the user's action
 // (or the screen's creation) to the page painted, beside its floor: the
 // data store's calls that the path makes before that paint, alone. The
-// reminders and the charts are read after the paint, one per turn of the
-// loop: their benchmark reports the whole reading and its longest turn, the
-// time the window answers nothing.
+// reminders and the charts are read after the paint, one after the other
+// on the screen's worker, and filled in by the loop as each read ends:
+// their benchmark reports the whole reading and the loop's longest turn
+// meanwhile, the longest time the window answers nothing.
 
 namespace {
 
@@ -90,8 +91,8 @@ void BM_dashboard_first_display_floor(benchmark::State& state) {
 }
 BENCHMARK(BM_dashboard_first_display_floor)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// After the first paint: the reminders and the three charts read and
-// drawn, one per turn.
+// After the first paint: the reminders and the three charts read on the
+// worker and drawn, one after the other.
 void BM_dashboard_after_first_paint(benchmark::State& state) {
     bench::use_practice_home();
     auto host = open_host();

@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "database/appointments.h"
+#include "database/paths.h"
 #include "database/statistics.h"
 #include "database/write_count.h"
 #include "utils/clock.h"
@@ -11,7 +12,6 @@
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
 
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -33,8 +33,6 @@ const LabelOptions kClickThrough{QString(), true};
 
 // The chart cards, in page order.
 enum { kActsChart, kWeekdayChart, kPathologyChart, kChartCount };
-
-const auto kReadStepEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 QLabel* badge(QWidget* parent, const QString& text, const QString& color) {
     QLabel* label =
@@ -94,6 +92,51 @@ QLabel* chart_failure(QWidget* content, const QString& message) {
     label->setWordWrap(true);
     content->layout()->addWidget(label);
     return label;
+}
+
+// The figures read so far with the one of slot read into its place.
+db::ChartStats with_chart(db::ChartStats figures, const db::ReadSource& source, int slot) {
+    if (slot == kActsChart)
+        figures.acts_distribution = db::get_acts_distribution(source);
+    else if (slot == kWeekdayChart)
+        figures.by_weekday = db::get_consultations_by_weekday(source);
+    else
+        figures.top_pathologies = db::get_top_pathologies(source);
+    return figures;
+}
+
+// Runs read on the worker, on the file in use now, then done on the
+// receiver's thread with the value read, or with none and the French
+// sentence of the failure. The receiver owns the worker: nothing of it
+// reaches a receiver that is gone.
+template <class T, class Read, class Done>
+void read_aside(ReadWorker& worker, QObject* receiver, Read read, Done done) {
+    const auto answer = [receiver, done](std::optional<T> value, const QString& failure) {
+        QMetaObject::invokeMethod(
+            receiver,
+            [done, value = std::move(value), failure]() mutable { done(std::move(value), failure); },
+            Qt::QueuedConnection);
+    };
+    QString path;
+    try {
+        path = db::get_db_path();
+    } catch (const std::exception& e) {
+        answer(std::nullopt, db::french_message(e));
+        return;
+    }
+    worker.post([path, read, answer](const std::atomic<bool>& stop) {
+        std::optional<T> value;
+        QString failure;
+        try {
+            value = read(db::ReadSource{path, &stop});
+        } catch (const std::exception& e) {
+            failure = db::french_message(e);
+        } catch (...) {
+            failure = QStringLiteral("erreur inconnue");
+        }
+        if (!stop)
+            answer(std::move(value), failure);
+    });
 }
 
 // A card of the page holding one widget under its title.
@@ -265,7 +308,7 @@ void DashboardView::build_content(Charts charts) {
         const db::ChartsVersion now = db::get_charts_version();
         const bool current = m_reading ? m_reading->version == now : m_charts && m_charts_version == now;
         if (charts == Charts::ReadAgain || !current)
-            m_reading = ChartReading{.version = now};
+            m_reading = ChartReading{.version = now, .serial = ++m_readings};
     }
 
     auto* page = new QWidget(m_holder);
@@ -337,7 +380,8 @@ void DashboardView::build_content(Charts charts) {
     // What stands on the practice's whole history waits for the page to be
     // painted: the doctor sees the figures and the waiting room first.
     m_alerts_due = true;
-    if (m_step != Step::Posted) {
+    ++m_builds;
+    if (m_step != Step::Reading) {
         m_step = Step::AfterPaint;
         page->installEventFilter(this);
     }
@@ -369,68 +413,71 @@ void DashboardView::show_chart(int slot) {
 bool DashboardView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_page && event->type() == QEvent::Paint && m_step == Step::AfterPaint) {
         m_page->removeEventFilter(this);
-        post_read_step();
+        read_next();
     }
     return BaseView::eventFilter(watched, event);
 }
 
-// Posted below the priority of the window's repaint: what one step filled
-// is painted before the next step reads, and input is answered between.
-void DashboardView::post_read_step() {
-    m_step = Step::Posted;
-    QCoreApplication::postEvent(this, new QEvent(kReadStepEvent), Qt::LowEventPriority - 1);
-}
-
-bool DashboardView::event(QEvent* event) {
-    if (event->type() != kReadStepEvent)
-        return BaseView::event(event);
+void DashboardView::read_next() {
     m_step = Step::None;
     // Hidden, the screen reads on at its next display.
-    if (!isVisible())
-        return true;
-    if (m_alerts_due)
-        read_alerts();
-    else if (m_reading)
-        read_next_chart();
-    if (still_reading())
-        post_read_step();
-    return true;
+    if (!isVisible() || !still_reading())
+        return;
+    m_step = Step::Reading;
+    if (m_alerts_due) {
+        const QDate utc_today = utils::now().toUTC().date();
+        read_aside<db::DashboardAlerts>(
+            m_worker, this,
+            [utc_today](const db::ReadSource& source) { return db::get_dashboard_alerts(source, utc_today); },
+            [this, build = m_builds](std::optional<db::DashboardAlerts> alerts, const QString&) {
+                take_alerts(build, std::move(alerts));
+            });
+        return;
+    }
+    read_aside<db::ChartStats>(
+        m_worker, this,
+        [figures = *m_reading->figures, slot = m_reading->read](const db::ReadSource& source) {
+            return with_chart(figures, source, slot);
+        },
+        [this, serial = m_reading->serial](std::optional<db::ChartStats> figures, const QString& failure) {
+            take_charts(serial, std::move(figures), failure);
+        });
 }
 
-void DashboardView::read_alerts() {
-    m_alerts_due = false;
-    try {
-        m_alerts = db::get_dashboard_alerts();
-    } catch (const std::exception&) {
-        m_alerts = db::DashboardAlerts{};
-    }
+void DashboardView::take_alerts(quint64 build, std::optional<db::DashboardAlerts> alerts) {
+    // Read for an earlier build: shown, then read again for this one.
+    if (build == m_builds)
+        m_alerts_due = false;
+    m_alerts = alerts ? std::move(*alerts) : db::DashboardAlerts{};
     show_alerts();
+    read_next();
 }
 
-void DashboardView::read_next_chart() {
-    ChartReading& reading = *m_reading;
-    try {
-        if (reading.read == kActsChart)
-            reading.figures->acts_distribution = db::get_acts_distribution();
-        else if (reading.read == kWeekdayChart)
-            reading.figures->by_weekday = db::get_consultations_by_weekday();
-        else
-            reading.figures->top_pathologies = db::get_top_pathologies();
-    } catch (const std::exception& e) {
-        // The cards that have nothing yet say why; the next display tries
-        // again.
-        if (!m_charts)
-            for (int slot = reading.read; slot < kChartCount; ++slot)
-                chart_failure(m_chart_slots[static_cast<std::size_t>(slot)], db::french_message(e));
-        m_reading.reset();
-        return;
+// figures: those of the reading so far, one more read; nothing when that
+// read failed.
+void DashboardView::take_charts(quint64 serial, std::optional<db::ChartStats> figures,
+                                const QString& failure) {
+    // A reading that a later build replaced has nothing to give.
+    if (m_reading && m_reading->serial == serial) {
+        ChartReading& reading = *m_reading;
+        if (!figures) {
+            // The cards that have nothing yet say why; the next display
+            // tries again.
+            if (!m_charts)
+                for (int slot = reading.read; slot < kChartCount; ++slot)
+                    chart_failure(m_chart_slots[static_cast<std::size_t>(slot)], failure);
+            m_reading.reset();
+        } else {
+            *reading.figures = std::move(*figures);
+            show_chart(reading.read++);
+            if (reading.read == kChartCount) {
+                m_charts = std::move(reading.figures);
+                m_charts_version = reading.version;
+                m_reading.reset();
+            }
+        }
     }
-    show_chart(reading.read++);
-    if (reading.read < kChartCount)
-        return;
-    m_charts = std::move(reading.figures);
-    m_charts_version = reading.version;
-    m_reading.reset();
+    read_next();
 }
 
 QWidget* DashboardView::build_waiting_patients(QWidget* parent) {

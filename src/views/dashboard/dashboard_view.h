@@ -4,6 +4,7 @@
 #include "database/statistics.h"
 #include "rules/dashboard_rules.h"
 #include "views/base/base_view.h"
+#include "views/dashboard/read_worker.h"
 
 #include <array>
 #include <functional>
@@ -17,11 +18,12 @@ class QVBoxLayout;
 // The first screen: four figures of the practice, today's waiting room
 // whose badges move each appointment along, the reminders, and three bar
 // charts. Every build reads the figures and the waiting room, and paints
-// them at once. What stands on the practice's whole history comes after
-// the first paint, one read per turn of the loop: the reminders, read
-// afresh at every build, then the charts, kept for the next builds while
-// nothing could have changed them. Until then the page shows what the last
-// build read.
+// them at once. What stands on the practice's whole history is read after
+// the first paint, one read after the other on the screen's own thread (the
+// window answers meanwhile), and filled in on the window's thread as each
+// read ends: the reminders, read afresh at every build, then the charts,
+// kept for the next builds while nothing could have changed them. Until
+// then the page shows what the last build read.
 class DashboardView : public BaseView {
     Q_OBJECT
 public:
@@ -50,29 +52,29 @@ public:
     bool still_reading() const { return m_alerts_due || m_reading; }
 
 protected:
-    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum class Charts { Keep, KeepIfCurrent, ReadAgain };
-    // A reading of the three chart figures, one per turn.
+    // A reading of the three chart figures, one after the other.
     struct ChartReading {
         std::shared_ptr<db::ChartStats> figures = std::make_shared<db::ChartStats>();
         db::ChartsVersion version; // taken before the first figure is read
         int read = 0;              // figures read so far, in page order
+        quint64 serial = 0;        // tells a later reading's figures from this one's
     };
-    // Where the next step of a reading is: none due, waiting for the
-    // page's paint, or in the event queue.
-    enum class Step { None, AfterPaint, Posted };
+    // Where the next read is: none due, waiting for the page's paint, or
+    // under way on the worker (one at a time).
+    enum class Step { None, AfterPaint, Reading };
 
     void build_ui();
     void build_content(Charts charts);
     QWidget* build_waiting_patients(QWidget* parent);
     void show_alerts();
     void show_chart(int slot);
-    void read_alerts();
-    void read_next_chart();
-    void post_read_step();
+    void read_next();
+    void take_alerts(quint64 build, std::optional<db::DashboardAlerts> alerts);
+    void take_charts(quint64 serial, std::optional<db::ChartStats> figures, const QString& failure);
 
     bool m_just_built = false;
     QScrollArea* m_scroll = nullptr;
@@ -86,7 +88,15 @@ private:
     std::shared_ptr<const db::ChartStats> m_charts;
     db::ChartsVersion m_charts_version;
     std::optional<ChartReading> m_reading;
+    // Counted so that a read's result tells whether a later build or
+    // reading came meanwhile: reminders read for an earlier build are read
+    // again, figures of a replaced reading dropped.
+    quint64 m_builds = 0;
+    quint64 m_readings = 0;
     Step m_step = Step::None;
+    // Last, so that it goes first: it waits for the read under way while
+    // the screen is whole, and the result that read queued goes with it.
+    ReadWorker m_worker;
 };
 
 // One appointment of the waiting room, drawn in one widget (a page holds a

@@ -8,9 +8,15 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
 
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <numeric>
+#include <thread>
 
 namespace {
 
@@ -33,7 +39,7 @@ protected:
         wait_until_read();
     }
     // The reminders and the charts are read after the page's first paint,
-    // on the loop.
+    // on the screen's worker, and filled in as each read ends.
     void wait_until_read() const {
         ASSERT_TRUE(QTest::qWaitFor([this] { return !view()->still_reading(); }));
     }
@@ -188,7 +194,7 @@ TEST_F(DashboardScreen, AStatusChangeOnADeletedAppointmentIsIgnored) {
     EXPECT_TRUE(prompts().empty());
 }
 
-TEST_F(DashboardScreen, TheRemindersAndChartsAreFilledAfterTheFiguresOnTheSameLoop) {
+TEST_F(DashboardScreen, TheRemindersAndChartsAreFilledAfterTheFiguresFromTheWorker) {
     {
         db::Connection conn;
         add_consultation(conn, add_patient(conn, {}), "2026-06-07", "Angine"); // a Sunday
@@ -367,6 +373,116 @@ TEST_F(DashboardCharts, AChartThatCannotBeReadSaysSoInItsCardAndIsTriedAgainAtTh
     EXPECT_TRUE(view->charts());
     EXPECT_TRUE(view->page()->findChildren<QLabel*>(QStringLiteral("chart_error")).isEmpty());
     EXPECT_EQ(view->page()->findChildren<BarChartWidget*>().size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Holds the nth use of the data store that opens off the test's thread, as
+// it opens, until released; released when it goes.
+class HeldRead {
+public:
+    explicit HeldRead(int nth)
+        : m_state(std::make_shared<State>()) {
+        db::set_use_hook_for_tests([state = m_state, nth, window = std::this_thread::get_id()](db::Access) {
+            if (std::this_thread::get_id() == window)
+                return;
+            std::unique_lock lock(state->mutex);
+            if (++state->uses != nth)
+                return;
+            state->holding = true;
+            state->changed.wait(lock, [&] { return state->released; });
+        });
+    }
+    ~HeldRead() {
+        release();
+        db::set_use_hook_for_tests({});
+    }
+    HeldRead(const HeldRead&) = delete;
+    HeldRead& operator=(const HeldRead&) = delete;
+
+    bool holding() const {
+        const std::lock_guard lock(m_state->mutex);
+        return m_state->holding && !m_state->released;
+    }
+    void release() {
+        {
+            const std::lock_guard lock(m_state->mutex);
+            m_state->released = true;
+        }
+        m_state->changed.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int uses = 0;
+        bool holding = false;
+        bool released = false;
+    };
+    std::shared_ptr<State> m_state;
+};
+
+// The screen alone in a window of its own.
+class DashboardWorker : public ScreenTestBase {
+protected:
+    void SetUp() override {
+        ScreenTestBase::SetUp();
+        db::Connection conn;
+        add_consultation(conn, add_patient(conn, {}), "2026-06-07", "Angine"); // a Sunday
+        conn.commit();
+    }
+    DashboardView* open_dashboard() {
+        m_host = std::make_unique<QWidget>();
+        new QVBoxLayout(m_host.get());
+        auto* view = new DashboardView(m_host.get(), nullptr);
+        m_host->layout()->addWidget(view);
+        m_host->resize(1200, 750);
+        m_host->show();
+        return view;
+    }
+    void close_dashboard() { m_host.reset(); }
+
+private:
+    std::unique_ptr<QWidget> m_host;
+};
+
+TEST_F(DashboardWorker, TheWindowAnswersWhileAChartIsRead) {
+    HeldRead acts(2); // the reminders first, then the first chart
+    DashboardView* view = open_dashboard();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return acts.holding(); }));
+    bool answered = false;
+    QTimer::singleShot(0, view, [&] { answered = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->page()->findChildren<QWidget*>("alerts").isEmpty(); }))
+        << "the reminders are filled in while the chart is read";
+    EXPECT_TRUE(view->reading_charts());
+    EXPECT_TRUE(view->page()->findChildren<QWidget*>("horizontal_bars").isEmpty());
+    acts.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->still_reading(); }));
+    ASSERT_TRUE(view->charts());
+    EXPECT_EQ(view->charts()->by_weekday[0], 1);
+    EXPECT_EQ(view->charts()->top_pathologies.size(), 1u);
+    EXPECT_EQ(view->page()->findChildren<BarChartWidget*>().size(), 1);
+}
+
+// Closed while its worker reads, or with the result of that read on its
+// way: the window goes at once and nothing reaches it after.
+TEST_F(DashboardWorker, ADashboardClosedWhileItsWorkerReadsGoesWithoutItsResult) {
+    for (const int held : {1, 2, 4}) {
+        SCOPED_TRACE(held);
+        HeldRead read(held);
+        DashboardView* view = open_dashboard();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return read.holding(); }));
+        QPointer<QWidget> page = view->page();
+        read.release();
+        close_dashboard();
+        EXPECT_FALSE(page);
+        process_events();
+    }
+    EXPECT_TRUE(prompts().empty());
 }
 
 } // namespace
