@@ -68,6 +68,6 @@ private:
 
 inline constexpr const char* kPracticeCacheRoot = "/tmp/calvenor-bench-practice";
 // Change it whenever the generator writes something else.
-inline constexpr const char* kPracticeVersion = "v5";
+inline constexpr const char* kPracticeVersion = "v6";
 
 } // namespace bench

@@ -459,16 +459,23 @@ CREATE INDEX IF NOT EXISTS idx_patients_search ON patients(is_archived, id, last
 CREATE INDEX IF NOT EXISTS idx_consultations_search ON consultations(id, patient_id, consultation_date, diagnosis, reason);
 )SQL";
 
-// The dashboard's: the counters read the active patients from the partial
-// one; the acts, the pathologies and the lost patients are counted along
-// the others without touching the tables.
+// The dashboard's: the month's new patients are counted along the creation
+// times, without touching the table; the acts, the pathologies and the lost
+// patients along the others.
 constexpr std::string_view kCreateDashboardIndexes = R"SQL(
-CREATE INDEX IF NOT EXISTS idx_patients_active_created ON patients(created_at) WHERE is_archived = 0;
+CREATE INDEX IF NOT EXISTS idx_patients_created ON patients(created_at, is_archived);
 CREATE INDEX IF NOT EXISTS idx_consultations_diagnosis ON consultations(diagnosis);
 CREATE INDEX IF NOT EXISTS idx_consultations_patient_date ON consultations(patient_id, consultation_date);
 CREATE INDEX IF NOT EXISTS idx_consultation_acts_act ON consultation_acts(act_id, consultation_id);
 CREATE INDEX IF NOT EXISTS idx_consultation_acts_consultation ON consultation_acts(consultation_id);
 )SQL";
+
+// Indexes that earlier versions created and that nothing reads any more:
+// the preparation drops them, so that every write stops maintaining them.
+constexpr std::string_view kDropRetiredIndexes = R"SQL(
+DROP INDEX IF EXISTS idx_patients_active_created;
+)SQL";
+constexpr const char* kRetiredIndexes[] = {"idx_patients_active_created"};
 
 // Lookups and joins by patient, and the parent ids of child rows: without
 // them one patient's list, timeline or a deletion (its reference checks)
@@ -595,6 +602,9 @@ bool is_up_to_date(Connection& conn) {
     for (const QString& name : schema_names())
         if (!present.contains(name))
             return false;
+    for (const char* name : kRetiredIndexes)
+        if (present.contains(QString::fromUtf8(name)))
+            return false;
     if (!columns_present(conn, kMedicationColumns) || !columns_present(conn, kRecordColumns) ||
         !columns_present(conn, kCatalogueColumns) || !columns_present(conn, kAttachmentColumns))
         return false;
@@ -631,6 +641,7 @@ void prepare(Connection& conn) {
         seed_bilan_catalogue(conn);
     conn.exec(kCreateStandaloneActs);
     conn.exec(kCreateIndexes);
+    conn.exec(kDropRetiredIndexes);
     conn.exec(kCreateDashboardIndexes);
     conn.exec(kCreateLookupIndexes);
 

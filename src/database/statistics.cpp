@@ -12,13 +12,17 @@
 namespace db {
 
 namespace sql {
-// Each counter is its own count: the active patients come from the partial
-// index on patients(created_at), the month's new ones from a range of it.
+// Each counter is its own count. The active patients are every patient less
+// the few that are not active, counted as the register counts them. The
+// month's new ones are a range of the creation times: the archive test
+// written "+is_archived" keeps the planner, which has no statistics, from
+// walking every active patient along the search index instead.
 const std::string_view dashboard_counters = R"SQL(
-SELECT (SELECT COUNT(*) FROM patients WHERE is_archived = 0),
+SELECT (SELECT COUNT(*) FROM patients)
+         - (SELECT COUNT(*) FROM patients WHERE is_archived IS NULL OR is_archived < 0 OR is_archived > 0),
        (SELECT COUNT(*) FROM appointments WHERE appointment_date = ?1),
        (SELECT COUNT(*) FROM consultations WHERE consultation_date >= ?2),
-       (SELECT COUNT(*) FROM patients WHERE is_archived = 0 AND created_at >= ?2)
+       (SELECT COUNT(*) FROM patients WHERE created_at >= ?2 AND +is_archived = 0)
 )SQL";
 
 // Separate subqueries, so that MIN and MAX each read one end of the rowids.

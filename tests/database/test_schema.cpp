@@ -348,7 +348,7 @@ TEST_F(SchemaTest, FirstStartCreatesFolderFileTablesAndIndexes) {
           "CREATE INDEX idx_documents_created ON documents(created_at)",
           "CREATE INDEX idx_documents_type_created ON documents(document_type, created_at)",
           "CREATE INDEX idx_invoices_date ON invoices(invoice_date)",
-          "CREATE INDEX idx_patients_active_created ON patients(created_at) WHERE is_archived = 0",
+          "CREATE INDEX idx_patients_created ON patients(created_at, is_archived)",
           "CREATE INDEX idx_patients_name ON patients(last_name, first_name)",
           "CREATE INDEX idx_patients_search ON patients(is_archived, id, last_name, first_name, phone, "
           "mobile, ssn)",
@@ -704,6 +704,9 @@ TEST_F(SchemaTest, EveryChangeAStartMakesIsSeenBeforeTheWriteLockIsTaken) {
         {"DELETE FROM bilan_categories", "SELECT COUNT(*) > 0 FROM bilan_categories"},
         {"DELETE FROM cabinet_settings WHERE key = 'prescription_font_family'",
          "SELECT COUNT(*) FROM cabinet_settings WHERE key = 'prescription_font_family'"},
+        // A file prepared by an earlier version holds an index nothing reads.
+        {"CREATE INDEX idx_patients_active_created ON patients(created_at) WHERE is_archived = 0",
+         "SELECT COUNT(*) = 0 FROM sqlite_master WHERE name = 'idx_patients_active_created'"},
     };
     prepare_database();
     for (const Damage& damage : damages) {

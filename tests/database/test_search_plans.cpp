@@ -107,7 +107,7 @@ TEST_F(SearchPlansTest, PlainAndIndexedSearchesGiveTheSameRowsInTheSameOrder) {
     const QStringList added = added_indexes();
     ASSERT_TRUE(added.contains("idx_patients_search"));
     ASSERT_TRUE(added.contains("idx_consultations_search"));
-    ASSERT_TRUE(added.contains("idx_patients_active_created"));
+    ASSERT_TRUE(added.contains("idx_patients_created"));
     {
         db::Connection conn(db::Access::Write);
         for (const QString& name : added)

@@ -35,7 +35,7 @@ constexpr std::string_view kCountersReference = R"SQL(
 SELECT COUNT(*) AS active, SUM(created_at >= ?1) AS new_this_month FROM patients WHERE is_archived = 0
 )SQL";
 
-const char* const kDashboardIndexes[] = {"idx_patients_active_created", "idx_consultations_diagnosis",
+const char* const kDashboardIndexes[] = {"idx_patients_created", "idx_consultations_diagnosis",
                                          "idx_consultations_patient_date", "idx_consultation_acts_act",
                                          "idx_consultation_acts_consultation"};
 
