@@ -160,12 +160,17 @@ void DocumentsView::show_detail(const db::Record& document) {
 
     auto* info = new QHBoxLayout;
     info->setContentsMargins(15, 0, 15, 0);
-    info->addWidget(create_text_label(content, QStringLiteral("Patient: ") + document.text(u"patient_name"),
-                                      9, QStringLiteral("text_secondary")));
+    // A long name wraps rather than being cut at the panel's edge.
+    QLabel* patient = create_text_label(content, QStringLiteral("Patient: ") + document.text(u"patient_name"),
+                                        9, QStringLiteral("text_secondary"));
+    patient->setWordWrap(true);
+    info->addWidget(patient);
     info->addSpacing(20);
-    info->addWidget(create_text_label(
-        content, QStringLiteral("Date: ") + constants::format_date(document.text(u"created_at")), 9,
-        QStringLiteral("text_secondary")));
+    info->addWidget(
+        create_text_label(content,
+                          QStringLiteral("Date: ") + constants::format_date(document.text(u"created_at")), 9,
+                          QStringLiteral("text_secondary")),
+        0, Qt::AlignTop);
     info->addStretch(1);
     layout->addLayout(info);
 

@@ -144,6 +144,32 @@ TEST_F(DocumentsScreen, DetailIsReadOnlyAndSurvivesAFilterChange) {
     EXPECT_FALSE(m_view->current_document());
 }
 
+// A long patient name wraps in the detail instead of running past the
+// panel's edge, at the smallest window.
+TEST_F(DocumentsScreen, ALongPatientNameWrapsInsideTheDetail) {
+    const QString name =
+        "BENABDERRAHMANE-OULD-SIDI-MOHAMMED-EL-HADJ-KHELIFATI-BOUMEDIENE-ZERROUKI-AIT-OUARABI";
+    const qint64 patient = db::save_patient({{"last_name", name}, {"first_name", "Amel"}});
+    const qint64 id = db::save_document(
+        {{"patient_id", patient}, {"document_type", "other"}, {"title", "Titre"}, {"content", "texte"}});
+    m_window->resize(1000, 600);
+    m_view->refresh();
+    select_id(id);
+    QLabel* patient_label = nullptr;
+    for (QLabel* label : m_view->findChildren<QLabel*>())
+        if (label->isVisible() && label->text().startsWith("Patient: ") && label->text().contains(name))
+            patient_label = label;
+    ASSERT_TRUE(patient_label);
+    // Laid out once the loop has handled the panel's layout requests.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return patient_label->height() >= patient_label->heightForWidth(patient_label->width()); },
+        2000));
+    EXPECT_GT(patient_label->height(), patient_label->fontMetrics().height());
+    const QWidget* panel = m_view->detail_title()->parentWidget();
+    const QRect in_panel(patient_label->mapTo(panel, QPoint(0, 0)), patient_label->size());
+    EXPECT_LE(in_panel.right(), panel->width());
+}
+
 TEST_F(DocumentsScreen, DeleteAsksAndNeedsACurrentDocument) {
     const qint64 id = add_document("report", "CR");
     m_view->refresh();
