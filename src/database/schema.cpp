@@ -472,9 +472,6 @@ CREATE INDEX IF NOT EXISTS idx_consultation_acts_consultation ON consultation_ac
 
 // Indexes that earlier versions created and that nothing reads any more:
 // the preparation drops them, so that every write stops maintaining them.
-constexpr std::string_view kDropRetiredIndexes = R"SQL(
-DROP INDEX IF EXISTS idx_patients_active_created;
-)SQL";
 constexpr const char* kRetiredIndexes[] = {"idx_patients_active_created"};
 
 // Lookups and joins by patient, and the parent ids of child rows: without
@@ -641,7 +638,8 @@ void prepare(Connection& conn) {
         seed_bilan_catalogue(conn);
     conn.exec(kCreateStandaloneActs);
     conn.exec(kCreateIndexes);
-    conn.exec(kDropRetiredIndexes);
+    for (const char* name : kRetiredIndexes)
+        conn.exec(std::string("DROP INDEX IF EXISTS ") + name);
     conn.exec(kCreateDashboardIndexes);
     conn.exec(kCreateLookupIndexes);
 
