@@ -17,8 +17,8 @@ const char* const kUsage =
     "\n"
     "Writes the benchmark practice: 50,000 patients and ten years of work, every count\n"
     "times N with --size N (1 to 16, default 1; 4 gives 200,000 patients).\n"
-    "Without a folder it fills the benchmarks' cache, %s/%s-size<N>,\n"
-    "unless the cache already holds that practice. With a folder, the database\n"
+    "Without a folder it fills the benchmarks' cache, %s/%s-size<N>-<today>,\n"
+    "unless the cache already holds today's practice. With a folder, the database\n"
     "lands in <home folder>/DrCalvenor/calvenor.db, which must not exist yet.\n";
 
 int usage(FILE* out, int status) {

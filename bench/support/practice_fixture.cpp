@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -399,9 +400,14 @@ int bench_scale() {
 }
 
 QString cached_practice(int scale) {
-    const QString cache =
-        QDir(QString::fromLatin1(kPracticeCacheRoot))
-            .filePath(QStringLiteral("%1-size%2").arg(QLatin1String(kPracticeVersion)).arg(scale));
+    // Every date of the practice is placed around the day it is made
+    // (today's appointments, this month's consultations): a cache of another
+    // day would measure another practice, so each day gets its own and the
+    // older ones of that version and scale go.
+    const QDir root(QString::fromLatin1(kPracticeCacheRoot));
+    const QString name = QStringLiteral("%1-size%2").arg(QLatin1String(kPracticeVersion)).arg(scale);
+    const QString dated = name + QLatin1Char('-') + utils::today().toString(Qt::ISODate);
+    const QString cache = root.filePath(dated);
     const QString cached_db = QDir(cache).filePath(QStringLiteral("DrCalvenor/calvenor.db"));
     if (QFileInfo::exists(cached_db))
         return cached_db;
@@ -419,6 +425,11 @@ QString cached_practice(int scale) {
     db::set_home_root(previous_root);
     if (!QDir().rename(building, cache))
         QDir(building).removeRecursively(); // another run got there first
+    static const QRegularExpression kOtherDay(
+        QStringLiteral("^%1-\\d{4}-\\d{2}-\\d{2}$").arg(QRegularExpression::escape(name)));
+    for (const QString& entry : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (entry != dated && kOtherDay.match(entry).hasMatch())
+            QDir(root.filePath(entry)).removeRecursively();
     return cached_db;
 }
 

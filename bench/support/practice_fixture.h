@@ -34,8 +34,9 @@ int bench_scale();
 // failure.
 void generate_practice(const QString& home_root, const PracticeSize& size = PracticeSize());
 
-// The cached practice of that scale, generated first when the cache lacks
-// it: <kPracticeCacheRoot>/<kPracticeVersion>-size<scale>/DrCalvenor/calvenor.db.
+// The cached practice of that scale made today, generated first when the
+// cache lacks it (the caches of earlier days then go):
+// <kPracticeCacheRoot>/<kPracticeVersion>-size<scale>-<date>/DrCalvenor/calvenor.db.
 // Built aside and renamed into place, so that an interrupted run never
 // leaves half a practice for the next one.
 QString cached_practice(int scale);
