@@ -10,14 +10,16 @@
 #include "support/practice_fixture.h"
 #include "support/window_bench.h"
 #include "views/base/style.h"
+#include "views/dashboard/dashboard_view.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 
 #include <cstdio>
 #include <exception>
 #include <map>
+#include <stdexcept>
 
 namespace {
 
@@ -43,13 +45,15 @@ void report(const char* step) {
                 status["RssFile"] / 1024.0, status["VmHWM"] / 1024.0);
 }
 
-// What the screen does on the loop after its first paint (the dashboard's
-// charts) runs too before the figure is read.
-void settle() {
-    QElapsedTimer loop;
-    loop.start();
-    while (loop.elapsed() < 300)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
+// The figure is read once the screen is done with what it does after its
+// first paint: the dashboard's reads of the history, on its worker, and the
+// cards they fill in on the loop.
+void settle(MainApplication& window) {
+    const auto* dashboard = dynamic_cast<const DashboardView*>(window.view(screen::dashboard));
+    QApplication::processEvents();
+    while (dashboard && dashboard->still_reading())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QApplication::processEvents();
 }
 
 } // namespace
@@ -64,15 +68,22 @@ int main(int argc, char** argv) {
         std::printf("practice of size %d (%d patients, %d consultations)\n", bench::bench_scale(),
                     size.patients, size.consultations);
         std::printf("%-26s %8s %8s %8s %8s\n", "MB after", "resident", "anon", "file", "peak");
+        // A practice not cached yet today is made by a process of its own:
+        // the generator's memory is not this path's.
+        const QString generator =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/generate_practice");
+        if (QProcess::execute(generator, {QStringLiteral("--size"), QString::number(bench::bench_scale())}) !=
+            0)
+            throw std::runtime_error("generate_practice failed");
         report("started");
         bench::use_practice_home(); // copied, then prepared as every start prepares it
         report("database prepared");
         auto window = bench::open_window_here();
-        settle();
+        settle(*window);
         report("main window (dashboard)");
         for (const ScreenEntry& screen : default_screens()) {
             window->show_view(screen.name);
-            settle();
+            settle(*window);
             report(qPrintable(screen.name));
         }
         std::printf("peak after every screen: %.1f MB\n", memory_status()["VmHWM"] / 1024.0);
