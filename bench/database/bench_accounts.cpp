@@ -17,7 +17,7 @@ void BM_verify_password(benchmark::State& state) {
 BENCHMARK(BM_verify_password)->Unit(benchmark::kMillisecond);
 
 // The floor: OpenSSL's PBKDF2 alone on the same inputs.
-void BM_pbkdf2_openssl_floor(benchmark::State& state) {
+void BM_verify_password_floor(benchmark::State& state) {
     const QByteArray password = QByteArrayLiteral("mot de passe");
     const QByteArray salt = QByteArrayLiteral("0123456789abcdef0123456789abcdef");
     unsigned char out[32];
@@ -28,7 +28,7 @@ void BM_pbkdf2_openssl_floor(benchmark::State& state) {
         benchmark::DoNotOptimize(out);
     }
 }
-BENCHMARK(BM_pbkdf2_openssl_floor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_verify_password_floor)->Unit(benchmark::kMillisecond);
 
 void BM_init_database_fresh(benchmark::State& state) {
     // The previous home is removed while the clock is paused, so only the

@@ -129,7 +129,8 @@ void BM_import_medications_from_xlsx(benchmark::State& state) {
 }
 BENCHMARK(BM_import_medications_from_xlsx)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_xlsx_parse_floor(benchmark::State& state) {
+// The workbook read alone, the part of the import that no statement does.
+void BM_xlsx_parse(benchmark::State& state) {
     Store store;
     const QString workbook = write_workbook(store);
     for (auto _ : state) {
@@ -141,11 +142,12 @@ void BM_xlsx_parse_floor(benchmark::State& state) {
         benchmark::DoNotOptimize(rows);
     }
 }
-BENCHMARK(BM_xlsx_parse_floor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_xlsx_parse)->Unit(benchmark::kMillisecond);
 
-// The floor of the import: the parse, then the rows inserted by one
-// prepared statement in one transaction, with no header search or lookup.
-void BM_import_floor(benchmark::State& state) {
+// The floor of the import into an empty catalogue: the parse, then the
+// rows inserted by one prepared statement in one transaction, with no
+// header search or lookup.
+void BM_import_medications_from_xlsx_floor(benchmark::State& state) {
     Store store;
     const QString workbook = write_workbook(store);
     for (auto _ : state) {
@@ -167,6 +169,6 @@ void BM_import_floor(benchmark::State& state) {
         conn.commit();
     }
 }
-BENCHMARK(BM_import_floor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_import_medications_from_xlsx_floor)->Arg(0)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -20,7 +20,9 @@ void BM_export_tables_csv(benchmark::State& state) {
 }
 BENCHMARK(BM_export_tables_csv)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_export_tables_csv_writer_floor(benchmark::State& state) {
+// The writing alone: the rows read beforehand, the CSV documents made and
+// written, the part of the export that the reads do not explain.
+void BM_export_tables_csv_writing(benchmark::State& state) {
     bench::use_practice_home();
     struct Table {
         QString name;
@@ -48,6 +50,6 @@ void BM_export_tables_csv_writer_floor(benchmark::State& state) {
             utils::write_file(QDir(out.path()).filePath(table.name + QStringLiteral(".csv")),
                               utils::csv_document(table.header, table.rows));
 }
-BENCHMARK(BM_export_tables_csv_writer_floor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_export_tables_csv_writing)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

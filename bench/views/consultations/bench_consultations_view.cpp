@@ -146,7 +146,7 @@ void BM_consultation_save_all(benchmark::State& state) {
 BENCHMARK(BM_consultation_save_all)->Unit(benchmark::kMillisecond);
 
 // The floor: the same statements written by hand in one transaction.
-void BM_consultation_save_floor(benchmark::State& state) {
+void BM_consultation_save_all_floor(benchmark::State& state) {
     bench::FreshPractice practice;
     for (auto _ : state) {
         db::Connection conn(db::Access::Write);
@@ -168,6 +168,6 @@ void BM_consultation_save_floor(benchmark::State& state) {
         conn.commit();
     }
 }
-BENCHMARK(BM_consultation_save_floor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_consultation_save_all_floor)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -43,9 +43,8 @@ void BM_prescriptions_first_display(benchmark::State& state) {
 BENCHMARK(BM_prescriptions_first_display)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The floor under the display: the data store's calls for the list.
-void BM_prescriptions_list_floor(benchmark::State& state) {
+void BM_prescriptions_first_display_floor(benchmark::State& state) {
     bench::use_practice_home();
-    db::init_database();
     for (auto _ : state) {
         const db::Records list = db::get_prescriptions(std::nullopt, 200);
         std::vector<qint64> ids;
@@ -54,7 +53,7 @@ void BM_prescriptions_list_floor(benchmark::State& state) {
         benchmark::DoNotOptimize(db::count_prescription_items(ids));
     }
 }
-BENCHMARK(BM_prescriptions_list_floor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_prescriptions_first_display_floor)->Unit(benchmark::kMillisecond);
 
 // One keystroke in the medication search as the doctor types the word: the
 // key's press and release, the catalogue search and the list refilled and
