@@ -1,7 +1,7 @@
 #include "app/main_window.h"
 #include "database/connection.h"
-#include "database/users.h"
 #include "support/practice_fixture.h"
+#include "support/window_bench.h"
 #include "views/settings/security_section.h"
 #include "views/settings/settings_view.h"
 
@@ -10,7 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -20,7 +19,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::seconds_since;
 
 constexpr int kAuditEntries = 200000;
 
@@ -56,18 +56,12 @@ void add_audit_log() {
 }
 
 // The long log is written into the benchmark's own copy of the practice.
-std::unique_ptr<MainApplication> open_settings(const bench::FreshPractice&) {
+std::unique_ptr<MainApplication> open_settings(const bench::FreshPractice& practice) {
     add_audit_log();
-    auto window =
-        std::make_unique<MainApplication>(db::public_user(*db::get_user(0, QStringLiteral("admin"))));
-    window->show();
+    auto window = bench::open_main_window(practice);
     window->show_view(QStringLiteral("settings"));
     QApplication::processEvents();
     return window;
-}
-
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 // A click on "Securite" in the navigator: both lists read, filled and painted.
