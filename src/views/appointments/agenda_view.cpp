@@ -467,5 +467,5 @@ void AppointmentsView::delete_form() {
     if (!m_fields || !m_form_id)
         return;
     if (appointment_actions::remove(this, *m_form_id))
-        load_view();
+        after_commit([this] { load_view(); });
 }
