@@ -27,9 +27,6 @@ namespace dr = dashboard_rules;
 namespace {
 
 constexpr int kChartHeight = 180;
-// The screen holds hundreds of labels; presses and hovering on one count as
-// the area's it sits on.
-const LabelOptions kClickThrough{QString(), true};
 
 // The chart cards, in page order.
 enum { kActsChart, kWeekdayChart, kPathologyChart, kChartCount };
