@@ -123,9 +123,8 @@ void Sidebar::add_entry(const ScreenEntry& screen) {
     row->setSpacing(0);
     nav.indicator = new QFrame(nav.frame);
     nav.indicator->setFixedWidth(4);
-    // Presses and hovering on the label count as the row's.
     nav.label = create_text_label(nav.frame, QStringLiteral("  ") + screen.label, app_font(10),
-                                  QStringLiteral("sidebar_text"), {QString(), true});
+                                  QStringLiteral("sidebar_text"), kClickThrough);
     nav.label->setContentsMargins(12, 10, 0, 10);
     row->addWidget(nav.indicator);
     row->addWidget(nav.label, 1);

@@ -30,9 +30,6 @@ constexpr double kFormLeft = 0.55;
 constexpr int kFreeSlotHeight = 28;
 constexpr int kMonthCellWidth = 80;
 constexpr int kMonthCellHeight = 50;
-// The screen holds hundreds of labels; presses and hovering on one count as
-// the area's it sits on.
-const LabelOptions kClickThrough{QString(), true};
 
 // A frame on background, with a one-pixel line in border when given.
 void fill_frame(QFrame* frame, const QString& background, const QString& border = QString()) {
@@ -467,5 +464,5 @@ void AppointmentsView::delete_form() {
     if (!m_fields || !m_form_id)
         return;
     if (appointment_actions::remove(this, *m_form_id))
-        load_view();
+        after_commit([this] { load_view(); });
 }

@@ -58,7 +58,9 @@ void AppointmentFormDialog::save() {
 void AppointmentFormDialog::remove() {
     if (!m_appointment_id || !appointment_actions::remove(this, *m_appointment_id))
         return;
+    // The appointment is gone: the dialog closes even when the caller's
+    // reload fails, which says so.
     if (m_callback)
-        m_callback();
+        run_after_commit(this, m_callback);
     accept();
 }

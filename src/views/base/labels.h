@@ -20,6 +20,9 @@ struct LabelOptions {
     Qt::TextFormat format = Qt::PlainText;
 };
 
+// A label whose presses and hovering count as those of the area it sits on.
+inline const LabelOptions kClickThrough{QString(), true};
+
 // A label in that font, its text in a palette colour (or a fixed "#RRGGBB").
 // Colours go through the widget's palette, not a style sheet each: screens
 // that hold hundreds of labels (the agenda, the dashboard) stay fast.

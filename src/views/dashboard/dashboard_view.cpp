@@ -27,9 +27,6 @@ namespace dr = dashboard_rules;
 namespace {
 
 constexpr int kChartHeight = 180;
-// The screen holds hundreds of labels; presses and hovering on one count as
-// the area's it sits on.
-const LabelOptions kClickThrough{QString(), true};
 
 // The chart cards, in page order.
 enum { kActsChart, kWeekdayChart, kPathologyChart, kChartCount };
@@ -303,13 +300,11 @@ void DashboardView::reload() {
 
 void DashboardView::build_content(Charts charts) {
     const db::DashboardStats stats = db::get_dashboard_stats();
-    if (charts != Charts::Keep) {
-        // The charts shown, or those being read, stand on that version.
-        const db::ChartsVersion now = db::get_charts_version();
-        const bool current = m_reading ? m_reading->version == now : m_charts && m_charts_version == now;
-        if (charts == Charts::ReadAgain || !current)
-            m_reading = ChartReading{.version = now, .serial = ++m_readings};
-    }
+    // The charts shown, or those being read, stand on that version.
+    const db::ChartsVersion now = db::get_charts_version();
+    const bool current = m_reading ? m_reading->version == now : m_charts && m_charts_version == now;
+    if (charts == Charts::ReadAgain || !current)
+        m_reading = ChartReading{.version = now, .serial = ++m_readings};
 
     auto* page = new QWidget(m_holder);
     page->setObjectName(QStringLiteral("dashboard_page"));
@@ -533,7 +528,7 @@ void DashboardView::cycle_status(qint64 appointment_id, const QString& shown_sta
             if (version && version->writes_here == writes_before)
                 version->writes_here = writes_before + 1;
     }
-    after_commit([this] { build_content(Charts::Keep); });
+    after_commit([this] { build_content(Charts::KeepIfCurrent); });
 }
 
 // The reminders last read, in the page's card; nothing before the first

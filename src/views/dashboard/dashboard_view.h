@@ -37,8 +37,9 @@ public:
     // F5: the page rebuilt and every chart read again after its first paint.
     void reload() override;
     // Stores the status that follows the one shown, then rebuilds the page
-    // on the charts already read (a status alters none of them); a status
-    // that ends the cycle, or a failing store, changes nothing.
+    // on the charts already read while nothing else changed them (a status
+    // alters none of them), else reads them again; a status that ends the
+    // cycle, or a failing store, changes nothing.
     void cycle_status(qint64 appointment_id, const QString& shown_status);
 
     QWidget* page() const { return m_page; }
@@ -55,7 +56,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class Charts { Keep, KeepIfCurrent, ReadAgain };
+    enum class Charts { KeepIfCurrent, ReadAgain };
     // A reading of the three chart figures, one after the other.
     struct ChartReading {
         std::shared_ptr<db::ChartStats> figures = std::make_shared<db::ChartStats>();

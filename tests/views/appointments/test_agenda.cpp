@@ -204,6 +204,28 @@ TEST_F(AgendaScreen, AViewThatCannotBeRebuiltAfterTheSaveSaysTheAppointmentIsSto
     EXPECT_FALSE(view()->form_panel());
 }
 
+TEST_F(AgendaScreen, AViewThatCannotBeRebuiltAfterTheDeleteSaysTheAppointmentIsGone) {
+    const qint64 id = add_appointment(m_patient, "2026-06-10", "09:00");
+    reload();
+    click_widget(frames("agenda_block").value(0));
+    ASSERT_TRUE(view()->form_panel());
+    answer({Answer::Yes});
+    {
+        BusyAfterFirstWrite busy;
+        click(form_button("Supprimer"));
+        process_events();
+        ASSERT_GT(busy.refused(), 0);
+    }
+    EXPECT_FALSE(stored(id));
+    ASSERT_EQ(prompt_titles(), (QStringList{"Confirmer", "Erreur"}));
+    EXPECT_TRUE(prompts()[1].text.startsWith(
+        "Les donnees ont bien ete enregistrees, mais l'affichage n'a pas pu etre recharge.\n\n"
+        "La base de donnees est occupee ou verrouillee par un autre poste : reessayez dans un instant."))
+        << prompts()[1].text.toStdString();
+    // The form of the deleted appointment is closed.
+    EXPECT_FALSE(view()->form_panel());
+}
+
 TEST_F(AgendaScreen, SharedRowsOffSlotTimesAndLongAppointments) {
     const qint64 other = add_patient("Benali", "Karim");
     add_appointment(m_patient, "2026-06-10", "10:00", {{"color", "#111111"}});
@@ -605,6 +627,20 @@ TEST_F(AppointmentDialogTest, DatesTimesAndAStoredAppointment) {
     EXPECT_EQ(prompts().back().title, "Confirmer");
     EXPECT_EQ(called, 1);
     EXPECT_FALSE(stored(id));
+}
+
+TEST_F(AppointmentDialogTest, AFailingReloadAfterTheDeleteSaysTheAppointmentIsGoneAndCloses) {
+    const qint64 id = add_appointment(add_patient("Benali", "Karim"), "2026-06-12", "11:00");
+    AppointmentFormDialog dialog(&window(), id, QString(), QString(),
+                                 [] { throw db::Error("database is locked", SQLITE_BUSY); });
+    answer({Answer::Yes});
+    dialog.remove();
+    EXPECT_FALSE(stored(id));
+    ASSERT_EQ(prompt_titles(), (QStringList{"Confirmer", "Erreur"}));
+    EXPECT_TRUE(prompts()[1].text.startsWith(
+        "Les donnees ont bien ete enregistrees, mais l'affichage n'a pas pu etre recharge.\n\n"))
+        << prompts()[1].text.toStdString();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
 } // namespace

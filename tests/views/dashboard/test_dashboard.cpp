@@ -375,6 +375,59 @@ TEST_F(DashboardCharts, AChartThatCannotBeReadSaysSoInItsCardAndIsTriedAgainAtTh
     EXPECT_EQ(view->page()->findChildren<BarChartWidget*>().size(), 1);
 }
 
+TEST_F(DashboardCharts, ABadgeClickAfterAFailedChartReadReadsThemAgainInsteadOfLeavingBlankCards) {
+    qint64 id = 0;
+    {
+        db::Connection conn;
+        const qint64 patient = add_patient(conn, {});
+        add_consultation(conn, patient, "2026-06-07");
+        conn.execute("INSERT INTO appointments (patient_id, appointment_date, start_time, end_time, status) "
+                     "VALUES (?1, '2026-06-10', '09:00', '09:00', 'scheduled')",
+                     {patient});
+        id = conn.last_insert_id();
+        conn.exec("ALTER TABLE medical_acts RENAME TO medical_acts_away");
+        conn.commit();
+    }
+    open_window();
+    auto* view = dynamic_cast<DashboardView*>(window().view(screen::dashboard));
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->still_reading(); }));
+    ASSERT_FALSE(view->charts());
+    const auto errors = [&] {
+        return view->page()->findChildren<QLabel*>(QStringLiteral("chart_error")).size();
+    };
+    ASSERT_EQ(errors(), 3);
+    const auto click_badge = [&] {
+        for (WaitingRow* row : view->page()->findChildren<WaitingRow*>())
+            if (row->content().id == id)
+                return QTest::mouseClick(row, Qt::LeftButton, {}, row->badge_rect().center());
+        FAIL() << "no row for the appointment";
+    };
+
+    // Still unreadable: the new page's cards say so again.
+    click_badge();
+    EXPECT_TRUE(view->reading_charts());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->still_reading(); }));
+    EXPECT_EQ(errors(), 3);
+    EXPECT_FALSE(view->charts());
+
+    // Readable again: the next click's page shows them.
+    {
+        db::Connection conn;
+        conn.exec("ALTER TABLE medical_acts_away RENAME TO medical_acts");
+        conn.commit();
+    }
+    click_badge();
+    EXPECT_TRUE(view->reading_charts());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->still_reading(); }));
+    EXPECT_TRUE(view->charts());
+    EXPECT_EQ(errors(), 0);
+    EXPECT_EQ(view->page()->findChildren<BarChartWidget*>().size(), 1);
+    EXPECT_EQ(view->page()->findChildren<QLabel*>(QStringLiteral("chart_empty")).size(),
+              2); // no act, no diagnosis
+    EXPECT_TRUE(prompts().empty());
+}
+
 } // namespace
 
 namespace {
