@@ -140,5 +140,5 @@ void ActsSection::delete_act() {
                                    QStringLiteral("Supprimer cet acte ?")))
         return;
     db::delete_medical_act(id);
-    load_acts();
+    view().after_commit([this] { load_acts(); });
 }

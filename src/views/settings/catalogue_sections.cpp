@@ -105,7 +105,7 @@ void CatalogueListSection::delete_record() {
     if (!prompt::yes_no_default_no(&view(), QStringLiteral("Confirmer"), layout().question))
         return;
     delete_stored(*id);
-    load_list();
+    view().after_commit([this] { load_list(); });
 }
 
 // --- Preset prescriptions --------------------------------------------------
@@ -426,7 +426,7 @@ void BilanSection::delete_bilan_custom_item() {
                                    QStringLiteral("Supprimer cette analyse ?")))
         return;
     db::delete_bilan_custom_item(*m_selected);
-    load_bilan_items();
+    view().after_commit([this] { load_bilan_items(); });
 }
 
 void BilanSection::save_bilan_settings() {

@@ -158,7 +158,7 @@ void MedicationsSection::import_xlsx_add() {
     }
     show_status(QStringLiteral("%1 ajoutes, %2 mis a jour").arg(result.inserted).arg(result.updated),
                 QStringLiteral("success"));
-    refresh_count();
+    view().after_commit([this] { refresh_count(); });
 }
 
 void MedicationsSection::import_xlsx_replace() {
@@ -177,7 +177,7 @@ void MedicationsSection::import_xlsx_replace() {
     }
     show_status(QStringLiteral("Base remplacee: %1 importes").arg(result.inserted),
                 QStringLiteral("success"));
-    refresh_count();
+    view().after_commit([this] { refresh_count(); });
 }
 
 // --- Import / export -------------------------------------------------------
