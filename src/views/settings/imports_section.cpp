@@ -357,7 +357,8 @@ void AutoBackupSection::save_auto_backup_settings() {
         {{QStringLiteral("auto_backup_enabled"), enabled ? QStringLiteral("1") : QStringLiteral("0")},
          {QStringLiteral("auto_backup_path"), folder}});
     m_path->setText(folder);
-    show_folder_state(enabled, folder);
+    // The copy is off, or its folder has just passed the check.
+    m_status->hide();
     prompt::info(&view(), QStringLiteral("Sauvegarde automatique"),
                  QStringLiteral("Parametres de sauvegarde automatique enregistres."));
 }
