@@ -136,7 +136,7 @@ std::vector<QStringList> FlashSection::list_rows() const {
 }
 
 void FlashSection::open_dialog(std::optional<qint64> id) {
-    new FlashPrescriptionDialog(&view(), id, [this] { load_list(); });
+    open<FlashPrescriptionDialog>(id);
 }
 
 void FlashSection::delete_stored(qint64 id) {
@@ -168,7 +168,7 @@ std::vector<QStringList> DocTemplatesSection::list_rows() const {
 }
 
 void DocTemplatesSection::open_dialog(std::optional<qint64> id) {
-    new DocTemplateDialog(&view(), id, [this] { load_list(); });
+    open<DocTemplateDialog>(id);
 }
 
 void DocTemplatesSection::delete_stored(qint64 id) {
@@ -203,7 +203,7 @@ std::vector<QStringList> ConventionsSection::list_rows() const {
 }
 
 void ConventionsSection::open_dialog(std::optional<qint64> id) {
-    new ConventionDialog(&view(), id, [this] { load_list(); });
+    open<ConventionDialog>(id);
 }
 
 void ConventionsSection::delete_stored(qint64 id) {
@@ -297,7 +297,7 @@ std::vector<QStringList> WhatsAppSection::list_rows() const {
 }
 
 void WhatsAppSection::open_dialog(std::optional<qint64> id) {
-    new WhatsAppTemplateDialog(&view(), id, [this] { load_list(); });
+    open<WhatsAppTemplateDialog>(id);
 }
 
 void WhatsAppSection::delete_stored(qint64 id) {
