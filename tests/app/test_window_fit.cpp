@@ -127,7 +127,7 @@ protected:
             {{"entity_name", "A"}, {"entity_type", "Entreprise"}, {"discount_percent", 12.5}});
         db::save_whatsapp_template({{"name", "A"}, {"message", "B"}});
         db::save_medical_act(
-            {{"name", "A"}, {"code", "C"}, {"default_price", 999999}, {"category", "Administratif"}});
+            {{"name", "A"}, {"code", "C"}, {"default_price", 999999.99}, {"category", "Administratif"}});
         open_window();
     }
 

@@ -278,8 +278,8 @@ void AccountsSection::delete_replace_doctor(DoctorBlock& block) {
             QStringLiteral("Le medecin '%1' a un historique dans les dossiers (connexions, journal "
                            "d'activite) et ne peut pas etre supprime.")
                 .arg(name));
-    refresh_replace_doctor_blocks();
     prompt::info(&view(), kSuccess, QStringLiteral("Medecin '%1' supprime.").arg(name));
+    view().after_commit([this] { refresh_replace_doctor_blocks(); });
 }
 
 void AccountsSection::change_own_password() {

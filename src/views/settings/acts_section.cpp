@@ -71,11 +71,12 @@ void ActsSection::build(QWidget* frame) {
     add_row->addStretch(1);
     column->addLayout(add_row);
 
-    const std::vector<ListColumn> columns = {{QStringLiteral("ID"), 40, {WIDEST_ID}},
-                                             {QStringLiteral("Nom"), 180},
-                                             {QStringLiteral("Code"), 60},
-                                             {QStringLiteral("Tarif (DA)"), 80, {QStringLiteral("999 999")}},
-                                             {QStringLiteral("Categorie"), 100, CATEGORIES}};
+    const std::vector<ListColumn> columns = {
+        {QStringLiteral("ID"), 40, {WIDEST_ID}},
+        {QStringLiteral("Nom"), 180},
+        {QStringLiteral("Code"), 60},
+        {QStringLiteral("Tarif (DA)"), 80, {QStringLiteral("999 999.99")}},
+        {QStringLiteral("Categorie"), 100, CATEGORIES}};
     const StripedList list = create_treeview(card, headings_of(columns), kListRows);
     m_tree = list.tree;
     set_column_widths(m_tree, columns);
@@ -140,5 +141,5 @@ void ActsSection::delete_act() {
                                    QStringLiteral("Supprimer cet acte ?")))
         return;
     db::delete_medical_act(id);
-    load_acts();
+    view().after_commit([this] { load_acts(); });
 }

@@ -105,7 +105,7 @@ void CatalogueListSection::delete_record() {
     if (!prompt::yes_no_default_no(&view(), QStringLiteral("Confirmer"), layout().question))
         return;
     delete_stored(*id);
-    load_list();
+    view().after_commit([this] { load_list(); });
 }
 
 // --- Preset prescriptions --------------------------------------------------
@@ -136,7 +136,7 @@ std::vector<QStringList> FlashSection::list_rows() const {
 }
 
 void FlashSection::open_dialog(std::optional<qint64> id) {
-    new FlashPrescriptionDialog(&view(), id, [this] { load_list(); });
+    open<FlashPrescriptionDialog>(id);
 }
 
 void FlashSection::delete_stored(qint64 id) {
@@ -168,7 +168,7 @@ std::vector<QStringList> DocTemplatesSection::list_rows() const {
 }
 
 void DocTemplatesSection::open_dialog(std::optional<qint64> id) {
-    new DocTemplateDialog(&view(), id, [this] { load_list(); });
+    open<DocTemplateDialog>(id);
 }
 
 void DocTemplatesSection::delete_stored(qint64 id) {
@@ -203,7 +203,7 @@ std::vector<QStringList> ConventionsSection::list_rows() const {
 }
 
 void ConventionsSection::open_dialog(std::optional<qint64> id) {
-    new ConventionDialog(&view(), id, [this] { load_list(); });
+    open<ConventionDialog>(id);
 }
 
 void ConventionsSection::delete_stored(qint64 id) {
@@ -297,7 +297,7 @@ std::vector<QStringList> WhatsAppSection::list_rows() const {
 }
 
 void WhatsAppSection::open_dialog(std::optional<qint64> id) {
-    new WhatsAppTemplateDialog(&view(), id, [this] { load_list(); });
+    open<WhatsAppTemplateDialog>(id);
 }
 
 void WhatsAppSection::delete_stored(qint64 id) {
@@ -426,7 +426,7 @@ void BilanSection::delete_bilan_custom_item() {
                                    QStringLiteral("Supprimer cette analyse ?")))
         return;
     db::delete_bilan_custom_item(*m_selected);
-    load_bilan_items();
+    view().after_commit([this] { load_bilan_items(); });
 }
 
 void BilanSection::save_bilan_settings() {

@@ -57,6 +57,11 @@ protected:
     virtual void delete_stored(qint64 id) = 0;
     // Widgets between the hint and the list.
     virtual void build_before_list(QVBoxLayout* column) { Q_UNUSED(column) }
+    // The record's Dialog over the settings screen, reloading the list
+    // after its save; it deletes itself when closed.
+    template <class Dialog> void open(std::optional<qint64> id) {
+        new Dialog(&view(), id, [this] { load_list(); });
+    }
 
 private:
     std::optional<qint64> selected_id() const;

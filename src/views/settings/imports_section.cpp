@@ -158,7 +158,7 @@ void MedicationsSection::import_xlsx_add() {
     }
     show_status(QStringLiteral("%1 ajoutes, %2 mis a jour").arg(result.inserted).arg(result.updated),
                 QStringLiteral("success"));
-    refresh_count();
+    view().after_commit([this] { refresh_count(); });
 }
 
 void MedicationsSection::import_xlsx_replace() {
@@ -177,7 +177,7 @@ void MedicationsSection::import_xlsx_replace() {
     }
     show_status(QStringLiteral("Base remplacee: %1 importes").arg(result.inserted),
                 QStringLiteral("success"));
-    refresh_count();
+    view().after_commit([this] { refresh_count(); });
 }
 
 // --- Import / export -------------------------------------------------------
@@ -357,7 +357,8 @@ void AutoBackupSection::save_auto_backup_settings() {
         {{QStringLiteral("auto_backup_enabled"), enabled ? QStringLiteral("1") : QStringLiteral("0")},
          {QStringLiteral("auto_backup_path"), folder}});
     m_path->setText(folder);
-    show_folder_state(enabled, folder);
+    // The copy is off, or its folder has just passed the check.
+    m_status->hide();
     prompt::info(&view(), QStringLiteral("Sauvegarde automatique"),
                  QStringLiteral("Parametres de sauvegarde automatique enregistres."));
 }

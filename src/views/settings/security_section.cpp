@@ -34,8 +34,7 @@ QString user_of(const db::Record& entry) {
 QTreeWidget* add_list(QWidget* card, QVBoxLayout* column, const std::vector<ListColumn>& columns, int rows,
                       Qt::Alignment alignment) {
     const QStringList headings = headings_of(columns);
-    StripedList list = create_treeview(card, headings, rows);
-    list.tree->setHeaderLabels(headings);
+    const StripedList list = create_treeview(card, headings, rows);
     for (int c = 0; c < headings.size(); ++c)
         list.tree->headerItem()->setTextAlignment(c, alignment);
     set_column_widths(list.tree, columns);

@@ -46,6 +46,17 @@ protected:
         return nullptr;
     }
 
+    // The last box says that what was written stays stored and only the
+    // display could not be read again.
+    void expect_reload_failure() const {
+        ASSERT_FALSE(prompts().empty());
+        EXPECT_EQ(prompts().back().kind, prompt::Kind::Error);
+        EXPECT_EQ(prompts().back().title, "Erreur");
+        EXPECT_TRUE(prompts().back().text.startsWith(
+            "Les donnees ont bien ete enregistrees, mais l'affichage n'a pas pu etre recharge.\n\n"))
+            << prompts().back().text.toStdString();
+    }
+
     std::unique_ptr<MainApplication> m_window;
     SettingsView* m_view = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "app/login_window.h"
 #include "database/settings.h"
 #include "support/qt_print.h"
+#include "support/store_faults.h"
 #include "views/settings/accounts_section.h"
 
 #include <QCheckBox>
@@ -298,6 +299,22 @@ TEST_F(AccountsSectionTest, DeletingADoctorWithoutAndWithAHistory) {
     EXPECT_TRUE(db::get_user(0, "connecte"));
     ASSERT_EQ(m_part->blocks().size(), 1u);
     EXPECT_EQ(block(0).name_entry->text(), " ");
+}
+
+TEST_F(AccountsSectionTest, ADeleteWhoseBlocksCannotBeReloadedSaysItIsStored) {
+    save_doctor("jamais", "Jean Jamais", "pw");
+    open();
+    ASSERT_EQ(m_part->blocks().size(), 1u);
+    {
+        BusyAfterFirstWrite busy;
+        answer({Answer::Yes});
+        click(block(0).remove);
+        ASSERT_GT(busy.refused(), 0);
+    }
+    ASSERT_GE(prompts().size(), 2u);
+    EXPECT_EQ(prompts()[prompts().size() - 2].text, "Medecin 'Jean Jamais' supprime.");
+    expect_reload_failure();
+    EXPECT_FALSE(db::get_user(0, "jamais"));
 }
 
 // ---- a replacement doctor's own account --------------------------------------

@@ -5,6 +5,7 @@
 #include "database/secret_store.h"
 #include "database/settings.h"
 #include "support/qt_print.h"
+#include "support/store_faults.h"
 #include "views/settings/catalogue_sections.h"
 #include "views/settings/dialogs/convention_dialog.h"
 #include "views/settings/dialogs/doc_template_dialog.h"
@@ -161,6 +162,44 @@ TEST_F(CatalogueSections, EachListDeletesWithItsQuestion) {
     EXPECT_FALSE(db::get_flash_prescription(flash));
     EXPECT_FALSE(db::get_convention(convention));
     EXPECT_FALSE(db::get_whatsapp_template(wa));
+}
+
+// Another workstation holds the file right after the delete's commit: the
+// record is gone, and the box says so instead of a failed delete.
+TEST_F(CatalogueSections, ADeleteWhoseListCannotBeReloadedSaysItIsStored) {
+    const qint64 id = db::save_custom_template({{"name", "Lettre"}, {"category", "Rapport"}});
+    db::add_bilan_custom_item("Vitamine D");
+    qint64 analysis = 0;
+    for (const db::BilanCategory& category : db::get_bilan_categories(false))
+        if (category.category.text(u"category_name") == "Autres")
+            analysis = category.items.back().integer(u"id");
+    ASSERT_NE(analysis, 0);
+    open_settings();
+    auto* templates = m_view->part<DocTemplatesSection>();
+    auto* bilan = m_view->part<BilanSection>();
+    ASSERT_TRUE(templates && bilan);
+    select(templates->tree(), QString::number(id));
+    bilan->item_box(analysis)->click();
+    ASSERT_EQ(bilan->selected_id(), analysis);
+
+    {
+        BusyAfterFirstWrite busy;
+        answer({Answer::Yes});
+        templates->delete_record();
+        ASSERT_GT(busy.refused(), 0);
+    }
+    expect_reload_failure();
+    EXPECT_FALSE(db::get_custom_template(id));
+    {
+        BusyAfterFirstWrite busy;
+        answer({Answer::Yes});
+        bilan->delete_bilan_custom_item();
+        ASSERT_GT(busy.refused(), 0);
+    }
+    expect_reload_failure();
+    for (const db::BilanCategory& category : db::get_bilan_categories(false))
+        for (const db::Record& item : category.items)
+            EXPECT_NE(item.integer(u"id"), analysis);
 }
 
 TEST_F(CatalogueSections, NewPresetConventionAndMessageAppearAfterTheirSave) {

@@ -5,6 +5,7 @@
 #include "database/patients.h"
 #include "database/settings.h"
 #include "support/qt_print.h"
+#include "support/store_faults.h"
 #include "support/xlsx_fixture.h"
 #include "utils/clock.h"
 #include "utils/constants.h"
@@ -124,6 +125,33 @@ TEST_F(ImportsSection, WorkbooksAreAddedOrReplaceTheCatalogue) {
     part->import_xlsx_replace();
     EXPECT_EQ(part->status_label()->text(), "Base remplacee: 2 importes");
     EXPECT_EQ(db::get_medications_count(), 2);
+}
+
+// Another workstation holds the file right after the import's commit: the
+// count cannot be read again, and the box says the rows are stored.
+TEST_F(ImportsSection, AnImportWhoseCountCannotBeReloadedSaysItIsStored) {
+    open_settings();
+    auto* part = m_view->part<MedicationsSection>();
+    const int before = db::get_medications_count();
+    m_open_path = workbook({kHeader, {"ZORGLUB", "Zorg", "Comprime", "10mg", "Boite"}});
+    part->select_xlsx();
+    {
+        BusyAfterFirstWrite busy;
+        part->import_xlsx_add();
+        ASSERT_GT(busy.refused(), 0);
+    }
+    EXPECT_EQ(part->status_label()->text(), "1 ajoutes, 0 mis a jour");
+    expect_reload_failure();
+    EXPECT_EQ(db::get_medications_count(), before + 1);
+    {
+        BusyAfterFirstWrite busy;
+        answer({Answer::Yes});
+        part->import_xlsx_replace();
+        ASSERT_GT(busy.refused(), 0);
+    }
+    EXPECT_EQ(part->status_label()->text(), "Base remplacee: 1 importes");
+    expect_reload_failure();
+    EXPECT_EQ(db::get_medications_count(), 1);
 }
 
 TEST_F(ImportsSection, ABadWorkbookLeavesTheCatalogueAsItWas) {

@@ -2,6 +2,7 @@
 
 #include "database/catalogues.h"
 #include "database/settings.h"
+#include "support/store_faults.h"
 #include "utils/constants.h"
 #include "views/settings/acts_section.h"
 #include "views/settings/agenda_section.h"
@@ -277,6 +278,18 @@ TEST_F(ActsTest, DeletionProtectsTheConsultationAndAsksFirst) {
     select("Suture");
     click(button(m_view, "Supprimer l'acte selectionne"));
     EXPECT_EQ(row_of("Suture"), -1);
+    EXPECT_EQ(act_named("Suture")->integer(u"is_active"), 0);
+}
+
+TEST_F(ActsTest, ADeleteWhoseListCannotBeReloadedSaysItIsStored) {
+    select("Suture");
+    {
+        BusyAfterFirstWrite busy;
+        answer({Answer::Yes});
+        click(button(m_view, "Supprimer l'acte selectionne"));
+        ASSERT_GT(busy.refused(), 0);
+    }
+    expect_reload_failure();
     EXPECT_EQ(act_named("Suture")->integer(u"is_active"), 0);
 }
 

@@ -34,6 +34,14 @@ CatalogueDialog::CatalogueDialog(QWidget* parent, std::optional<qint64> id, Call
     m_body->setSpacing(6);
 }
 
+QLineEdit* CatalogueDialog::add_name_field(const QString& title, int chars, const QString& text,
+                                           bool primary) {
+    m_body->addWidget(dialog_title(this, title, primary));
+    m_name = dialog_entry(this, chars, text, 11);
+    m_body->addWidget(m_name);
+    return m_name;
+}
+
 void CatalogueDialog::finish() {
     auto* row = new QHBoxLayout;
     m_save = create_styled_button(
@@ -52,7 +60,7 @@ void CatalogueDialog::finish() {
 }
 
 void CatalogueDialog::save() {
-    if (name_text().trimmed().isEmpty()) {
+    if (m_name->text().trimmed().isEmpty()) {
         prompt::error(this, QStringLiteral("Erreur"), m_missing_name);
         return;
     }

@@ -16,7 +16,8 @@ class RoundedButton;
 
 // The frame shared by the catalogue edit dialogs: a window over the parent
 // that holds the input of the application while open, its fields from top
-// to bottom, then "Enregistrer" and "Annuler". A save checks the name,
+// to bottom (the name, added by each dialog's constructor, first), then
+// "Enregistrer" and "Annuler". A save checks the name,
 // stores through the dialog's own store(), runs the callback and closes;
 // any failure is shown as "Erreur" over the dialog, which stays open (a
 // failure of the callback as a record stored whose list is not reloaded).
@@ -30,6 +31,7 @@ public:
     void save();
 
     std::optional<qint64> record_id() const { return m_id; }
+    QLineEdit* name_entry() const { return m_name; }
     RoundedButton* save_button() const { return m_save; }
     RoundedButton* cancel_button() const { return m_cancel; }
 
@@ -45,15 +47,17 @@ protected:
 
     // The column the dialog's fields go into.
     QVBoxLayout* body() const { return m_body; }
+    // Adds the name's bold title and its entry, chars wide, holding text:
+    // the field save() checks.
+    QLineEdit* add_name_field(const QString& title, int chars, const QString& text, bool primary = false);
     // Adds the buttons, centres the window and shows it: the last step of
     // each dialog's constructor.
     void finish();
 
-    // The name field's text, and the write of the gathered fields; store()
-    // raises on any failure, and may keep the record's id for a next save.
-    virtual QString name_text() const = 0;
     // The refusal of the other fields once the name is there, or "".
     virtual QString refusal() const { return {}; }
+    // The write of the gathered fields: raises on any failure, and may keep
+    // the record's id for a next save.
     virtual void store() = 0;
     void keep_id(qint64 id) { m_id = id; }
 
@@ -62,6 +66,7 @@ private:
     Callback m_callback;
     QString m_missing_name;
     QVBoxLayout* m_body = nullptr;
+    QLineEdit* m_name = nullptr;
     RoundedButton* m_save = nullptr;
     RoundedButton* m_cancel = nullptr;
 };

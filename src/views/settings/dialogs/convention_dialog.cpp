@@ -27,12 +27,7 @@ using StoredPrices = std::vector<std::pair<qint64, double>>;
 
 // --- Layout: each builder adds its rows under the previous ones ------------
 
-void add_name_and_type(QWidget* dialog, QVBoxLayout* body, const db::Record& record,
-                       ConventionDialogLayout& ui) {
-    body->addWidget(dialog_title(dialog, QStringLiteral("Nom de l'entite *")));
-    ui.name = dialog_entry(dialog, 35, record[u"entity_name"].to_text(), 11);
-    body->addWidget(ui.name);
-
+void add_type(QWidget* dialog, QVBoxLayout* body, const db::Record& record, ConventionDialogLayout& ui) {
     auto* type_row = new QHBoxLayout;
     type_row->addWidget(create_text_label(dialog, QStringLiteral("Type:")));
     ui.type = new QComboBox(dialog);
@@ -134,12 +129,12 @@ void add_notes(QWidget* dialog, QVBoxLayout* body, const db::Record& record, Con
     body->addWidget(ui.notes);
 }
 
-// The fields of the dialog, filled with the stored convention (empty when
-// new), its prices and the active acts.
+// The fields of the dialog under its name, filled with the stored
+// convention (empty when new), its prices and the active acts.
 ConventionDialogLayout build_layout(QWidget* dialog, QVBoxLayout* body, const db::Record& record,
                                     const db::Records& acts, const StoredPrices& stored) {
     ConventionDialogLayout ui;
-    add_name_and_type(dialog, body, record, ui);
+    add_type(dialog, body, record, ui);
     add_mode_choice(dialog, body, record, ui);
     add_percentage_block(dialog, body, record, ui);
     add_prices_block(dialog, body, acts, stored, ui);
@@ -163,6 +158,7 @@ ConventionDialog::ConventionDialog(QWidget* parent, std::optional<qint64> conven
             stored_prices.emplace_back(price[u"act_id"].to_int(), price[u"custom_price"].to_double());
     }
     const db::Records acts = db::get_medical_acts();
+    add_name_field(QStringLiteral("Nom de l'entite *"), 35, record[u"entity_name"].to_text());
     m_ui = build_layout(this, body(), record, acts, stored_prices);
 
     connect(m_ui.percentage, &QRadioButton::clicked, this, [this] { toggle_mode(); });
@@ -180,10 +176,6 @@ void ConventionDialog::toggle_mode() {
     m_ui.percentage_block->setVisible(percentage);
     m_ui.prices_block->setVisible(!percentage);
     m_ui.filler->setVisible(percentage);
-}
-
-QString ConventionDialog::name_text() const {
-    return m_ui.name->text();
 }
 
 QString ConventionDialog::refusal() const {
@@ -211,7 +203,7 @@ void ConventionDialog::store() {
                 prices->emplace_back(row.act_id, *price);
     }
     keep_id(db::save_convention_with_prices(
-        {{QStringLiteral("entity_name"), m_ui.name->text().trimmed()},
+        {{QStringLiteral("entity_name"), name_entry()->text().trimmed()},
          {QStringLiteral("entity_type"), m_ui.type->currentText()},
          {QStringLiteral("discount_type"),
           percentage ? QStringLiteral("percentage") : QStringLiteral("fixed_prices")},

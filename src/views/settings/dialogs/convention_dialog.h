@@ -11,9 +11,9 @@ class QLineEdit;
 class QRadioButton;
 class QWidget;
 
-// The widgets of the convention dialog, top to bottom, as its layout
-// builder makes them from the stored convention; the dialog holds what they
-// do.
+// The widgets of the convention dialog under its name, top to bottom, as
+// its layout builder makes them from the stored convention; the dialog
+// holds what they do.
 struct ConventionDialogLayout {
     struct PriceRow {
         qint64 act_id = 0;
@@ -21,7 +21,6 @@ struct ConventionDialogLayout {
         QString label; // "name (code)"
     };
 
-    QLineEdit* name = nullptr;
     QComboBox* type = nullptr;
     QRadioButton* percentage = nullptr;
     QRadioButton* prices = nullptr;
@@ -48,7 +47,6 @@ public:
     // Shows the block of the chosen mode and hides the other.
     void toggle_mode();
 
-    QLineEdit* name_entry() const { return m_ui.name; }
     QComboBox* type_box() const { return m_ui.type; }
     QRadioButton* percentage_choice() const { return m_ui.percentage; }
     QRadioButton* prices_choice() const { return m_ui.prices; }
@@ -59,7 +57,6 @@ public:
     QLineEdit* notes_entry() const { return m_ui.notes; }
 
 protected:
-    QString name_text() const override;
     QString refusal() const override;
     void store() override;
 

@@ -17,9 +17,7 @@ DocTemplateDialog::DocTemplateDialog(QWidget* parent, std::optional<qint64> temp
                        550, QStringLiteral("Le nom est obligatoire.")}) {
     const db::Record record =
         template_id ? stored_record(db::get_custom_template(*template_id)) : db::Record();
-    body()->addWidget(dialog_title(this, QStringLiteral("Nom du modele *"), true));
-    m_name = dialog_entry(this, 40, record[u"name"].to_text(), 11);
-    body()->addWidget(m_name);
+    add_name_field(QStringLiteral("Nom du modele *"), 40, record[u"name"].to_text(), true);
     body()->addWidget(dialog_title(this, QStringLiteral("Categorie")));
     m_category = new QComboBox(this);
     m_category->setEditable(true);
@@ -40,14 +38,10 @@ DocTemplateDialog::DocTemplateDialog(QWidget* parent, std::optional<qint64> temp
     finish();
 }
 
-QString DocTemplateDialog::name_text() const {
-    return m_name->text();
-}
-
 void DocTemplateDialog::store() {
     const QString category = m_category->currentText().trimmed();
     keep_id(db::save_custom_template(
-        {{QStringLiteral("name"), m_name->text().trimmed()},
+        {{QStringLiteral("name"), name_entry()->text().trimmed()},
          {QStringLiteral("category"), category.isEmpty() ? QStringLiteral("Autre") : category},
          {QStringLiteral("content"), m_content->toPlainText().trimmed()}},
         record_id()));

@@ -5,7 +5,6 @@
 #include <optional>
 
 class QComboBox;
-class QLineEdit;
 class QPlainTextEdit;
 class QWidget;
 
@@ -16,16 +15,13 @@ public:
     DocTemplateDialog(QWidget* parent, std::optional<qint64> template_id = std::nullopt,
                       Callback callback = {});
 
-    QLineEdit* name_entry() const { return m_name; }
     QComboBox* category_box() const { return m_category; }
     QPlainTextEdit* content_box() const { return m_content; }
 
 protected:
-    QString name_text() const override;
     void store() override;
 
 private:
-    QLineEdit* m_name = nullptr;
     QComboBox* m_category = nullptr;
     QPlainTextEdit* m_content = nullptr;
 };

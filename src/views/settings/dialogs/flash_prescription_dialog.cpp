@@ -30,11 +30,10 @@ FlashPrescriptionDialog::FlashPrescriptionDialog(QWidget* parent, std::optional<
         record = stored_record(db::get_flash_prescription(*flash_id));
         lines = db::get_flash_prescription_items(*flash_id);
     }
-    body()->addWidget(dialog_title(this, QStringLiteral("Nom de l'ordonnance flash *"), true));
-    m_name = dialog_entry(this, 40, record[u"name"].to_text(), 11);
-    m_name->setMaximumWidth(QWIDGETSIZE_MAX);
-    m_name->setMinimumWidth(chars_width(m_name, 40));
-    body()->addWidget(m_name);
+    QLineEdit* name =
+        add_name_field(QStringLiteral("Nom de l'ordonnance flash *"), 40, record[u"name"].to_text(), true);
+    name->setMaximumWidth(QWIDGETSIZE_MAX);
+    name->setMinimumWidth(chars_width(name, 40));
 
     body()->addWidget(dialog_title(this, QStringLiteral("Medicaments"), true));
     body()->addWidget(section_separator(this));
@@ -137,10 +136,6 @@ void FlashPrescriptionDialog::remove_med(QWidget* row_frame) {
     row_frame->deleteLater();
 }
 
-QString FlashPrescriptionDialog::name_text() const {
-    return m_name->text();
-}
-
 QString FlashPrescriptionDialog::refusal() const {
     return m_rows.empty() ? QStringLiteral("Ajoutez au moins un medicament.") : QString();
 }
@@ -154,5 +149,5 @@ void FlashPrescriptionDialog::store() {
                          {QStringLiteral("frequency"), row.frequency->text().trimmed()},
                          {QStringLiteral("duration"), row.duration->text().trimmed()},
                          {QStringLiteral("quantity"), row.quantity->text().trimmed()}});
-    keep_id(db::save_flash_prescription(m_name->text().trimmed(), lines, record_id()));
+    keep_id(db::save_flash_prescription(name_entry()->text().trimmed(), lines, record_id()));
 }

@@ -31,19 +31,16 @@ public:
     void add_med();
     void remove_med(QWidget* row_frame);
 
-    QLineEdit* name_entry() const { return m_name; }
     AutocompleteEntry* search_entry() const { return m_search; }
     const std::vector<MedRow>& rows() const { return m_rows; }
 
 protected:
-    QString name_text() const override;
     QString refusal() const override;
     void store() override;
 
 private:
     void add_med_row(const db::Record& line);
 
-    QLineEdit* m_name = nullptr;
     AutocompleteEntry* m_search = nullptr;
     QWidget* m_rows_frame = nullptr;
     std::vector<MedRow> m_rows;

@@ -15,9 +15,7 @@ WhatsAppTemplateDialog::WhatsAppTemplateDialog(QWidget* parent, std::optional<qi
                        600, 400, QStringLiteral("Nom obligatoire.")}) {
     const db::Record record =
         template_id ? stored_record(db::get_whatsapp_template(*template_id)) : db::Record();
-    body()->addWidget(dialog_title(this, QStringLiteral("Nom du modele *")));
-    m_name = dialog_entry(this, 35, record[u"name"].to_text(), 11);
-    body()->addWidget(m_name);
+    add_name_field(QStringLiteral("Nom du modele *"), 35, record[u"name"].to_text());
     body()->addWidget(dialog_title(this, QStringLiteral("Message")));
     body()->addWidget(
         dialog_hint(this, QStringLiteral("Variables: [PATIENT_PRENOM] [PATIENT_NOM] [NOM_MEDECIN] "
@@ -27,12 +25,8 @@ WhatsAppTemplateDialog::WhatsAppTemplateDialog(QWidget* parent, std::optional<qi
     finish();
 }
 
-QString WhatsAppTemplateDialog::name_text() const {
-    return m_name->text();
-}
-
 void WhatsAppTemplateDialog::store() {
-    keep_id(db::save_whatsapp_template({{QStringLiteral("name"), m_name->text().trimmed()},
+    keep_id(db::save_whatsapp_template({{QStringLiteral("name"), name_entry()->text().trimmed()},
                                         {QStringLiteral("message"), m_message->toPlainText().trimmed()},
                                         {QStringLiteral("is_active"), 1}},
                                        record_id()));

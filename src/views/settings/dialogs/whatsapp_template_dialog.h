@@ -4,7 +4,6 @@
 
 #include <optional>
 
-class QLineEdit;
 class QPlainTextEdit;
 class QWidget;
 
@@ -15,14 +14,11 @@ public:
     WhatsAppTemplateDialog(QWidget* parent, std::optional<qint64> template_id = std::nullopt,
                            Callback callback = {});
 
-    QLineEdit* name_entry() const { return m_name; }
     QPlainTextEdit* message_box() const { return m_message; }
 
 protected:
-    QString name_text() const override;
     void store() override;
 
 private:
-    QLineEdit* m_name = nullptr;
     QPlainTextEdit* m_message = nullptr;
 };
