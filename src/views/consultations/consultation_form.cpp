@@ -20,6 +20,7 @@
 #include "views/consultations/performed_acts_section.h"
 #include "views/consultations/vitals_section.h"
 
+#include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -205,6 +206,7 @@ void ConsultationForm::keep_stored(qint64 id) {
     m_consultation_id = id;
     show_stored_band(QStringLiteral("Modifier consultation"));
     m_attachments->keep_stored();
+    m_notice->check()->setChecked(false);
 }
 
 void ConsultationForm::remove_attachment_line(QWidget* line) {
