@@ -239,10 +239,6 @@ QWidget* ConsultationForm::field(const QString& key) const {
     return it == m_fields.end() ? m_vitals->field(key) : it->second;
 }
 
-void ConsultationForm::update_bmi() {
-    m_vitals->update_bmi();
-}
-
 QLabel* ConsultationForm::bmi_label() const {
     return m_vitals->bmi_label();
 }

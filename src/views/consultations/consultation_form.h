@@ -72,7 +72,6 @@ public:
     // the files it listed as pending are stored with it (their labels too),
     // and its notice, sent once, is unticked.
     void keep_stored(qint64 id);
-    void update_bmi();
 
     // The widgets, for the screen and for tests.
     AutocompleteEntry* patient_entry() const { return m_patient; }
