@@ -2,11 +2,11 @@
 
 #include "rules/consultation_rules.h"
 #include "views/base/file_choice.h"
+#include "views/base/labelled_field.h"
 #include "views/base/labels.h"
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
 #include "views/base/styled_buttons.h"
-#include "views/consultations/consultation_entry.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -87,7 +87,7 @@ void AttachmentsSection::add_attachment() {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->addWidget(create_text_label(row, QFileInfo(path).fileName(), 9, QStringLiteral("info")));
-    QLineEdit* label = consultation_entry(row, kLabelWidth);
+    QLineEdit* label = create_entry(row, kLabelWidth);
     label->setMaximumWidth(label->minimumWidth());
     line->addWidget(label);
     line->addWidget(create_text_label(row, QStringLiteral("(etiquette)"), 8, QStringLiteral("text_light")));
