@@ -53,6 +53,13 @@ protected:
     }
 
     ConsultationForm* form() const { return view()->form(); }
+    // The messaging service is set up and answers through service.
+    static void send_through(const FakeService& service) {
+        db::set_whatsapp_base_url(service.url());
+        db::set_whatsapp_timeout(2000ms);
+        db::set_whatsapp_token("tok-123");
+        db::set_setting("wa_phone_number_id", "1065");
+    }
     void press(const QString& text) {
         ASSERT_TRUE(form());
         click(form()->button(text));
@@ -538,10 +545,7 @@ TEST_F(ConsultationsScreen, OpeningAMissingFileSaysSo) {
 
 TEST_F(ConsultationsScreen, WhatsAppNoticeNeverUndoesTheSave) {
     FakeService service;
-    db::set_whatsapp_base_url(service.url());
-    db::set_whatsapp_timeout(2000ms);
-    db::set_whatsapp_token("tok-123");
-    db::set_setting("wa_phone_number_id", "1065");
+    send_through(service);
 
     const struct {
         FakeService::Answer answer;
@@ -574,10 +578,7 @@ TEST_F(ConsultationsScreen, WhatsAppNoticeNeverUndoesTheSave) {
 
 TEST_F(ConsultationsScreen, AReloadThatFailsAfterTheNoticeLeavesNoNoticeToSendAgain) {
     FakeService service;
-    db::set_whatsapp_base_url(service.url());
-    db::set_whatsapp_timeout(2000ms);
-    db::set_whatsapp_token("tok-123");
-    db::set_setting("wa_phone_number_id", "1065");
+    send_through(service);
     // Once the notice is out, the audit entry, the reload of the list and the
     // rebuild of the form all meet another workstation's lock.
     struct Lock {
