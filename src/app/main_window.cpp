@@ -11,6 +11,7 @@
 #include "utils/clock.h"
 #include "utils/constants.h"
 #include "views/base/base_view.h"
+#include "views/base/frames.h"
 #include "views/base/prompt.h"
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
@@ -138,9 +139,8 @@ void MainApplication::build_ui(ScreenTable screens) {
     content_layout->setSpacing(0);
     m_top_bar = new TopBar(content, screens);
     content_layout->addWidget(m_top_bar);
-    auto* shadow = new QFrame(content);
+    QFrame* shadow = colored_frame(content, QStringLiteral("top_bar_shadow"), QStringLiteral("shadow_light"));
     shadow->setFixedHeight(2);
-    set_background(shadow, QStringLiteral("shadow_light"));
     content_layout->addWidget(shadow);
     m_screen_host = new ScreenHost(content, std::move(screens), this);
     content_layout->addWidget(m_screen_host, 1);

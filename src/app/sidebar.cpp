@@ -2,6 +2,7 @@
 
 #include "database/users.h"
 #include "utils/constants.h"
+#include "views/base/frames.h"
 #include "views/base/labels.h"
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
@@ -29,13 +30,6 @@ QString nav_row_style(const QFrame* frame, const QString& colour_name) {
     return QStringLiteral(
                "#%1 { background-color: %2; border: 1px solid %2; } #%1:focus { border-color: %3; }")
         .arg(frame->objectName(), color(colour_name), color(QStringLiteral("sidebar_accent")));
-}
-
-QFrame* separator(QWidget* parent) {
-    auto* frame = new QFrame(parent);
-    frame->setFixedHeight(1);
-    set_background(frame, QStringLiteral("sidebar_separator"));
-    return frame;
 }
 
 // The first character of a text, a character outside the BMP included.
@@ -91,12 +85,18 @@ Sidebar::Sidebar(QWidget* parent, const ScreenTable& screens, const db::Record& 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    const auto separator = [this] {
+        QFrame* line =
+            colored_frame(this, QStringLiteral("sidebar_separator"), QStringLiteral("sidebar_separator"));
+        line->setFixedHeight(1);
+        return line;
+    };
 
     QLabel* app_name = create_text_label(this, constants::APP_NAME, 14, QStringLiteral("#FFFFFF"), true);
     app_name->setMargin(20);
     app_name->setAlignment(Qt::AlignCenter);
     layout->addWidget(app_name);
-    layout->addWidget(separator(this));
+    layout->addWidget(separator());
     layout->addSpacing(10);
 
     for (const ScreenEntry& screen : screens)
@@ -104,7 +104,7 @@ Sidebar::Sidebar(QWidget* parent, const ScreenTable& screens, const db::Record& 
     set_current(QString());
     layout->addStretch(1);
 
-    layout->addWidget(separator(this));
+    layout->addWidget(separator());
     layout->addWidget(build_user_row(user));
 }
 

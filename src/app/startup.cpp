@@ -26,11 +26,11 @@ QString g_unreachable_shared_file;
 SharedFileAtStart::State reach_of(const QString& path) {
     if (db::network_db_path() == path)
         return SharedFileAtStart::State::InUse;
-    const QFileInfo file(path);
-    // A bare file name has no shared folder at all.
-    if (file.path() == QLatin1String(".") || !QFileInfo(file.absolutePath()).isDir())
-        return SharedFileAtStart::State::FolderMissing;
-    return SharedFileAtStart::State::FileMissing;
+    // A file that came after set_network_db_path refused it is not used by
+    // this session either: it was missing when the choice was made.
+    return db::shared_file_reach(path) == db::SharedReach::FolderMissing
+               ? SharedFileAtStart::State::FolderMissing
+               : SharedFileAtStart::State::FileMissing;
 }
 } // namespace
 

@@ -19,17 +19,6 @@ QString chosen_network_path() {
     const std::lock_guard lock(g_network_mutex);
     return g_network_path;
 }
-
-bool folder_exists(const QString& file_path) {
-    return QFileInfo(QFileInfo(file_path).absolutePath()).isDir();
-}
-
-// A bare file name ("calvenor.db", or "share\\calvenor.db" where the
-// backslash is no separator) has "." as its folder: it would resolve against
-// the working folder, which always exists, and that is not a shared folder.
-bool has_folder_part(const QString& path) {
-    return QFileInfo(path).path() != QLatin1String(".");
-}
 } // namespace
 
 void set_home_root(const QString& root) {
@@ -55,12 +44,13 @@ bool is_shared_db(const QString& path) {
 
 QString get_db_path() {
     if (const QString shared = chosen_network_path(); !shared.isEmpty()) {
-        const QFileInfo file(shared);
-        if (!QFileInfo(file.absolutePath()).isDir() || !file.isFile())
+        if (shared_file_reach(shared) != SharedReach::Usable) {
+            const QFileInfo file(shared);
             throw Error(QStringLiteral("Le dossier partage \"%1\" est inaccessible ou ne contient pas le "
                                        "fichier de la base de donnees (%2). Rien n'a ete lu ni enregistre : "
                                        "verifiez la connexion au reseau puis reessayez.")
                             .arg(QDir::toNativeSeparators(file.absolutePath()), file.fileName()));
+        }
         return shared;
     }
     const QString dir = data_dir();
@@ -70,10 +60,21 @@ QString get_db_path() {
     return local_db_path();
 }
 
+SharedReach shared_file_reach(const QString& path) {
+    const QFileInfo file(path);
+    // A bare file name ("calvenor.db", or "share\\calvenor.db" where the
+    // backslash is no separator) has "." as its folder: it would resolve
+    // against the working folder, which always exists, and that is not a
+    // shared folder.
+    if (file.path() == QLatin1String(".") || !QFileInfo(file.absolutePath()).isDir())
+        return SharedReach::FolderMissing;
+    return file.isFile() ? SharedReach::Usable : SharedReach::FileMissing;
+}
+
 void set_network_db_path(const QString& path) {
     // A file that is not there yet is not chosen: this program never
     // creates the shared file, and the local file stays usable meanwhile.
-    if (path.isEmpty() || !has_folder_part(path) || !folder_exists(path) || !QFileInfo(path).isFile())
+    if (path.isEmpty() || shared_file_reach(path) != SharedReach::Usable)
         return;
     const std::lock_guard lock(g_network_mutex);
     g_network_path = path;

@@ -22,9 +22,14 @@ QString local_db_path();
 // records).
 QString get_db_path();
 
-// Chooses the shared file: accepts a non-empty path whose folder part names
-// an existing folder holding that file at this moment; anything else leaves
-// the current value as it is.
+// What a shared file's path reaches at this moment: the file itself, a
+// folder without it, or no folder at all (an unmounted share, or a bare
+// file name, which names no shared folder).
+enum class SharedReach { Usable, FolderMissing, FileMissing };
+SharedReach shared_file_reach(const QString& path);
+
+// Chooses the shared file: accepts a non-empty path that is Usable at this
+// moment; anything else leaves the current value as it is.
 void set_network_db_path(const QString& path);
 QString network_db_path();
 

@@ -70,6 +70,25 @@ TEST_F(PathsTest, RefusedPathsLeaveTheCurrentValue) {
     EXPECT_EQ(db::get_db_path(), shared_file());
 }
 
+TEST_F(PathsTest, ASharedPathReachesTheFileAFolderWithoutItOrNoFolder) {
+    make_shared_file();
+    using R = db::SharedReach;
+    const struct {
+        QString path;
+        R reach;
+    } cases[] = {
+        {"calvenor.db", R::FolderMissing},
+        {"share\\calvenor.db", R::FolderMissing},
+        {"./calvenor.db", R::FolderMissing},
+        {QDir(home()).filePath("gone/calvenor.db"), R::FolderMissing},
+        {QDir(share()).filePath("absent.db"), R::FileMissing},
+        {share(), R::FileMissing}, // a folder is no database file
+        {shared_file(), R::Usable},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(db::shared_file_reach(c.path), c.reach) << c.path.toStdString();
+}
+
 TEST_F(PathsTest, SharedFolderRemovedBetweenTwoSavesFailsInFrenchAndWritesNothingLocally) {
     db::init_database();
     const qint64 local_before = [&] {

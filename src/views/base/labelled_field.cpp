@@ -152,16 +152,21 @@ LabelEntry create_label_entry(QWidget* parent, const QString& label_text, int ro
         }
         field = combo;
     } else {
-        auto* line = new QLineEdit(parent);
-        line->setFont(app_font(10));
-        set_width_chars(line, width);
-        set_entry_text(line, default_value);
+        QLineEdit* line = create_entry(parent, width, default_value);
         line->setReadOnly(readonly);
         field = line;
     }
     grid->addWidget(label, row, col, Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(field, row, col + 1);
     return {label, field};
+}
+
+QLineEdit* create_entry(QWidget* parent, int width_chars, const QString& text) {
+    auto* line = new QLineEdit(parent);
+    line->setFont(app_font(10));
+    set_width_chars(line, width_chars);
+    set_entry_text(line, text);
+    return line;
 }
 
 void set_entry_text(QLineEdit* box, const QString& text) {

@@ -35,6 +35,10 @@ LabelEntry create_label_entry(QWidget* parent, const QString& label_text, int ro
                               int width = 30, const QString& default_value = QString(), bool readonly = false,
                               const QString& entry_type = QStringLiteral("entry"));
 
+// A form's one-line entry outside a grid: 10-point, width_chars wide,
+// holding text with its start in view.
+QLineEdit* create_entry(QWidget* parent, int width_chars, const QString& text = QString());
+
 // Gives a one-line box a text from the program, its start in view. Qt puts
 // the cursor, and the view with it, at the end of a text set in a box: a
 // box narrower than its text would show how the text ends.

@@ -6,6 +6,7 @@
 #include "views/base/autocomplete_entry.h"
 #include "views/base/labelled_field.h"
 #include "views/base/labels.h"
+#include "views/base/light_widgets.h"
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
 #include "views/base/styled_buttons.h"
@@ -158,9 +159,7 @@ void InvoiceForm::set_patient(qint64 patient_id, const QString& reference) {
 
 void InvoiceForm::set_convention_line(const QString& text, const QString& colour) {
     m_convention->setText(text);
-    m_convention->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent;")
-            .arg(style_color(colour.isEmpty() ? QStringLiteral("text_secondary") : colour)));
+    paint_colors(m_convention, colour.isEmpty() ? QStringLiteral("text_secondary") : colour);
 }
 
 QLineEdit* InvoiceForm::amount_box(const QString& key) const {

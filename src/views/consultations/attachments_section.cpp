@@ -2,11 +2,11 @@
 
 #include "rules/consultation_rules.h"
 #include "views/base/file_choice.h"
+#include "views/base/labelled_field.h"
 #include "views/base/labels.h"
 #include "views/base/rounded_button.h"
 #include "views/base/style.h"
 #include "views/base/styled_buttons.h"
-#include "views/consultations/consultation_entry.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -18,8 +18,6 @@
 namespace {
 
 constexpr int kLabelWidth = 15;
-
-const QString kAttachmentId = QStringLiteral("calvenor_attachment_id");
 
 // The file types the attachment dialog offers, in order.
 const QString kAttachmentFilter = QStringLiteral("Tous (*.*);;Images (*.jpg *.png *.bmp);;PDF (*.pdf)");
@@ -46,7 +44,6 @@ AttachmentsSection::AttachmentsSection(QWidget* parent, const db::Records& store
 QWidget* AttachmentsSection::stored_line(const db::Record& attachment, const Actions& actions) {
     auto* row = new QWidget(m_list);
     const qint64 id = attachment.integer(u"id");
-    row->setProperty(kAttachmentId.toLatin1().constData(), id);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     QFont link = app_font(9);
@@ -56,7 +53,6 @@ QWidget* AttachmentsSection::stored_line(const db::Record& attachment, const Act
     const QString path = attachment.text(u"file_path");
     if (!path.isEmpty()) {
         name->setCursor(Qt::PointingHandCursor);
-        name->setProperty("calvenor_path", path);
         name->installEventFilter(this);
     }
     line->addWidget(name);
@@ -87,7 +83,7 @@ void AttachmentsSection::add_attachment() {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->addWidget(create_text_label(row, QFileInfo(path).fileName(), 9, QStringLiteral("info")));
-    QLineEdit* label = consultation_entry(row, kLabelWidth);
+    QLineEdit* label = create_entry(row, kLabelWidth);
     label->setMaximumWidth(label->minimumWidth());
     line->addWidget(label);
     line->addWidget(create_text_label(row, QStringLiteral("(etiquette)"), 8, QStringLiteral("text_light")));

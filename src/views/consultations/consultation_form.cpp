@@ -15,11 +15,11 @@
 #include "views/base/separators.h"
 #include "views/base/style.h"
 #include "views/base/styled_buttons.h"
-#include "views/consultations/consultation_entry.h"
 #include "views/consultations/notice_section.h"
 #include "views/consultations/performed_acts_section.h"
 #include "views/consultations/vitals_section.h"
 
+#include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -117,7 +117,7 @@ void ConsultationForm::build(QWidget* page, Offered& offered, const Actions& act
     add_section(layout, page, QStringLiteral("Notes et Suivi"));
     body(text_box(page, QStringLiteral("notes")));
     body(create_text_label(page, QStringLiteral("Suivi prevu"), 9, QStringLiteral("text")));
-    auto* follow_up = consultation_entry(page, 10, m_record.text(u"follow_up"));
+    auto* follow_up = create_entry(page, 10, m_record.text(u"follow_up"));
     m_fields[QStringLiteral("follow_up")] = follow_up;
     body(follow_up);
 
@@ -170,7 +170,7 @@ QWidget* ConsultationForm::build_patient_block(QWidget* page) {
     line->addWidget(create_text_label(row, QStringLiteral("Date *"), 9, QStringLiteral("text")));
     const QString date = is_edit() ? m_record.text(u"consultation_date")
                                    : utils::today().toString(QStringLiteral("yyyy-MM-dd"));
-    m_date = consultation_entry(row, kDateWidth, date);
+    m_date = create_entry(row, kDateWidth, date);
     line->addWidget(m_date);
     line->addStretch(1);
     return row;
@@ -185,11 +185,11 @@ QWidget* ConsultationForm::build_exam(QWidget* page) {
     layout->addWidget(text_box(block, QStringLiteral("clinical_exam")));
     auto* line = new QHBoxLayout;
     line->addWidget(create_text_label(block, QStringLiteral("Diagnostic"), 9, QStringLiteral("text")));
-    auto* diagnosis = consultation_entry(block, kDiagnosisWidth, m_record.text(u"diagnosis"));
+    auto* diagnosis = create_entry(block, kDiagnosisWidth, m_record.text(u"diagnosis"));
     diagnosis->setMinimumWidth(chars_width(diagnosis, 10));
     line->addWidget(diagnosis, 1);
     line->addWidget(create_text_label(block, QStringLiteral("CIM"), 9, QStringLiteral("text")));
-    auto* code = consultation_entry(block, kCodeWidth, m_record.text(u"diagnosis_code"));
+    auto* code = create_entry(block, kCodeWidth, m_record.text(u"diagnosis_code"));
     line->addWidget(code);
     m_fields[QStringLiteral("diagnosis")] = diagnosis;
     m_fields[QStringLiteral("diagnosis_code")] = code;
@@ -205,6 +205,7 @@ void ConsultationForm::keep_stored(qint64 id) {
     m_consultation_id = id;
     show_stored_band(QStringLiteral("Modifier consultation"));
     m_attachments->keep_stored();
+    m_notice->check()->setChecked(false);
 }
 
 void ConsultationForm::remove_attachment_line(QWidget* line) {
@@ -235,10 +236,6 @@ RoundedButton* ConsultationForm::button(const QString& text) const {
 QWidget* ConsultationForm::field(const QString& key) const {
     const auto it = m_fields.find(key);
     return it == m_fields.end() ? m_vitals->field(key) : it->second;
-}
-
-void ConsultationForm::update_bmi() {
-    m_vitals->update_bmi();
 }
 
 QLabel* ConsultationForm::bmi_label() const {

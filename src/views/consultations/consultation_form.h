@@ -69,9 +69,9 @@ public:
     void remove_attachment_line(QWidget* line);
     // The form stands for the consultation just stored under id, when it
     // could not be rebuilt on it: a next save updates that consultation, and
-    // the files it listed as pending are stored with it (their labels too).
+    // the files it listed as pending are stored with it (their labels too),
+    // and its notice, sent once, is unticked.
     void keep_stored(qint64 id);
-    void update_bmi();
 
     // The widgets, for the screen and for tests.
     AutocompleteEntry* patient_entry() const { return m_patient; }

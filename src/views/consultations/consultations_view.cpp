@@ -214,13 +214,16 @@ void ConsultationsView::save(Then then) {
         return;
     }
 
+    // Read before the form is kept, which unticks the notice.
+    const std::optional<qint64> template_id = form->notice_template();
     // From the commit on the form stands for the stored consultation, so
-    // that no later failure can lead a second press to store it again.
+    // that no later failure can lead a second press to store it again, or
+    // to send its notice again.
     form->keep_stored(id);
     m_selected = id;
 
     // The notice follows the commit: its failure never undoes the save.
-    if (const auto template_id = form->notice_template()) {
+    if (template_id) {
         try {
             const db::WhatsAppResult sent = db::send_whatsapp_message(patient_id, *template_id);
             if (!sent.success)

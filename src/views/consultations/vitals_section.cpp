@@ -1,8 +1,8 @@
 #include "views/consultations/vitals_section.h"
 
 #include "rules/consultation_rules.h"
+#include "views/base/labelled_field.h"
 #include "views/base/labels.h"
-#include "views/consultations/consultation_entry.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -32,7 +32,7 @@ VitalsSection::VitalsSection(QWidget* parent, const db::Record& consultation)
         const int row = static_cast<int>(i / 2);
         const int col = static_cast<int>(i % 2) * 2;
         grid->addWidget(create_text_label(this, f.label, 9, QStringLiteral("text")), row, col);
-        QLineEdit* edit = consultation_entry(this, kVitalWidth, cr::vital_text(consultation[f.key]));
+        QLineEdit* edit = create_entry(this, kVitalWidth, cr::vital_text(consultation[f.key]));
         edit->setMaximumWidth(edit->minimumWidth());
         grid->addWidget(edit, row, col + 1);
         m_fields[f.key] = edit;

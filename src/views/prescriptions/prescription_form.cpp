@@ -36,14 +36,6 @@ constexpr int kFlashWidth = 25;
 constexpr int kSearchWidth = 30;
 constexpr int kWarningWrap = 400;
 
-QLineEdit* make_entry(QWidget* parent, const QString& text, int width_chars) {
-    auto* entry = new QLineEdit(parent);
-    set_entry_text(entry, text);
-    entry->setFont(app_font(10));
-    set_width_chars(entry, width_chars);
-    return entry;
-}
-
 } // namespace
 
 // ---- MedicationLine ----
@@ -58,7 +50,7 @@ MedicationLine::MedicationLine(QWidget* parent, const db::Record& values,
     layout->setSpacing(4);
 
     const auto add_field = [this, &values](QWidget* row, QHBoxLayout* line, const QString& key, int width) {
-        QLineEdit* entry = make_entry(row, values.text(key), width);
+        QLineEdit* entry = create_entry(row, width, values.text(key));
         m_fields[key] = entry;
         line->addWidget(entry);
     };
@@ -229,9 +221,9 @@ QWidget* PrescriptionForm::build_top_line(QWidget* page) {
     line->addWidget(m_patient);
     line->addSpacing(10);
     line->addWidget(create_text_label(row, QStringLiteral("Date"), 9, QStringLiteral("text")));
-    m_date = make_entry(
-        row, is_edit() ? m_header_record.text(u"prescription_date") : utils::today().toString(Qt::ISODate),
-        kDateWidth);
+    m_date = create_entry(row, kDateWidth,
+                          is_edit() ? m_header_record.text(u"prescription_date")
+                                    : utils::today().toString(Qt::ISODate));
     line->addWidget(m_date);
     line->addStretch(1);
     return row;

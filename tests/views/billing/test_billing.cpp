@@ -9,6 +9,7 @@
 #include "views/base/file_choice.h"
 #include "views/base/print_page.h"
 #include "views/base/rounded_button.h"
+#include "views/base/style.h"
 #include "views/billing/billing_view.h"
 #include "views/billing/invoice_form.h"
 
@@ -46,6 +47,9 @@ protected:
 
     InvoiceForm* form() const { return m_view->form(); }
     QLineEdit* box(const char* key) const { return form()->amount_box(QString::fromLatin1(key)); }
+    QColor convention_colour() const {
+        return form()->convention_label()->palette().color(QPalette::WindowText);
+    }
     RoundedButton* button(const QString& caption) const {
         for (auto* b : m_view->findChildren<RoundedButton*>())
             if (b->text() == caption)
@@ -244,11 +248,13 @@ TEST_F(BillingScreen, ConventionPricesApplyOnAPickOnly) {
     EXPECT_EQ(box("base_amount")->text(), "1350");
     EXPECT_EQ(form()->total_label()->text(), "Total: 1 350 DA");
     EXPECT_EQ(form()->convention_label()->text(), "Convention: CNAS - Reduction 10.0%");
+    EXPECT_EQ(convention_colour(), QColor(style_color("success")));
     // A second pick starts again from the undiscounted amount.
     pick(ten, "Dix", "X");
     EXPECT_EQ(box("base_amount")->text(), "1350");
     pick(none, "Sans", "X");
     EXPECT_EQ(form()->convention_label()->text(), "Pas de convention");
+    EXPECT_EQ(convention_colour(), QColor(style_color("text_light")));
     EXPECT_EQ(box("base_amount")->text(), "1350");
     pick(fixed, "Fixe", "X");
     EXPECT_EQ(box("base_amount")->text(), "1200");

@@ -53,6 +53,13 @@ protected:
     }
 
     ConsultationForm* form() const { return view()->form(); }
+    // The messaging service is set up and answers through service.
+    static void send_through(const FakeService& service) {
+        db::set_whatsapp_base_url(service.url());
+        db::set_whatsapp_timeout(2000ms);
+        db::set_whatsapp_token("tok-123");
+        db::set_setting("wa_phone_number_id", "1065");
+    }
     void press(const QString& text) {
         ASSERT_TRUE(form());
         click(form()->button(text));
@@ -538,10 +545,7 @@ TEST_F(ConsultationsScreen, OpeningAMissingFileSaysSo) {
 
 TEST_F(ConsultationsScreen, WhatsAppNoticeNeverUndoesTheSave) {
     FakeService service;
-    db::set_whatsapp_base_url(service.url());
-    db::set_whatsapp_timeout(2000ms);
-    db::set_whatsapp_token("tok-123");
-    db::set_setting("wa_phone_number_id", "1065");
+    send_through(service);
 
     const struct {
         FakeService::Answer answer;
@@ -570,6 +574,42 @@ TEST_F(ConsultationsScreen, WhatsAppNoticeNeverUndoesTheSave) {
     }
     // The last case never reached the service.
     EXPECT_EQ(service.requests.size(), 2u);
+}
+
+TEST_F(ConsultationsScreen, AReloadThatFailsAfterTheNoticeLeavesNoNoticeToSendAgain) {
+    FakeService service;
+    send_through(service);
+    // Once the notice is out, the audit entry, the reload of the list and the
+    // rebuild of the form all meet another workstation's lock.
+    struct Lock {
+        ~Lock() { db::set_use_hook_for_tests({}); }
+    } lock;
+    service.on_request = [] {
+        db::set_use_hook_for_tests([](db::Access) { throw db::Error("database is locked", SQLITE_BUSY); });
+    };
+
+    new_form_for_patient();
+    set_text("reason", "Toux");
+    form()->notice_check()->setChecked(true);
+    press("Enregistrer");
+    service.on_request = {};
+    db::set_use_hook_for_tests({});
+    ASSERT_EQ(service.requests.size(), 1u);
+    ASSERT_EQ(count("consultations"), 1);
+    ASSERT_EQ(error_texts().size(), 1u);
+    EXPECT_TRUE(error_texts()[0].startsWith("Les donnees ont bien ete enregistrees, mais l'affichage n'a pas "
+                                            "pu etre recharge."))
+        << error_texts()[0].toStdString();
+    ASSERT_TRUE(form());
+    EXPECT_EQ(form()->header()->text(), "Modifier consultation");
+    EXPECT_FALSE(form()->notice_check()->isChecked());
+    EXPECT_FALSE(form()->template_box()->isEnabled());
+
+    set_text("reason", "Toux seche");
+    press("Enregistrer");
+    EXPECT_EQ(error_texts().size(), 1u) << "the second press goes through";
+    EXPECT_EQ(rows("SELECT reason FROM consultations").at(0).text(u"reason"), "Toux seche");
+    EXPECT_EQ(service.requests.size(), 1u) << "the patient is told once";
 }
 
 // ---- hand-offs --------------------------------------------------------------
