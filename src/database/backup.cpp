@@ -4,6 +4,7 @@
 #include "database/connection.h"
 #include "database/leftovers.h"
 #include "database/paths.h"
+#include "database/settings.h"
 #include "utils/clock.h"
 
 #include <QDir>
@@ -275,12 +276,12 @@ QString backup_database(const QString& destination) {
 }
 
 std::optional<DailyBackup> daily_backup() {
-    static constexpr std::string_view kSetting = "SELECT value FROM cabinet_settings WHERE key = ?1";
     try {
         Connection conn(Access::Read);
-        if (conn.scalar(kSetting, {QStringLiteral("auto_backup_enabled")}).to_text() != u"1")
+        if (get_setting(conn, QStringLiteral("auto_backup_enabled")).value_or(QString()) != u"1")
             return std::nullopt;
-        return DailyBackup{conn.path(), conn.scalar(kSetting, {QStringLiteral("auto_backup_path")}).to_text(),
+        return DailyBackup{conn.path(),
+                           get_setting(conn, QStringLiteral("auto_backup_path")).value_or(QString()),
                            utils::today(), utils::process_start()};
     } catch (...) {
         // The daily copy must never stand in the way of opening the program.

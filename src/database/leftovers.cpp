@@ -1,6 +1,7 @@
 #include "database/leftovers.h"
 
 #include "database/connection.h"
+#include "database/settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,11 +49,9 @@ std::optional<QSet<QString>> named_files(const QString& database) {
 // The shared file that the local file's settings name ("" for none), or
 // nothing when they cannot be read.
 std::optional<QString> configured_shared_file(const QString& local_database) {
-    static constexpr std::string_view kShared =
-        "SELECT value FROM cabinet_settings WHERE key = 'network_db_path'";
     try {
         Connection conn(local_database, Access::Read);
-        return conn.scalar(kShared).to_text();
+        return get_setting(conn, QStringLiteral("network_db_path")).value_or(QString());
     } catch (const std::exception&) {
         return std::nullopt;
     }
