@@ -84,10 +84,6 @@ int wait_unless_cancelled(void* flag, int calls) {
     return 1;
 }
 
-int stop_if_cancelled(void* flag) {
-    return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
-}
-
 // Runs the engine's online backup from src into dst, step by step. With
 // `held`, src holds a read snapshot that no writer can change under the
 // copy; without, the engine starts over whenever the file changed between
@@ -177,7 +173,7 @@ void copy_snapshot(const QString& source, const QString& target, const CopyContr
 void verify_copy(const QString& path, const CopyControl& control) {
     const SqliteHandle copy = open_file(path);
     if (control.cancel)
-        sqlite3_progress_handler(copy.get(), 1000, stop_if_cancelled, cancel_flag(control));
+        sqlite3_progress_handler(copy.get(), 1000, stop_if_set, cancel_flag(control));
     // The check looks every row up in every index: a cache that holds a
     // good part of the file spares it reading pages again and again.
     check(copy.get(), sqlite3_exec(copy.get(), "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr));

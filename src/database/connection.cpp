@@ -32,10 +32,6 @@ std::function<void(Access)> use_hook() {
     return g_use_hook;
 }
 
-int stop_if_set(void* flag) {
-    return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
-}
-
 // The engine's message and extended result code for a failed call of a use
 // of that access: a write's failure rolls its whole transaction back.
 Error error_of(sqlite3* db, int rc, Access access = Access::Read) {
@@ -73,6 +69,10 @@ int commit_counted(sqlite3* db) {
     return rc;
 }
 } // namespace
+
+int stop_if_set(void* flag) {
+    return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+}
 
 quint64 committed_writes() {
     return g_committed_writes;

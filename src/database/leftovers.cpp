@@ -1,6 +1,7 @@
 #include "database/leftovers.h"
 
 #include "database/connection.h"
+#include "database/paths.h"
 #include "database/settings.h"
 
 #include <QDir>
@@ -13,12 +14,6 @@
 
 namespace db {
 namespace {
-
-#ifdef Q_OS_WIN
-constexpr Qt::CaseSensitivity kPathCase = Qt::CaseInsensitive;
-#else
-constexpr Qt::CaseSensitivity kPathCase = Qt::CaseSensitive;
-#endif
 
 // "<patient folder>/<file name>" of a stored path, whichever separators it
 // was written with; empty when it has no folder.
