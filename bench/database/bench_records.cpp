@@ -154,7 +154,7 @@ void BM_get_patients_floor(benchmark::State& state) {
     const QString search = QString::fromLatin1(kSearches[state.range(0)]);
     db::Connection conn(db::Access::Read);
     db::Statement st =
-        conn.prepare(search.isEmpty() ? bench::kRegisterFirstPageFloor : bench::kRegisterSearchFloor);
+        conn.prepare(search.isEmpty() ? db::sql::active_patients : bench::kRegisterSearchFloor);
     const db::Params params =
         search.isEmpty() ? db::Params{200, 0, 450} : db::Params{bench::like_pattern(search)};
     if (bench::read_rows(st, params) != db::get_patients(search)) {
@@ -180,7 +180,7 @@ BENCHMARK(BM_count_patients)->Unit(benchmark::kMicrosecond);
 void BM_count_patients_floor(benchmark::State& state) {
     bench::use_practice_home();
     db::Connection conn(db::Access::Read);
-    db::Statement st = conn.prepare(bench::kActiveCountFloor);
+    db::Statement st = conn.prepare(db::sql::active_patient_count);
     const db::Records counted = bench::read_rows(st, {});
     if (counted.size() != 1 || counted[0].begin()->second.to_int() != db::count_patients()) {
         state.SkipWithError("the floor counts otherwise");

@@ -2,6 +2,7 @@
 
 #include "database/connection.h"
 #include "database/global_search.h"
+#include "database/patients.h"
 
 #include <QString>
 
@@ -14,7 +15,10 @@
 // LIKE instead of the data store's folding. For the benchmarks' texts
 // (ASCII letters, or accented letters that match themselves) LIKE finds
 // the same rows; each benchmark checks that it does, in the same order,
-// before it measures.
+// before it measures. The register's first page and its count of active
+// patients match no text: their floors are the data store's own statements
+// on one connection, db::sql::active_patients with its names read in one
+// round (twice the page and 50) and db::sql::active_patient_count.
 namespace bench {
 
 // ?1 the LIKE pattern of the search (like_pattern), ?2 the limit.
@@ -54,16 +58,6 @@ LIMIT ?2
 )SQL",
 };
 
-// The register's first page: the names sorted from the name index, which
-// gives them nearly in French order, then the page's active rows (one
-// round: few patients are archived). ?1 the limit, ?2 the offset, ?3 the
-// names read (twice the page and 50).
-inline constexpr std::string_view kRegisterFirstPageFloor =
-    "SELECT p.* FROM (SELECT id, last_name, first_name FROM patients "
-    "ORDER BY last_name COLLATE french_name, first_name COLLATE french_name, id LIMIT ?3) AS k "
-    "CROSS JOIN patients AS p ON p.id = k.id WHERE p.is_archived = 0 "
-    "ORDER BY k.last_name COLLATE french_name, k.first_name COLLATE french_name, k.id LIMIT ?1 OFFSET ?2";
-
 // The register's search of ?1 (a LIKE pattern): the identifiers and names
 // of the matches sorted, read from the narrow search index, then the page's
 // rows.
@@ -74,13 +68,6 @@ inline constexpr std::string_view kRegisterSearchFloor =
     "ORDER BY last_name COLLATE french_name, first_name COLLATE french_name, id LIMIT 200) AS k "
     "CROSS JOIN patients AS p ON p.id = k.id "
     "ORDER BY k.last_name COLLATE french_name, k.first_name COLLATE french_name, k.id";
-
-// The count of active patients: every patient counted from the pages of the
-// smallest index, less the few that are not active, found along the search
-// index.
-inline constexpr std::string_view kActiveCountFloor =
-    "SELECT (SELECT COUNT(*) FROM patients) - (SELECT COUNT(*) FROM patients "
-    "WHERE is_archived IS NULL OR is_archived < 0 OR is_archived > 0)";
 
 // The LIKE pattern that finds text anywhere, its wildcards taken literally.
 inline QString like_pattern(const QString& text) {

@@ -57,7 +57,8 @@ QString cause_of(int code, bool rolled_back) {
 QString french_message(const Error& error) {
     const QString cause = error.code() == 0 ? QString() : cause_of(error.code(), error.rolled_back());
     if (cause.isEmpty())
-        return error.message();
+        return error.rolled_back() && !error.rolled_back_message().isEmpty() ? error.rolled_back_message()
+                                                                             : error.message();
     return cause + QStringLiteral("\n\nDetail : ") + error.message();
 }
 

@@ -4,6 +4,7 @@
 #include "database/connection.h"
 #include "database/leftovers.h"
 #include "database/paths.h"
+#include "database/settings.h"
 #include "utils/clock.h"
 
 #include <QDir>
@@ -81,10 +82,6 @@ int wait_unless_cancelled(void* flag, int calls) {
         return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(kBusyPollMs));
     return 1;
-}
-
-int stop_if_cancelled(void* flag) {
-    return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
 }
 
 // Runs the engine's online backup from src into dst, step by step. With
@@ -176,7 +173,7 @@ void copy_snapshot(const QString& source, const QString& target, const CopyContr
 void verify_copy(const QString& path, const CopyControl& control) {
     const SqliteHandle copy = open_file(path);
     if (control.cancel)
-        sqlite3_progress_handler(copy.get(), 1000, stop_if_cancelled, cancel_flag(control));
+        sqlite3_progress_handler(copy.get(), 1000, stop_if_set, cancel_flag(control));
     // The check looks every row up in every index: a cache that holds a
     // good part of the file spares it reading pages again and again.
     check(copy.get(), sqlite3_exec(copy.get(), "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr));
@@ -275,12 +272,12 @@ QString backup_database(const QString& destination) {
 }
 
 std::optional<DailyBackup> daily_backup() {
-    static constexpr std::string_view kSetting = "SELECT value FROM cabinet_settings WHERE key = ?1";
     try {
         Connection conn(Access::Read);
-        if (conn.scalar(kSetting, {QStringLiteral("auto_backup_enabled")}).to_text() != u"1")
+        if (get_setting(conn, QStringLiteral("auto_backup_enabled")).value_or(QString()) != u"1")
             return std::nullopt;
-        return DailyBackup{conn.path(), conn.scalar(kSetting, {QStringLiteral("auto_backup_path")}).to_text(),
+        return DailyBackup{conn.path(),
+                           get_setting(conn, QStringLiteral("auto_backup_path")).value_or(QString()),
                            utils::today(), utils::process_start()};
     } catch (...) {
         // The daily copy must never stand in the way of opening the program.

@@ -32,10 +32,6 @@ std::function<void(Access)> use_hook() {
     return g_use_hook;
 }
 
-int stop_if_set(void* flag) {
-    return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
-}
-
 // The engine's message and extended result code for a failed call of a use
 // of that access: a write's failure rolls its whole transaction back.
 Error error_of(sqlite3* db, int rc, Access access = Access::Read) {
@@ -44,6 +40,17 @@ Error error_of(sqlite3* db, int rc, Access access = Access::Read) {
                 code != SQLITE_OK ? code : rc);
     error.set_rolled_back(access == Access::Write);
     return error;
+}
+
+// The file in use for a use of that access. When it is out of reach the
+// use fails before it began: a write then rolled back, storing nothing.
+QString path_for(Access access) {
+    try {
+        return get_db_path();
+    } catch (Error& error) {
+        error.set_rolled_back(access == Access::Write);
+        throw;
+    }
 }
 
 void check(sqlite3* db, int rc, Access access) {
@@ -62,6 +69,10 @@ int commit_counted(sqlite3* db) {
     return rc;
 }
 } // namespace
+
+int stop_if_set(void* flag) {
+    return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+}
 
 quint64 committed_writes() {
     return g_committed_writes;
@@ -201,7 +212,7 @@ Record Statement::row() const {
 // --- Connection ------------------------------------------------------------
 
 Connection::Connection(Access access)
-    : m_path(get_db_path())
+    : m_path(path_for(access))
     , m_uncaught(std::uncaught_exceptions()) {
     open(access);
 }
@@ -291,15 +302,15 @@ void Connection::use_rollback_journal() {
         }
         if (mode != u"wal")
             throw;
-        throw Error(
-            QStringLiteral("Le fichier partage %1 est ouvert par un autre programme qui le tient en mode "
-                           "WAL (journal a ecriture anticipee), un mode qui ne convient pas a un "
-                           "dossier partage : ce poste ne peut pas s'en servir tant que cet autre "
-                           "programme le garde ouvert ainsi. Rien n'a ete lu ni enregistre. Reglez ce "
-                           "programme (celui du secretariat, par exemple) sur le journal classique "
-                           "(journal_mode DELETE) ou fermez-le, puis relancez Dr Calvenor.\n\n"
-                           "Detail : %2")
-                .arg(QDir::toNativeSeparators(m_path), e.message()));
+        throw untouched_file_error([&](const QString& not_done) {
+            return QStringLiteral("Le fichier partage %1 est ouvert par un autre programme qui le tient en "
+                                  "mode WAL (journal a ecriture anticipee), un mode qui ne convient pas a un "
+                                  "dossier partage : ce poste ne peut pas s'en servir tant que cet autre "
+                                  "programme le garde ouvert ainsi. %2. Reglez ce programme (celui du "
+                                  "secretariat, par exemple) sur le journal classique (journal_mode DELETE) "
+                                  "ou fermez-le, puis relancez Dr Calvenor.\n\nDetail : %3")
+                .arg(QDir::toNativeSeparators(m_path), not_done, e.message());
+        });
     }
 }
 

@@ -121,6 +121,10 @@ private:
 // Raises db::Error with the connection's last message when rc is an error.
 void check(sqlite3* db, int rc);
 
+// A progress handler of the engine (sqlite3_progress_handler) whose flag is
+// a const std::atomic<bool>*: the running statement stops once it is true.
+int stop_if_set(void* flag);
+
 // Tests only: runs as each use opens, before its transaction begins, with
 // the use's access, on the use's own thread. A db::Error it raises fails
 // that use as the engine's own failure would (a file busy with another

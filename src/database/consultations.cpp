@@ -130,12 +130,7 @@ bool file_inside_folder(const QString& path, const QString& folder) {
         return false;
     if (!root.endsWith(u'/'))
         root += u'/';
-#ifdef Q_OS_WIN
-    constexpr Qt::CaseSensitivity kCase = Qt::CaseInsensitive;
-#else
-    constexpr Qt::CaseSensitivity kCase = Qt::CaseSensitive;
-#endif
-    return file.startsWith(root, kCase);
+    return file.startsWith(root, kPathCase);
 }
 
 void delete_attachment(qint64 attachment_id) {

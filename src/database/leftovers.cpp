@@ -1,6 +1,8 @@
 #include "database/leftovers.h"
 
 #include "database/connection.h"
+#include "database/paths.h"
+#include "database/settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,12 +14,6 @@
 
 namespace db {
 namespace {
-
-#ifdef Q_OS_WIN
-constexpr Qt::CaseSensitivity kPathCase = Qt::CaseInsensitive;
-#else
-constexpr Qt::CaseSensitivity kPathCase = Qt::CaseSensitive;
-#endif
 
 // "<patient folder>/<file name>" of a stored path, whichever separators it
 // was written with; empty when it has no folder.
@@ -48,11 +44,9 @@ std::optional<QSet<QString>> named_files(const QString& database) {
 // The shared file that the local file's settings name ("" for none), or
 // nothing when they cannot be read.
 std::optional<QString> configured_shared_file(const QString& local_database) {
-    static constexpr std::string_view kShared =
-        "SELECT value FROM cabinet_settings WHERE key = 'network_db_path'";
     try {
         Connection conn(local_database, Access::Read);
-        return conn.scalar(kShared).to_text();
+        return get_setting(conn, QStringLiteral("network_db_path")).value_or(QString());
     } catch (const std::exception&) {
         return std::nullopt;
     }

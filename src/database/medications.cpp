@@ -380,10 +380,10 @@ void clear_medications() {
 
 Records search_medications(const QString& text, int limit) {
     static constexpr std::string_view kFirst = "SELECT * FROM medications ORDER BY name, id LIMIT ?1";
+    // One call per row for the three columns, the search folded once for
+    // the statement.
     static constexpr std::string_view kMatching =
-        "SELECT * FROM medications "
-        "WHERE instr(fold(name), fold(?1)) > 0 OR instr(fold(generic_name), fold(?1)) > 0 "
-        "OR instr(fold(form), fold(?1)) > 0 "
+        "SELECT * FROM medications WHERE contains_text(name, generic_name, form, ?1) "
         "ORDER BY name, id LIMIT ?2";
     Connection conn(Access::Read);
     if (text.isEmpty())

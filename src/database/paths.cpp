@@ -46,10 +46,12 @@ QString get_db_path() {
     if (const QString shared = chosen_network_path(); !shared.isEmpty()) {
         if (shared_file_reach(shared) != SharedReach::Usable) {
             const QFileInfo file(shared);
-            throw Error(QStringLiteral("Le dossier partage \"%1\" est inaccessible ou ne contient pas le "
-                                       "fichier de la base de donnees (%2). Rien n'a ete lu ni enregistre : "
-                                       "verifiez la connexion au reseau puis reessayez.")
-                            .arg(QDir::toNativeSeparators(file.absolutePath()), file.fileName()));
+            throw untouched_file_error([&](const QString& not_done) {
+                return QStringLiteral("Le dossier partage \"%1\" est inaccessible ou ne contient pas le "
+                                      "fichier de la base de donnees (%2). %3 : verifiez la connexion au "
+                                      "reseau puis reessayez.")
+                    .arg(QDir::toNativeSeparators(file.absolutePath()), file.fileName(), not_done);
+            });
         }
         return shared;
     }

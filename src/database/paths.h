@@ -1,8 +1,16 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 namespace db {
+
+// How this system's file names compare: without regard to case on Windows.
+#ifdef Q_OS_WIN
+inline constexpr Qt::CaseSensitivity kPathCase = Qt::CaseInsensitive;
+#else
+inline constexpr Qt::CaseSensitivity kPathCase = Qt::CaseSensitive;
+#endif
 
 // Root under which the data folder "DrCalvenor" lives: the user's home
 // folder unless a test installs another one (an empty text restores it).

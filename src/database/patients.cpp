@@ -38,14 +38,15 @@ Records first_active(Connection& conn, std::string_view sql, Params params, qint
 
 } // namespace
 
+const std::string_view sql::active_patients =
+    "SELECT p.* FROM (SELECT id, last_name, first_name FROM patients "
+    "ORDER BY last_name COLLATE french_name, first_name COLLATE french_name, id LIMIT ?3) AS k "
+    "CROSS JOIN patients AS p ON p.id = k.id WHERE p.is_archived = 0 "
+    "ORDER BY k.last_name COLLATE french_name, k.first_name COLLATE french_name, k.id LIMIT ?1 OFFSET ?2";
+
 // Rows of the same name come in identifier order, so that the pages are
 // slices of one order.
 Records get_patients(const QString& search, bool archived, int limit, int offset) {
-    static constexpr std::string_view kActive =
-        "SELECT p.* FROM (SELECT id, last_name, first_name FROM patients "
-        "ORDER BY last_name COLLATE french_name, first_name COLLATE french_name, id LIMIT ?3) AS k "
-        "CROSS JOIN patients AS p ON p.id = k.id WHERE p.is_archived = 0 "
-        "ORDER BY k.last_name COLLATE french_name, k.first_name COLLATE french_name, k.id LIMIT ?1 OFFSET ?2";
     // The searches and the other lists sort only the identifiers and names
     // of the rows they keep, read from the narrow search index, then read
     // the page's rows by identifier. contains_text folds the search once
@@ -66,7 +67,8 @@ Records get_patients(const QString& search, bool archived, int limit, int offset
         return conn.query(kSearch, {archived ? 1 : 0, limit, offset, search});
     if (archived || limit < 0 || offset < 0)
         return conn.query(kList, {archived ? 1 : 0, limit, offset});
-    return first_active(conn, kActive, {limit, offset}, limit, static_cast<qint64>(limit) + offset);
+    return first_active(conn, sql::active_patients, {limit, offset}, limit,
+                        static_cast<qint64>(limit) + offset);
 }
 
 std::optional<Record> get_patient(qint64 patient_id) {
@@ -90,16 +92,9 @@ void delete_patient(qint64 patient_id, bool hard) {
 }
 
 qint64 count_patients(bool archived) {
-    // Every patient is counted from the pages of the smallest index, without
-    // visiting its entries; those not active (archived, or whatever else
-    // another program wrote: NULL, other numbers, texts) are few, and found
-    // along the search index: the difference is the active patients.
-    static constexpr std::string_view kActive =
-        "SELECT (SELECT COUNT(*) FROM patients) - (SELECT COUNT(*) FROM patients "
-        "WHERE is_archived IS NULL OR is_archived < 0 OR is_archived > 0)";
     static constexpr std::string_view kArchived = "SELECT COUNT(*) FROM patients WHERE is_archived = 1";
     Connection conn(Access::Read);
-    return conn.scalar(archived ? kArchived : kActive).to_int();
+    return conn.scalar(archived ? kArchived : sql::active_patient_count).to_int();
 }
 
 Records get_patient_names(const QString& search, int limit) {

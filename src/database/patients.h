@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <optional>
+#include <string_view>
 
 namespace db {
 
@@ -27,5 +28,20 @@ qint64 count_patients(bool archived = false);
 // more narrows the list: "Khelifi Kar"), by last name, then identifier. A
 // search without a word gives an empty list.
 Records get_patient_names(const QString& search = QString(), int limit = 10);
+
+// The register's statements, for measuring them on one connection.
+namespace sql {
+// A page of active patients without a search: ?1 the limit, ?2 the offset,
+// ?3 the names read from the name index (see get_patients).
+extern const std::string_view active_patients;
+// The active patients' number (count_patients, and the dashboard's first
+// counter). Every patient is counted from the pages of the smallest index,
+// without visiting its entries; those not active (archived, or whatever
+// else another program wrote: NULL, other numbers, texts) are few, and
+// found along the search index: the difference is the active patients.
+inline constexpr std::string_view active_patient_count =
+    "SELECT (SELECT COUNT(*) FROM patients) - (SELECT COUNT(*) FROM patients "
+    "WHERE is_archived IS NULL OR is_archived < 0 OR is_archived > 0)";
+} // namespace sql
 
 } // namespace db

@@ -523,9 +523,19 @@ constexpr ColumnUpgrade kCatalogueColumns[] = {
 };
 constexpr ColumnUpgrade kAttachmentColumns[] = {{"attachments", "label", "TEXT DEFAULT ''"}};
 
-// The catalogues seeded whenever they are empty.
-constexpr const char* kSeededTables[] = {"whatsapp_alert_templates", "bilan_categories", "appointment_types",
-                                         "medications", "medical_acts"};
+// The catalogues seeded whenever they are empty, in this order, once every
+// table is there.
+struct SeededTable {
+    const char* table;
+    void (*seed)(Connection&);
+};
+constexpr SeededTable kSeededTables[] = {
+    {"whatsapp_alert_templates", seed_whatsapp_templates},
+    {"bilan_categories", seed_bilan_catalogue},
+    {"appointment_types", seed_appointment_types},
+    {"medications", seed_medications},
+    {"medical_acts", seed_medical_acts},
+};
 
 // Adds a column that older files lack. The probe reads the column; only
 // when it fails is the column added. An addition refused because the
@@ -605,8 +615,8 @@ bool is_up_to_date(Connection& conn) {
     if (!columns_present(conn, kMedicationColumns) || !columns_present(conn, kRecordColumns) ||
         !columns_present(conn, kCatalogueColumns) || !columns_present(conn, kAttachmentColumns))
         return false;
-    for (const char* table : kSeededTables)
-        if (table_is_empty(conn, table))
+    for (const SeededTable& seeded : kSeededTables)
+        if (table_is_empty(conn, seeded.table))
             return false;
     QSet<QString> keys;
     for (const Record& row : conn.query("SELECT key FROM cabinet_settings"))
@@ -631,11 +641,7 @@ void prepare(Connection& conn) {
     upgrade_columns(conn, kAttachmentColumns);
 
     conn.exec(kCreateWhatsappTemplates);
-    if (table_is_empty(conn, "whatsapp_alert_templates"))
-        seed_whatsapp_templates(conn);
     conn.exec(kCreateBilan);
-    if (table_is_empty(conn, "bilan_categories"))
-        seed_bilan_catalogue(conn);
     conn.exec(kCreateStandaloneActs);
     conn.exec(kCreateIndexes);
     for (const char* name : kRetiredIndexes)
@@ -643,12 +649,9 @@ void prepare(Connection& conn) {
     conn.exec(kCreateDashboardIndexes);
     conn.exec(kCreateLookupIndexes);
 
-    if (table_is_empty(conn, "appointment_types"))
-        seed_appointment_types(conn);
-    if (table_is_empty(conn, "medications"))
-        seed_medications(conn);
-    if (table_is_empty(conn, "medical_acts"))
-        seed_medical_acts(conn);
+    for (const SeededTable& seeded : kSeededTables)
+        if (table_is_empty(conn, seeded.table))
+            seeded.seed(conn);
     seed_settings(conn);
 }
 

@@ -5,20 +5,19 @@
 
 namespace db {
 
-namespace {
-constexpr auto kSettingSql = "SELECT value FROM cabinet_settings WHERE key = ?1";
-} // namespace
-
 QString get_setting(const QString& key, const QString& fallback) {
     Connection conn(Access::Read);
-    if (const auto row = conn.query_one(kSettingSql, {key}))
-        return (*row)[u"value"].to_text();
-    return fallback;
+    return get_setting(conn, key).value_or(fallback);
 }
 
 std::optional<QString> get_setting_in(const QString& path, const QString& key) {
     Connection conn(path, Access::Read);
-    if (const auto row = conn.query_one(kSettingSql, {key}))
+    return get_setting(conn, key);
+}
+
+std::optional<QString> get_setting(Connection& conn, const QString& key) {
+    static constexpr std::string_view kSetting = "SELECT value FROM cabinet_settings WHERE key = ?1";
+    if (const auto row = conn.query_one(kSetting, {key}))
         return (*row)[u"value"].to_text();
     return std::nullopt;
 }

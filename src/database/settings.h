@@ -24,6 +24,9 @@ QMap<QString, QString> get_all_settings();
 // use (the start reads the shared file's path from the local file); nothing
 // when no row holds the key.
 std::optional<QString> get_setting_in(const QString& path, const QString& key);
+// The stored value of key read in a use that the caller holds; nothing
+// when no row holds the key.
+std::optional<QString> get_setting(Connection& conn, const QString& key);
 // set_setting inside a use that the caller holds, so that the value is
 // written together with the rest of that use's changes.
 void set_setting(Connection& conn, const QString& key, const QString& value);

@@ -2,28 +2,46 @@
 
 #include "database/connection.h"
 #include "database/paths.h"
+#include "database/patients.h"
 #include "database/write_count.h"
 #include "utils/clock.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
 namespace db {
 
-namespace sql {
-// Each counter is its own count. The active patients are every patient less
-// the few that are not active, counted as the register counts them. The
-// month's new ones are a range of the creation times: the archive test
-// written "+is_archived" keeps the planner, which has no statistics, from
-// walking every active patient along the search index instead.
-const std::string_view dashboard_counters = R"SQL(
-SELECT (SELECT COUNT(*) FROM patients)
-         - (SELECT COUNT(*) FROM patients WHERE is_archived IS NULL OR is_archived < 0 OR is_archived > 0),
+namespace {
+// A statement written from parts known when the program is built, joined
+// then.
+template <const std::string_view&... Parts> struct Joined {
+    static constexpr std::size_t kSize = (Parts.size() + ...);
+    static constexpr std::array<char, kSize> kText = [] {
+        std::array<char, kSize> text{};
+        auto out = text.begin();
+        ((out = std::copy(Parts.begin(), Parts.end(), out)), ...);
+        return text;
+    }();
+    static constexpr std::string_view value{kText.data(), kSize};
+};
+
+constexpr std::string_view kCountersHead = "\nSELECT (";
+constexpr std::string_view kCountersTail = R"SQL(),
        (SELECT COUNT(*) FROM appointments WHERE appointment_date = ?1),
        (SELECT COUNT(*) FROM consultations WHERE consultation_date >= ?2),
        (SELECT COUNT(*) FROM patients WHERE created_at >= ?2 AND +is_archived = 0)
 )SQL";
+} // namespace
+
+namespace sql {
+// Each counter is its own count. The active patients are counted as the
+// register counts them. The month's new ones are a range of the creation
+// times: the archive test written "+is_archived" keeps the planner, which
+// has no statistics, from walking every active patient along the search
+// index instead.
+const std::string_view dashboard_counters = Joined<kCountersHead, active_patient_count, kCountersTail>::value;
 
 // Separate subqueries, so that MIN and MAX each read one end of the rowids.
 const std::string_view consultation_ids = R"SQL(

@@ -27,29 +27,6 @@ std::string_view text_of(sqlite3_value* value) {
                  : std::string_view();
 }
 
-void sql_fold(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const std::string_view bytes = text_of(argv[0]);
-    bool ascii = true;
-    for (std::size_t i = 0; i < bytes.size() && ascii; ++i)
-        ascii = static_cast<unsigned char>(bytes[i]) < 0x80;
-    if (ascii) {
-        // Fast path: most names and codes are plain ASCII.
-        std::string out(bytes);
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        sqlite3_result_text(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
-        return;
-    }
-    const QByteArray folded =
-        fold_case(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))).toUtf8();
-    sqlite3_result_text(ctx, folded.constData(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
-}
-
 // Writes c as UTF-8 at out; returns the end of what it wrote.
 char* put_utf8(char32_t c, char* out) {
     if (c < 0x80) {
@@ -124,6 +101,16 @@ void fold_utf8(std::string_view text, std::string& out) {
         }
     }
     out.resize(static_cast<std::size_t>(o - out.data()));
+}
+
+void sql_fold(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    std::string folded;
+    fold_utf8(text_of(argv[0]), folded);
+    sqlite3_result_text(ctx, folded.data(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
 }
 
 unsigned char ascii_lower(unsigned char b) {

@@ -96,21 +96,27 @@ TEST_P(ConcurrentWriterTest, NeverTearsTheCopy) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
+    // The writer runs before the first copy starts.
+    while (commits == 0)
+        std::this_thread::yield();
+    int interleaved = 0;
     for (int i = 0; i < 5; ++i) {
         const QString copy = out(QStringLiteral("copie%1.db").arg(i));
+        const int before = commits;
         try {
             db::backup_database(copy);
         } catch (const db::Error& e) {
             ADD_FAILURE() << e.what();
             break;
         }
+        interleaved += commits > before ? 1 : 0;
         EXPECT_EQ(count(copy, "SELECT COUNT(*) FROM patients WHERE last_name = 'Pair'") % 2, 0);
         EXPECT_EQ(count(copy, "SELECT COUNT(*) FROM patients WHERE last_name = 'Rempli'"), 20000);
         EXPECT_EQ(integrity(copy), "ok");
     }
     stop = true;
     writer.join();
-    EXPECT_GT(commits, 0) << "the writer got in while the copies were made";
+    EXPECT_GT(interleaved, 0) << "the writer committed while a copy was made";
 }
 
 INSTANTIATE_TEST_SUITE_P(JournalModes, ConcurrentWriterTest, ::testing::Values(false, true),
@@ -367,10 +373,10 @@ TEST_F(AutoBackupTest, TheSweepMatchesTheNameOfTheCopysTemporaryFile) {
     enable(QStringLiteral("1"), out(QString()));
     pin_clock(QDateTime(QDate(2025, 3, 14), QTime(8, 0)));
     int swept = -1;
-    run_daily(utils::process_start(), {nullptr, [&] {
-                                           swept = db::remove_copy_leftovers(
-                                               out(QString()), QDateTime::currentDateTime().addDays(1));
-                                       }});
+    run_daily(utils::process_start(),
+              {nullptr, [&] {
+                   swept = db::remove_copy_leftovers(out(QString()), QDateTime::currentDateTime().addDays(1));
+               }});
     EXPECT_EQ(swept, 1);
     EXPECT_TRUE(out_files().isEmpty()) << out_files().join(", ").toStdString();
 }

@@ -408,6 +408,39 @@ TEST_F(MedicationsTest, ImportsTheActiveSheet) {
                            "Boite de 20 sachets"}));
 }
 
+// The search matches as each column folded and searched on its own does:
+// the same rows in the same order, whatever the columns hold (NULL,
+// capitals beyond ASCII, wildcards, a byte-order mark, malformed bytes or
+// a blob that another program left), cut at the same limit.
+TEST_F(MedicationsTest, SearchMatchesEachColumnFoldedOnItsOwn) {
+    prepare_database();
+    write_sql("INSERT INTO medications (name, generic_name, form) VALUES "
+              "(CAST(X'C389786972' AS TEXT), NULL, 'Sirop'), "                              // Éxir
+              "('exir', CAST(X'C3A9584952' AS TEXT), NULL), "                               // éXIR
+              "(CAST(X'EFBBBF41737065676963' AS TEXT), NULL, 'Poudre'), "                   // BOM Aspegic
+              "(CAST(X'42656CFF' AS TEXT), 'aid', CAST(X'C4B0207374616E62756C' AS TEXT)), " // Bel?, İ stanbul
+              "(X'534F4E4F', 'Sans nom', '100%_sur'), "                                     // a blob, "SONO"
+              "(CAST(X'E284AA65746F' AS TEXT), '', '')"); // Kelvin sign, eto
+    static constexpr std::string_view kEachColumn =
+        "SELECT * FROM medications "
+        "WHERE instr(fold(name), fold(?1)) > 0 OR instr(fold(generic_name), fold(?1)) > 0 "
+        "OR instr(fold(form), fold(?1)) > 0 "
+        "ORDER BY name, id LIMIT ?2";
+    db::Connection conn(db::Access::Read);
+    int found = 0;
+    for (const char* text :
+         {"\xC3\xA9x", "\xC3\x89X", "xir", "ASP", "\xEF\xBB\xBFspeg", "bel", "\xEF\xBF\xBD", "i\xCC\x87",
+          "%_", "sans", "sono", "k", "KETO", "comprime", "a", "zzz"}) {
+        const QString typed = QString::fromUtf8(text);
+        for (const int limit : {30, 4}) {
+            const db::Records matched = db::search_medications(typed, limit);
+            EXPECT_EQ(matched, conn.query(kEachColumn, {typed, limit})) << text << " " << limit;
+            found += static_cast<int>(matched.size());
+        }
+    }
+    EXPECT_GT(found, 60);
+}
+
 TEST_F(MedicationsTest, Search) {
     prepare_database();
     const auto names = [](const db::Records& records) {

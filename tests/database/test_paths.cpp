@@ -111,7 +111,15 @@ TEST_F(PathsTest, SharedFolderRemovedBetweenTwoSavesFailsInFrenchAndWritesNothin
         EXPECT_TRUE(text.contains(QDir::toNativeSeparators(share()))) << text.toStdString();
         EXPECT_TRUE(text.contains("Rien n'a ete lu ni enregistre")) << text.toStdString();
     }
-    EXPECT_THROW(db::get_patient(first), db::Error) << "reads fail too";
+    try {
+        db::get_patient(first);
+        ADD_FAILURE() << "reads fail too";
+    } catch (const db::Error& e) {
+        const QString text = db::french_message(e);
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(share()))) << text.toStdString();
+        EXPECT_TRUE(text.contains("Rien n'a ete lu : "))
+            << "a read stores nothing anyway: " << text.toStdString();
+    }
     EXPECT_FALSE(QFileInfo::exists(shared_file())) << "nothing recreated the share";
     {
         db::Connection conn(local(), db::Access::Read);
@@ -191,16 +199,28 @@ TEST_F(PathsTest, ASharedFileKeptInWalByAnotherProgramSaysSoInFrench) {
                            nullptr, nullptr),
               SQLITE_OK);
     ASSERT_EQ(header_journal_version(shared_file()), 2);
-    for (const auto& use : std::vector<std::function<void()>>{[] { db::get_setting("cabinet_name"); },
-                                                              [] { db::init_database(); }}) {
+    // A write says that nothing was stored either; a read (the start's
+    // first use is one) only that nothing was read.
+    struct Use {
+        const char* name;
+        std::function<void()> run;
+        bool write;
+    };
+    const Use uses[] = {{"setting read", [] { db::get_setting("cabinet_name"); }, false},
+                        {"start", [] { db::init_database(); }, false},
+                        {"setting written", [] { db::set_setting("cabinet_name", "x"); }, true}};
+    for (const Use& use : uses) {
+        SCOPED_TRACE(use.name);
         try {
-            use();
+            use.run();
             ADD_FAILURE() << "expected the journal error";
         } catch (const db::Error& e) {
             const QString text = db::french_message(e);
             EXPECT_TRUE(text.contains("mode WAL")) << text.toStdString();
             EXPECT_TRUE(text.contains(QDir::toNativeSeparators(shared_file()))) << text.toStdString();
-            EXPECT_TRUE(text.contains("Rien n'a ete lu ni enregistre")) << text.toStdString();
+            EXPECT_TRUE(text.contains(use.write ? "ainsi. Rien n'a ete lu ni enregistre. Reglez"
+                                                : "ainsi. Rien n'a ete lu. Reglez"))
+                << text.toStdString();
             EXPECT_FALSE(text.contains("reessayez")) << "waiting would not help: " << text.toStdString();
         }
     }

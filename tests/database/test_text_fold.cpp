@@ -49,6 +49,20 @@ public:
     int contains(const std::optional<std::string>& text, const std::string& needle) {
         return eval("SELECT contains_text(?1, ?2)", {text, needle});
     }
+    // fold(text) in SQL: its bytes, or nothing for NULL.
+    std::optional<std::string> fold(const std::optional<std::string>& text) {
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(m_db, "SELECT fold(?1)", -1, &st, nullptr), SQLITE_OK);
+        if (text)
+            sqlite3_bind_text(st, 1, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_ROW) << sqlite3_errmsg(m_db);
+        std::optional<std::string> out;
+        if (sqlite3_column_type(st, 0) != SQLITE_NULL)
+            out.emplace(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                        static_cast<std::size_t>(sqlite3_column_bytes(st, 0)));
+        sqlite3_finalize(st);
+        return out;
+    }
     sqlite3* handle() const { return m_db; }
 
 private:
@@ -64,6 +78,12 @@ std::string utf8(const QString& s) {
 bool expected(const std::string& text, const std::string& needle) {
     return db::contains_folded(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
                                QString::fromUtf8(needle.data(), static_cast<qsizetype>(needle.size())));
+}
+
+// The folding itself, as fold(x) in SQL must give it: UTF-8 of Qt's lower
+// case of the text read as UTF-8.
+std::string folded(const std::string& text) {
+    return utf8(db::fold_case(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
 }
 
 TEST(ContainsText, MatchesLiterallyWithUnicodeCaseFolding) {
@@ -103,6 +123,16 @@ TEST(ContainsText, MatchesLiterallyWithUnicodeCaseFolding) {
          "\xff", 1},
         {"\xc3", "\xc3", 1},
         {"caf\xc3\xa9", "\xc3", 0},
+        {"\xEF\xBB\xBF"
+         "Abc",
+         "abc", 1}, // a byte-order mark that starts the text is dropped
+        {"\xEF\xBB\xBF\xC3\x89lo", "\xC3\xA9lo", 1},
+        {"\xEF\xBB\xBF", "", 1},
+        {"x\xEF\xBB\xBF", "\xEF\xBB\xBF", 1}, // elsewhere it stays
+        {"\xEF\xBB\xBF"
+         "A\xff",
+         "a\xef\xbf\xbd", 1},
+        {std::string("A\0B", 3), std::string("a\0b", 3), 1},
     };
     FoldSql sql;
     for (const Case& c : cases) {
@@ -110,6 +140,9 @@ TEST(ContainsText, MatchesLiterallyWithUnicodeCaseFolding) {
         EXPECT_EQ(sql.contains(c.text, c.needle), c.found) << shown;
         if (c.text) {
             EXPECT_EQ(c.found == 1, expected(*c.text, c.needle)) << shown;
+            EXPECT_EQ(sql.fold(c.text), folded(*c.text)) << shown;
+        } else {
+            EXPECT_EQ(sql.fold(c.text), std::nullopt) << "NULL stays NULL";
         }
     }
 }
@@ -181,6 +214,8 @@ TEST(ContainsText, EveryPathAgreesWithTheFoldingOnRandomTexts) {
         ASSERT_EQ(sql.contains(text, needle) == 1, meaning)
             << "text " << QByteArray::fromStdString(text).toHex().toStdString() << " needle "
             << QByteArray::fromStdString(needle).toHex().toStdString();
+        ASSERT_EQ(sql.fold(text), folded(text))
+            << "text " << QByteArray::fromStdString(text).toHex().toStdString();
     }
     EXPECT_GT(found, 5000);
     EXPECT_LT(found, 19000);
@@ -210,6 +245,7 @@ TEST(ContainsText, FoldsEveryCodePointAsQtDoes) {
     FoldSql sql;
     EXPECT_EQ(sql.contains(utf8(text), utf8(db::fold_case(text))), 1);
     EXPECT_EQ(sql.contains(utf8(text) + "x", utf8(db::fold_case(text)) + "y"), 0);
+    EXPECT_TRUE(sql.fold(utf8(text)) == utf8(db::fold_case(text)));
 }
 
 TEST(ContainsWords, EveryWordInOneOfTheTexts) {

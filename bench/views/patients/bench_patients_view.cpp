@@ -80,7 +80,7 @@ namespace {
 struct FloorReads {
     explicit FloorReads(db::Connection& conn, std::string_view list, db::Params params)
         : list(conn.prepare(list))
-        , count(conn.prepare(bench::kActiveCountFloor))
+        , count(conn.prepare(db::sql::active_patient_count))
         , params(std::move(params)) {}
     db::Records run() {
         benchmark::DoNotOptimize(bench::read_rows(count, {}));
@@ -95,7 +95,7 @@ struct FloorReads {
 void BM_patients_first_display_floor(benchmark::State& state) {
     bench::use_practice_home();
     db::Connection conn(db::Access::Read);
-    FloorReads reads(conn, bench::kRegisterFirstPageFloor, {200, 0, 450});
+    FloorReads reads(conn, db::sql::active_patients, {200, 0, 450});
     if (reads.run() != db::get_patients()) {
         state.SkipWithError("the floor finds other rows");
         return;

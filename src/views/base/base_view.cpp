@@ -74,7 +74,8 @@ QString reload_failure_message(const std::exception& failure) {
     QString cause = db::french_message(failure);
     // The cause never reads as if the save itself had been undone.
     if (const auto* error = dynamic_cast<const db::Error*>(&failure); error && error->rolled_back()) {
-        db::Error as_read(error->message(), error->code());
+        db::Error as_read = *error;
+        as_read.set_rolled_back(false);
         cause = db::french_message(as_read);
     }
     return QStringLiteral("Les donnees ont bien ete enregistrees, mais l'affichage n'a pas pu etre "

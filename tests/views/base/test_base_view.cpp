@@ -23,6 +23,8 @@
 #include <QTranslator>
 #include <QWheelEvent>
 
+#include <sqlite3.h>
+
 #include <functional>
 #include <memory>
 
@@ -106,6 +108,82 @@ TEST_F(BaseViewTest, AFailureShowsErreurWithTheFrenchCauseThenTheEngineText) {
         prompts()[0].text.startsWith("La base de donnees est occupee ou verrouillee par un autre poste."));
     EXPECT_TRUE(prompts()[0].text.endsWith("\n\nDetail : database is locked"));
     EXPECT_EQ(prompts()[1].text, "Autre panne");
+}
+
+// A use stopped before it touched the shared file (its folder gone, or
+// another program holding it in the write-ahead journal): a failed save
+// says that nothing was read nor stored; what follows a save's commit (a
+// reload, or a write such as an audit entry) says only that nothing was
+// read, never that the committed save stored nothing.
+TEST_F(BaseViewTest, AFailureBeforeTheSharedFileIsTouchedSaysNothingStoredOnlyForAFailedSave) {
+    const QString share = QDir(home()).filePath("share");
+    const QString file = QDir(share).filePath("calvenor.db");
+    const QString aside = QDir(home()).filePath("aside");
+    create_shared_file(file);
+    db::set_network_db_path(file);
+    db::init_database();
+    sqlite3* other = nullptr;
+    struct Fault {
+        const char* name;
+        std::function<void()> set;
+        std::function<void()> lift;
+        // What the box says of the use stopped, "not done" filled in.
+        std::function<bool(const QString& text, const QString& not_done)> says;
+    };
+    const Fault faults[] = {
+        {"share gone", [&] { ASSERT_TRUE(QDir().rename(share, aside)); },
+         [&] { ASSERT_TRUE(QDir().rename(aside, share)); },
+         [&](const QString& text, const QString& not_done) {
+             return text.endsWith(
+                 QStringLiteral("Le dossier partage \"%1\" est inaccessible ou ne contient pas "
+                                "le fichier de la base de donnees (calvenor.db). %2 : "
+                                "verifiez la connexion au reseau puis reessayez.")
+                     .arg(QDir::toNativeSeparators(share), not_done));
+         }},
+        {"kept in WAL by another program",
+         [&] {
+             ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &other), SQLITE_OK);
+             ASSERT_EQ(sqlite3_exec(other, "PRAGMA journal_mode = WAL; SELECT COUNT(*) FROM patients",
+                                    nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+         },
+         [&] { sqlite3_close(other); },
+         [&](const QString& text, const QString& not_done) {
+             return text.contains(
+                 QStringLiteral("le garde ouvert ainsi. %1. Reglez ce programme").arg(not_done));
+         }},
+    };
+    const QString saved = QStringLiteral("Les donnees ont bien ete enregistrees, mais l'affichage n'a pas pu "
+                                         "etre recharge.\n\n");
+    BaseView view(nullptr, nullptr);
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        clear_prompts();
+        const qint64 stored = db::count_patients();
+        fault.set();
+        EXPECT_FALSE(view.guarded([] {
+            db::save_patient({{"last_name", "Haddad"}, {"first_name", "Lina"}});
+        }));
+        fault.lift();
+        EXPECT_EQ(db::count_patients(), stored);
+
+        db::save_patient({{"last_name", "Kaci"}, {"first_name", "Lyes"}});
+        fault.set();
+        EXPECT_FALSE(view.after_commit([] { db::get_patients(); }));
+        EXPECT_FALSE(view.after_commit([] { db::set_setting("cabinet_name", "Cabinet"); }));
+        fault.lift();
+
+        ASSERT_EQ(prompts().size(), 3u);
+        const QString& failed_save = prompts()[0].text;
+        EXPECT_TRUE(fault.says(failed_save, "Rien n'a ete lu ni enregistre")) << failed_save.toStdString();
+        for (const RecordedPrompt& p : {prompts()[1], prompts()[2]}) {
+            EXPECT_EQ(p.title, "Erreur");
+            EXPECT_TRUE(p.text.startsWith(saved)) << p.text.toStdString();
+            EXPECT_TRUE(fault.says(p.text, "Rien n'a ete lu")) << p.text.toStdString();
+            EXPECT_FALSE(p.text.contains("ni enregistre")) << p.text.toStdString();
+        }
+        EXPECT_EQ(db::count_patients(), stored + 1);
+    }
 }
 
 TEST_F(BaseViewTest, AScreenWithoutHandOffRefusesIt) {
